@@ -1,0 +1,733 @@
+#include "Public/USerializer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Public/ToolsUtils.h"
+#include "Public/UIniFile.h"
+#include "Public/UMemDataSet.h"
+#include "Public/UTextCodec.h"
+
+// ---- Property tables -------------------------------------------------------
+
+const char* PropKindName(TPropKind kind) {
+  switch (kind) {
+    case TPropKind::Int8: return "int8";
+    case TPropKind::UInt8: return "uint8";
+    case TPropKind::Int16: return "int16";
+    case TPropKind::UInt16: return "uint16";
+    case TPropKind::Int32: return "int32";
+    case TPropKind::UInt32: return "uint32";
+    case TPropKind::Int64: return "int64";
+    case TPropKind::Enum: return "enum";
+    case TPropKind::Single: return "single";
+    case TPropKind::Double: return "double";
+    case TPropKind::Extended: return "extended";
+    case TPropKind::Comp: return "comp";
+    case TPropKind::Currency: return "currency";
+    case TPropKind::DateTime: return "datetime";
+    case TPropKind::String: return "string";
+    case TPropKind::WideString: return "widestring";
+  }
+  return "?";
+}
+
+bool IsOrdinalKind(TPropKind k) { return k <= TPropKind::UInt32 || k == TPropKind::Enum; }
+bool IsFloatKind(TPropKind k) { return k >= TPropKind::Single && k <= TPropKind::DateTime; }
+bool IsStringKind(TPropKind k) { return k == TPropKind::String || k == TPropKind::WideString; }
+
+bool WireOrderLess(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(a[i] & ~0x20);
+    auto y = static_cast<unsigned char>(b[i] & ~0x20);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+void SortWireOrder(std::vector<TPropInfo>& props) {
+  std::stable_sort(props.begin(), props.end(),
+                   [](const TPropInfo& a, const TPropInfo& b) { return WireOrderLess(a.Name, b.Name); });
+}
+
+const TPropInfo* TPropertyTable::Find(std::string_view name) const {
+  for (const auto& p : props_)
+    if (SameText(p.Name, name)) return &p;
+  return nullptr;
+}
+
+namespace {
+inline void* Addr(const TCollectionItemEx& o, const TPropInfo& p) {
+  return p.Address(const_cast<TCollectionItemEx&>(o));
+}
+}  // namespace
+
+int64_t GetOrdProp(const TCollectionItemEx& object, const TPropInfo& prop) {
+  void* a = Addr(object, prop);
+  switch (prop.Kind) {
+    case TPropKind::Int8: return *static_cast<int8_t*>(a);
+    case TPropKind::UInt8: return *static_cast<uint8_t*>(a);
+    case TPropKind::Int16: return *static_cast<int16_t*>(a);
+    case TPropKind::UInt16: return *static_cast<uint16_t*>(a);
+    case TPropKind::Int32: return *static_cast<int32_t*>(a);
+    case TPropKind::UInt32: return *static_cast<uint32_t*>(a);
+    case TPropKind::Int64: return *static_cast<int64_t*>(a);
+    case TPropKind::Enum: {
+      if (prop.MemberIsBool) return *static_cast<bool*>(a) ? 1 : 0;
+      uint32_t v = 0;
+      std::memcpy(&v, a, prop.MemberSize);  // little-endian: the low bytes
+      return v;
+    }
+    default: return 0;
+  }
+}
+
+void SetOrdProp(TCollectionItemEx& object, const TPropInfo& prop, int64_t value) {
+  void* a = Addr(object, prop);
+  switch (prop.Kind) {
+    case TPropKind::Int8: *static_cast<int8_t*>(a) = static_cast<int8_t>(value); break;
+    case TPropKind::UInt8: *static_cast<uint8_t*>(a) = static_cast<uint8_t>(value); break;
+    case TPropKind::Int16: *static_cast<int16_t*>(a) = static_cast<int16_t>(value); break;
+    case TPropKind::UInt16: *static_cast<uint16_t*>(a) = static_cast<uint16_t>(value); break;
+    case TPropKind::Int32: *static_cast<int32_t*>(a) = static_cast<int32_t>(value); break;
+    case TPropKind::UInt32: *static_cast<uint32_t*>(a) = static_cast<uint32_t>(value); break;
+    case TPropKind::Int64: *static_cast<int64_t*>(a) = value; break;
+    case TPropKind::Enum: {
+      // Only the low byte is the ordinal.
+      if (prop.MemberIsBool) {
+        *static_cast<bool*>(a) = (value & 0xFF) != 0;
+      } else {
+        uint32_t v = static_cast<uint32_t>(value & 0xFF);
+        std::memcpy(a, &v, prop.MemberSize);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+long double GetFloatProp(const TCollectionItemEx& object, const TPropInfo& prop) {
+  void* a = Addr(object, prop);
+  switch (prop.Kind) {
+    case TPropKind::Single: return *static_cast<float*>(a);
+    case TPropKind::Extended: return *static_cast<long double*>(a);
+    case TPropKind::Double:
+    case TPropKind::Comp:
+    case TPropKind::Currency:
+    case TPropKind::DateTime: return *static_cast<double*>(a);
+    default: return 0;
+  }
+}
+
+void SetFloatProp(TCollectionItemEx& object, const TPropInfo& prop, long double value) {
+  void* a = Addr(object, prop);
+  switch (prop.Kind) {
+    case TPropKind::Single: *static_cast<float*>(a) = static_cast<float>(value); break;
+    case TPropKind::Extended: *static_cast<long double*>(a) = value; break;
+    case TPropKind::Double:
+    case TPropKind::Comp:
+    case TPropKind::Currency:
+    case TPropKind::DateTime: *static_cast<double*>(a) = static_cast<double>(value); break;
+    default: break;
+  }
+}
+
+const std::string& GetStrProp(const TCollectionItemEx& object, const TPropInfo& prop) {
+  return *static_cast<const std::string*>(Addr(object, prop));
+}
+
+void SetStrProp(TCollectionItemEx& object, const TPropInfo& prop, std::string value) {
+  *static_cast<std::string*>(Addr(object, prop)) = std::move(value);
+}
+
+// ---- 80-bit extended -------------------------------------------------------
+
+void EncodeExtended(long double value, uint8_t out[10]) {
+  uint64_t mantissa = 0;
+  uint16_t signExp = 0;
+  if (std::signbit(value)) signExp = 0x8000;
+  long double mag = std::fabs(value);
+  if (std::isnan(value)) {
+    signExp |= 0x7FFF;
+    mantissa = 0xC000000000000000ull;
+  } else if (std::isinf(value)) {
+    signExp |= 0x7FFF;
+    mantissa = 0x8000000000000000ull;
+  } else if (mag != 0) {
+    int exp = 0;
+    long double frac = std::frexp(mag, &exp);  // mag = frac * 2^exp, frac in [0.5, 1)
+    int biased = exp - 1 + 16383;
+    if (biased <= 0) {  // denormal: the exponent field stays 0
+      frac = std::ldexp(frac, biased - 1);
+      biased = 0;
+    }
+    mantissa = static_cast<uint64_t>(std::ldexp(frac, 64));
+    signExp |= static_cast<uint16_t>(biased & 0x7FFF);
+  }
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(mantissa >> (8 * i));
+  out[8] = static_cast<uint8_t>(signExp);
+  out[9] = static_cast<uint8_t>(signExp >> 8);
+}
+
+long double DecodeExtended(const uint8_t in[10]) {
+  uint64_t mantissa = 0;
+  for (int i = 0; i < 8; ++i) mantissa |= uint64_t(in[i]) << (8 * i);
+  int signExp = in[8] | (in[9] << 8);
+  bool negative = (signExp & 0x8000) != 0;
+  int exp = signExp & 0x7FFF;
+  long double v;
+  if (exp == 0x7FFF) {
+    v = (mantissa << 1) == 0 ? HUGE_VALL : std::nanl("");
+  } else if (exp == 0) {
+    v = std::ldexp(static_cast<long double>(mantissa), 1 - 16383 - 63);
+  } else {
+    v = std::ldexp(static_cast<long double>(mantissa), exp - 16383 - 63);
+  }
+  return negative ? -v : v;
+}
+
+// ---- TSerializer primitives ------------------------------------------------
+
+namespace {
+template <class T>
+void AppendLE(TMemoryStream& s, T v) {
+  uint8_t b[sizeof(T)];
+  for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
+  s.Write(b, sizeof(T));
+}
+void AppendDouble(TMemoryStream& s, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  AppendLE(s, bits);
+}
+uint64_t LoadLE(const uint8_t* p, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v |= uint64_t(p[i]) << (8 * i);
+  return v;
+}
+}  // namespace
+
+void TSerializer::WriteOrdinal(const std::string&, int width, int64_t value) {
+  switch (width) {
+    case 1: AppendLE(buffer_, static_cast<uint8_t>(value)); break;
+    case 2: AppendLE(buffer_, static_cast<uint16_t>(value)); break;
+    default: AppendLE(buffer_, static_cast<uint32_t>(value)); break;
+  }
+}
+
+void TSerializer::WriteInt64(const std::string&, int64_t value) {
+  AppendLE(buffer_, static_cast<uint64_t>(value));
+}
+
+void TSerializer::WriteEnum(const std::string&, uint8_t ordinal) {
+  AppendLE(buffer_, static_cast<uint32_t>(ordinal));
+}
+
+void TSerializer::WriteWideString(const std::string&, const std::string& value, int) {
+  std::string units = Utf8ToUtf16Le(value);
+  AppendLE(buffer_, static_cast<uint32_t>(units.size() / 2));
+  buffer_.Write(units.data(), units.size());
+}
+
+void TSerializer::WriteString(const std::string&, const std::string& value, int) {
+  std::string bytes = Utf8ToGbk(value);
+  if (bytes.size() > INT32_MAX) throw ESerializerError("String too long");
+  AppendLE(buffer_, static_cast<uint32_t>(bytes.size()));
+  buffer_.Write(bytes.data(), bytes.size());
+}
+
+void TSerializer::WriteDateTime(const std::string&, double value) { AppendDouble(buffer_, value); }
+
+void TSerializer::WriteFloat(const std::string&, TFloatKind kind, long double value) {
+  switch (kind) {
+    case TFloatKind::Single: {
+      float f = static_cast<float>(value);
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      AppendLE(buffer_, bits);
+      break;
+    }
+    case TFloatKind::Double: AppendDouble(buffer_, static_cast<double>(value)); break;
+    case TFloatKind::Extended: {
+      uint8_t b[10];
+      EncodeExtended(value, b);
+      buffer_.Write(b, 10);
+      break;
+    }
+    case TFloatKind::Comp:
+      AppendLE(buffer_, static_cast<uint64_t>(std::llrint(value)));
+      break;
+    case TFloatKind::Currency:
+      AppendLE(buffer_, static_cast<uint64_t>(std::llrint(value * 10000.0L)));
+      break;
+  }
+}
+
+void TSerializer::ReadBytes(void* dst, size_t n) {
+  if (n > readSize_ - readPos_) throw ESerializerError("Stream read error");
+  std::memcpy(dst, readData_ + readPos_, n);
+  readPos_ += n;
+}
+
+int64_t TSerializer::ReadOrdinal(const std::string&, int width, bool isSigned) {
+  uint8_t b[4];
+  int n = width == 1 || width == 2 ? width : 4;
+  ReadBytes(b, static_cast<size_t>(n));
+  uint64_t v = LoadLE(b, n);
+  if (!isSigned) return static_cast<int64_t>(v);
+  switch (n) {
+    case 1: return static_cast<int8_t>(v);
+    case 2: return static_cast<int16_t>(v);
+    default: return static_cast<int32_t>(v);
+  }
+}
+
+int64_t TSerializer::ReadInt64(const std::string&) {
+  uint8_t b[8];
+  ReadBytes(b, 8);
+  return static_cast<int64_t>(LoadLE(b, 8));
+}
+
+uint8_t TSerializer::ReadEnum(const std::string&) {
+  uint8_t b[4];
+  ReadBytes(b, 4);
+  return b[0];
+}
+
+namespace {
+std::string InvalidLength(int64_t n) {
+  return "Stream read error: Invalid string length \"" + std::to_string(n) + "\"";
+}
+}  // namespace
+
+std::string TSerializer::ReadWideString(const std::string& name, int) {
+  int32_t n = static_cast<int32_t>(ReadOrdinal(name, 4, true));
+  if (2 * static_cast<int64_t>(n) > static_cast<int64_t>(readSize_))
+    throw ESerializerError(InvalidLength(n));
+  if (n <= 0) return {};
+  std::string units(2 * static_cast<size_t>(n), '\0');
+  ReadBytes(units.data(), units.size());
+  return Utf16LeToUtf8(units);
+}
+
+std::string TSerializer::ReadString(const std::string& name, int) {
+  int32_t n = static_cast<int32_t>(ReadOrdinal(name, 4, true));
+  if (static_cast<int64_t>(n) > static_cast<int64_t>(readSize_))
+    throw ESerializerError(InvalidLength(n));
+  if (n <= 0) return {};
+  if (static_cast<size_t>(n) > readSize_ - readPos_) throw ESerializerError("Stream read error");
+  std::string_view bytes(reinterpret_cast<const char*>(readData_ + readPos_), static_cast<size_t>(n));
+  readPos_ += static_cast<size_t>(n);
+  return GbkToUtf8(bytes);
+}
+
+double TSerializer::ReadDateTime(const std::string&) {
+  uint8_t b[8];
+  ReadBytes(b, 8);
+  uint64_t bits = LoadLE(b, 8);
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+long double TSerializer::ReadFloat(const std::string&, TFloatKind kind) {
+  switch (kind) {
+    case TFloatKind::Single: {
+      uint8_t b[4];
+      ReadBytes(b, 4);
+      auto bits = static_cast<uint32_t>(LoadLE(b, 4));
+      float f;
+      std::memcpy(&f, &bits, 4);
+      return f;
+    }
+    case TFloatKind::Double: {
+      uint8_t b[8];
+      ReadBytes(b, 8);
+      uint64_t bits = LoadLE(b, 8);
+      double d;
+      std::memcpy(&d, &bits, 8);
+      return d;
+    }
+    case TFloatKind::Extended: {
+      uint8_t b[10];
+      ReadBytes(b, 10);
+      return DecodeExtended(b);
+    }
+    case TFloatKind::Comp: {
+      uint8_t b[8];
+      ReadBytes(b, 8);
+      return static_cast<long double>(static_cast<int64_t>(LoadLE(b, 8)));
+    }
+    case TFloatKind::Currency: {
+      uint8_t b[8];
+      ReadBytes(b, 8);
+      return static_cast<long double>(static_cast<int64_t>(LoadLE(b, 8))) / 10000.0L;
+    }
+  }
+  return 0;
+}
+
+// ---- TSerializer record operations -----------------------------------------
+
+namespace {
+TFloatKind FloatKindOf(TPropKind k) {
+  switch (k) {
+    case TPropKind::Single: return TFloatKind::Single;
+    case TPropKind::Extended: return TFloatKind::Extended;
+    case TPropKind::Comp: return TFloatKind::Comp;
+    case TPropKind::Currency: return TFloatKind::Currency;
+    default: return TFloatKind::Double;
+  }
+}
+int WidthOf(TPropKind k) {
+  switch (k) {
+    case TPropKind::Int8:
+    case TPropKind::UInt8: return 1;
+    case TPropKind::Int16:
+    case TPropKind::UInt16: return 2;
+    default: return 4;
+  }
+}
+bool IsSignedKind(TPropKind k) {
+  return k == TPropKind::Int8 || k == TPropKind::Int16 || k == TPropKind::Int32;
+}
+}  // namespace
+
+bool TSerializer::WriteObject(const TCollectionItemEx& object) {
+  try {
+    for (const TPropInfo& p : object.Properties().Properties()) {
+      switch (p.Kind) {
+        case TPropKind::Int8: case TPropKind::UInt8: case TPropKind::Int16:
+        case TPropKind::UInt16: case TPropKind::Int32: case TPropKind::UInt32:
+          WriteOrdinal(p.Name, WidthOf(p.Kind), GetOrdProp(object, p));
+          break;
+        case TPropKind::Int64: WriteInt64(p.Name, GetOrdProp(object, p)); break;
+        case TPropKind::Enum: WriteEnum(p.Name, static_cast<uint8_t>(GetOrdProp(object, p))); break;
+        case TPropKind::DateTime:
+          WriteDateTime(p.Name, static_cast<double>(GetFloatProp(object, p)));
+          break;
+        case TPropKind::Single: case TPropKind::Double: case TPropKind::Extended:
+        case TPropKind::Comp: case TPropKind::Currency:
+          WriteFloat(p.Name, FloatKindOf(p.Kind), GetFloatProp(object, p));
+          break;
+        case TPropKind::String: WriteString(p.Name, GetStrProp(object, p), -1); break;
+        case TPropKind::WideString: WriteWideString(p.Name, GetStrProp(object, p), -1); break;
+      }
+    }
+  } catch (const std::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool TSerializer::ReadObject(TCollectionItemEx& object, const uint8_t* data, size_t size,
+                             size_t& position) {
+  readData_ = data;
+  readSize_ = size;
+  readPos_ = position;
+  bool ok = true;
+  try {
+    for (const TPropInfo& p : object.Properties().Properties()) {
+      switch (p.Kind) {
+        case TPropKind::Int8: case TPropKind::UInt8: case TPropKind::Int16:
+        case TPropKind::UInt16: case TPropKind::Int32: case TPropKind::UInt32:
+          SetOrdProp(object, p, ReadOrdinal(p.Name, WidthOf(p.Kind), IsSignedKind(p.Kind)));
+          break;
+        case TPropKind::Int64: SetOrdProp(object, p, ReadInt64(p.Name)); break;
+        case TPropKind::Enum: SetOrdProp(object, p, ReadEnum(p.Name)); break;
+        case TPropKind::DateTime: SetFloatProp(object, p, ReadDateTime(p.Name)); break;
+        case TPropKind::Single: case TPropKind::Double: case TPropKind::Extended:
+        case TPropKind::Comp: case TPropKind::Currency:
+          SetFloatProp(object, p, ReadFloat(p.Name, FloatKindOf(p.Kind)));
+          break;
+        case TPropKind::String: SetStrProp(object, p, ReadString(p.Name, -1)); break;
+        case TPropKind::WideString: SetStrProp(object, p, ReadWideString(p.Name, -1)); break;
+      }
+    }
+  } catch (const std::exception& e) {
+    error_ = e.what();
+    ok = false;
+  }
+  position = readPos_;
+  readData_ = nullptr;
+  readSize_ = readPos_ = 0;
+  return ok;
+}
+
+// ---- TCollectionItemEx -----------------------------------------------------
+
+const TPropertyTable& TCollectionItemEx::PropertyTable() {
+  static const TPropertyTable table =
+      TPropertyTableBuilder<TCollectionItemEx>("TCollectionItemEx").Build();
+  return table;
+}
+
+namespace {
+void CopyProperty(const TCollectionItemEx& src, const TPropInfo& sp, TCollectionItemEx& dst,
+                  const TPropInfo& dp) {
+  if (IsStringKind(sp.Kind)) {
+    if (IsStringKind(dp.Kind)) SetStrProp(dst, dp, GetStrProp(src, sp));
+    return;
+  }
+  bool srcFloat = IsFloatKind(sp.Kind);
+  if (IsStringKind(dp.Kind)) return;
+  if (IsFloatKind(dp.Kind)) {
+    SetFloatProp(dst, dp, srcFloat ? GetFloatProp(src, sp)
+                                   : static_cast<long double>(GetOrdProp(src, sp)));
+  } else {
+    SetOrdProp(dst, dp, srcFloat ? static_cast<int64_t>(std::llrint(GetFloatProp(src, sp)))
+                                 : GetOrdProp(src, sp));
+  }
+}
+
+void CopyProperties(const TCollectionItemEx& src, TCollectionItemEx& dst,
+                    const std::vector<std::string>* excluded) {
+  const TPropertyTable& st = src.Properties();
+  const TPropertyTable& dt = dst.Properties();
+  const bool sameClass = &st == &dt;
+  const auto& props = st.Properties();
+  for (size_t i = 0; i < props.size(); ++i) {
+    const TPropInfo& sp = props[i];
+    if (excluded &&
+        std::any_of(excluded->begin(), excluded->end(),
+                    [&](const std::string& name) { return SameText(name, sp.Name); }))
+      continue;
+    const TPropInfo* dp = sameClass ? &dt.Properties()[i] : dt.Find(sp.Name);
+    if (dp) CopyProperty(src, sp, dst, *dp);
+  }
+}
+}  // namespace
+
+void TCollectionItemEx::AssignTo(TCollectionItemEx& destination) const {
+  if (&destination == this) return;
+  CopyProperties(*this, destination, nullptr);
+}
+
+void TCollectionItemEx::AssignExcept(const TCollectionItemEx* source,
+                                     const std::vector<std::string>& excluded) {
+  if (!source || source == this) return;
+  CopyProperties(*source, *this, &excluded);
+}
+
+bool TCollectionItemEx::ReadObjectFromBuf(const uint8_t* buffer, size_t length, size_t& used) {
+  if (length == 0) return false;
+  if (!buffer) {
+    Log("TCollectionItemEx.ReadObjectFromBuf Failed");
+    return false;
+  }
+  TSerializerObj serializer;
+  size_t position = 0;
+  bool ok = serializer.ReadObject(*this, buffer, length, position);
+  used = position;
+  return ok;
+}
+
+bool TCollectionItemEx::WriteObjectToBuf(uint8_t* buffer, size_t maxLength, size_t& length) const {
+  TSerializerObj serializer;
+  if (!serializer.WriteObject(*this)) return false;
+  size_t n = serializer.Buffer().Size();
+  if (n > maxLength) return false;
+  if (n) std::memcpy(buffer, serializer.Buffer().Memory(), n);
+  length = n;
+  return true;
+}
+
+bool TCollectionItemEx::WriteObjectToStream(TMemoryStream& stream) const {
+  TSerializerObj serializer;
+  if (!serializer.WriteObject(*this)) return false;
+  stream.Write(serializer.Buffer().Memory(), serializer.Buffer().Size());
+  return true;
+}
+
+// ---- TCollectionDBItem -----------------------------------------------------
+
+const TPropertyTable& TCollectionDBItem::PropertyTable() {
+  static const TPropertyTable table =
+      TPropertyTableBuilder<TCollectionDBItem>("TCollectionDBItem", &TCollectionItemEx::PropertyTable())
+          .Build();
+  return table;
+}
+
+bool TCollectionDBItem::CopyToCurrentRecord(TMemDataSet* dataSet) const {
+  if (!dataSet || !dataSet->Active() || dataSet->State() == TDataSetState::Browse) return false;
+  for (const TPropInfo& p : Properties().Properties()) {
+    TField* field = dataSet->FindField(p.Name);
+    if (!field || field->ReadOnly) continue;
+    if (p.Kind == TPropKind::Enum)
+      field->SetAsBoolean(GetOrdProp(*this, p) != 0);
+    else if (IsOrdinalKind(p.Kind) || p.Kind == TPropKind::Int64)
+      field->SetAsInteger(GetOrdProp(*this, p));
+    else if (IsFloatKind(p.Kind))
+      field->SetAsFloat(static_cast<double>(GetFloatProp(*this, p)));
+    else
+      field->SetAsString(GetStrProp(*this, p));
+  }
+  return true;
+}
+
+// ---- TCollectionEx ---------------------------------------------------------
+
+TCollectionEx::TCollectionEx(std::string className, ItemFactory itemFactory)
+    : className_(std::move(className)), itemFactory_(std::move(itemFactory)) {}
+
+TCollectionEx::~TCollectionEx() = default;
+
+std::unique_ptr<TCollectionItemEx> TCollectionEx::NewItem() {
+  auto item = itemFactory_();
+  item->collection_ = this;
+  return item;
+}
+
+TCollectionItemEx* TCollectionEx::Add() {
+  items_.push_back(NewItem());
+  return items_.back().get();
+}
+
+TCollectionItemEx* TCollectionEx::Insert(int index) {
+  index = std::clamp(index, 0, Count());
+  auto it = items_.insert(items_.begin() + index, NewItem());
+  return it->get();
+}
+
+void TCollectionEx::Delete(int index) { items_.erase(items_.begin() + index); }
+
+void TCollectionEx::Clear() { items_.clear(); }
+
+int TCollectionEx::IndexOf(const TCollectionItemEx* item) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == item) return static_cast<int>(i);
+  return -1;
+}
+
+bool TCollectionEx::LoadFromFile() {
+  if (!FileExists(FileName)) return true;
+  std::string bytes;
+  if (!ReadFileBytes(FileName, bytes)) return false;
+  TMemoryStream stream(bytes);
+  return LoadFromStream(stream);
+}
+
+bool TCollectionEx::LoadFromStream(TMemoryStream& stream) {
+  TSerializerCollection serializer;
+  const uint8_t* data = stream.Memory();
+  const size_t size = stream.Size();
+  size_t position = 0;
+  while (position < size) {
+    items_.push_back(NewItem());
+    if (!serializer.ReadObject(*items_.back(), data, size, position)) {
+      LogFmt("%s.LoadFromStream %s", className_.c_str(), serializer.Error().c_str());
+      items_.pop_back();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TCollectionEx::SaveToFile() {
+  TSerializerCollection serializer;
+  for (const auto& item : items_)
+    if (!serializer.WriteObject(*item)) return false;
+  std::string error;
+  if (!WriteFileAtomic(FileName, serializer.Buffer().View(), &error)) {
+    LogFmt("%s.SaveToFile %s", className_.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TCollectionEx::ReadFromBuf(const uint8_t* buffer, size_t length, bool clearFirst,
+                                bool insertAtFront) {
+  std::lock_guard lock(mutex_);
+  if (clearFirst) items_.clear();
+  // Read into a batch and splice it in once; inserting each at the front
+  // yields the batch reversed.
+  std::vector<std::unique_ptr<TCollectionItemEx>> batch;
+  bool ok = true;
+  size_t offset = 0;
+  while (offset < length) {
+    batch.push_back(NewItem());
+    size_t used = 0;
+    if (!batch.back()->ReadObjectFromBuf(buffer + offset, length - offset, used)) {
+      ok = false;  // the item that failed stays in the list
+      break;
+    }
+    offset += used;
+  }
+  if (insertAtFront) {
+    std::reverse(batch.begin(), batch.end());
+    items_.insert(items_.begin(), std::make_move_iterator(batch.begin()),
+                  std::make_move_iterator(batch.end()));
+  } else {
+    items_.insert(items_.end(), std::make_move_iterator(batch.begin()),
+                  std::make_move_iterator(batch.end()));
+  }
+  return ok;
+}
+
+bool TCollectionEx::WriteToBuf(uint8_t* buffer, size_t maxLength, size_t& length) {
+  std::lock_guard lock(mutex_);
+  size_t offset = 0;
+  bool ok = true;
+  for (const auto& item : items_) {
+    size_t n = 0;
+    if (!item->WriteObjectToBuf(buffer + offset, maxLength - offset, n)) {
+      ok = false;
+      LogFmt("%s  %s  Not enough buf  Count: %d  maxlen: %d)", className_.c_str(), "WriteToBuf",
+             Count(), static_cast<int>(maxLength));
+      break;
+    }
+    offset += n;
+  }
+  length = offset;
+  return ok;
+}
+
+void TCollectionEx::UpdateTick(const TTickRecord&) {}
+
+// ---- TCollectionDBEx -------------------------------------------------------
+
+bool TCollectionDBEx::SaveToDataSet(TMemDataSet* dataSet) {
+  std::lock_guard lock(Mutex());
+  if (!dataSet) return false;
+  for (int i = 0; i < Count(); ++i) {
+    auto* item = dynamic_cast<TCollectionDBItem*>(GetItem(i));
+    if (!item) return false;
+    dataSet->Append();
+    if (!item->CopyToCurrentRecord(dataSet)) {
+      dataSet->Cancel();
+      return false;
+    }
+    dataSet->Post();
+  }
+  return true;
+}
+
+// ---- TIniSerializer --------------------------------------------------------
+
+bool TIniSerializer::LoadObjectFromIni(const std::string& fileName, TCollectionItemEx* object,
+                                       const std::string& section, std::string* error) {
+  auto fail = [&](const char* why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (fileName.empty()) return fail("FileName is null");
+  if (section.empty()) return fail("Section is null");
+  if (!object) return fail("obj is null");
+  const auto& props = object->Properties().Properties();
+  if (props.empty()) return false;
+  TIniFile ini(fileName);
+  for (const TPropInfo& p : props) {
+    if (p.Kind == TPropKind::Enum)
+      SetOrdProp(*object, p, ini.ReadBool(section, p.Name, false) ? 1 : 0);
+    else if (IsOrdinalKind(p.Kind) || p.Kind == TPropKind::Int64)
+      SetOrdProp(*object, p, ini.ReadInteger(section, p.Name, 0));
+    else if (IsFloatKind(p.Kind))
+      SetFloatProp(*object, p, ini.ReadFloat(section, p.Name, 0));
+    else
+      SetStrProp(*object, p, ini.ReadString(section, p.Name, ""));
+  }
+  return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The one text codec. In memory every string is UTF-8; at byte boundaries
+// (records, INI and language files, the log, wire payloads) text is CP936 (GBK).
+#include <string>
+#include <string_view>
+
+// Decoding never fails: a byte sequence that is not GBK becomes U+FFFD.
+std::string GbkToUtf8(std::string_view gbk);
+// Encoding never fails: a character GBK cannot hold (or invalid UTF-8) becomes "?".
+std::string Utf8ToGbk(std::string_view utf8);
+
+// UTF-16LE bytes for wide strings; invalid input is replaced the same way.
+std::string Utf8ToUtf16Le(std::string_view utf8);
+std::string Utf16LeToUtf8(std::string_view utf16le);

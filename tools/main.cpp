@@ -1,0 +1,37 @@
+// corvanta-tool: inspection and conversion of the terminal's files and formats.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "Commands.h"
+
+namespace {
+void Usage() {
+  std::fputs(
+      "usage: corvanta-tool <command> ...\n"
+      "  record classes                      list the registered record classes\n"
+      "  record fields <Class>               properties in wire order: <name> <type>\n"
+      "  record encode <Class> '<json>'      the record as lowercase hex\n"
+      "  record decode <Class> <hex>         the record as one JSON object\n",
+      stderr);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    Usage();
+    return argc < 2 ? 2 : 0;
+  }
+  RegisterAllRecords();
+  const std::map<std::string, int (*)(const Args&)> commands = {
+      {"record", RecordCommand},
+  };
+  auto it = commands.find(argv[1]);
+  if (it == commands.end()) {
+    std::fprintf(stderr, "corvanta-tool: unknown command \"%s\"\n", argv[1]);
+    Usage();
+    return 2;
+  }
+  return it->second(Args(argv + 2, argv + argc));
+}
