@@ -6,6 +6,7 @@
 // Every record class declares its properties once, in a static table built
 // with TPropertyTableBuilder; serialisation, copies, INI loading, datasets and
 // the record tool all walk that table.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -199,14 +200,39 @@ class TSerializer {
   // On failure the object keeps the properties assigned before it.
   bool ReadObject(TCollectionItemEx& object, const uint8_t* data, size_t size, size_t& position);
 
-  TMemoryStream& Buffer() { return buffer_; }
+  // What the writers have appended so far.
+  std::string_view Written() const {
+    return {reinterpret_cast<const char*>(data_), used_};
+  }
+  void ClearWritten() { used_ = 0; }
   const std::string& Error() const { return error_; }
 
  protected:
-  void ReadBytes(void* dst, size_t n);
+  // The next n bytes of the read view; throws past its end.
+  const uint8_t* Take(size_t n) {
+    if (n > readSize_ - readPos_) ThrowReadError();
+    const uint8_t* p = readData_ + readPos_;
+    readPos_ += n;
+    return p;
+  }
+  // Room for n more bytes at the end of the working buffer.
+  uint8_t* Grow(size_t n) {
+    if (n > capacity_ - used_) Reserve(used_ + n);
+    uint8_t* p = data_ + used_;
+    used_ += n;
+    return p;
+  }
 
  private:
-  TMemoryStream buffer_;
+  [[noreturn]] static void ThrowReadError();
+  void Reserve(size_t needed);
+  // The working buffer: a typical record fits the inline bytes, so a record
+  // operation allocates nothing.
+  uint8_t inline_[512];
+  std::unique_ptr<uint8_t[]> heap_;
+  uint8_t* data_ = inline_;
+  size_t capacity_ = sizeof inline_;
+  size_t used_ = 0;
   const uint8_t* readData_ = nullptr;
   size_t readSize_ = 0;
   size_t readPos_ = 0;

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+// True when every byte is below 0x80: the same text in UTF-8 and GBK.
+bool IsAsciiText(std::string_view text);
+
 // Decoding never fails: a byte sequence that is not GBK becomes U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
 // Encoding never fails: a character GBK cannot hold (or invalid UTF-8) becomes "?".
