@@ -47,6 +47,16 @@ bool WireOrderLess(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+void AddOrReplaceProperty(std::vector<TPropInfo>& props, TPropInfo info) {
+  for (auto& existing : props) {
+    if (SameText(existing.Name, info.Name)) {
+      existing = std::move(info);
+      return;
+    }
+  }
+  props.push_back(std::move(info));
+}
+
 void SortWireOrder(std::vector<TPropInfo>& props) {
   std::stable_sort(props.begin(), props.end(),
                    [](const TPropInfo& a, const TPropInfo& b) { return WireOrderLess(a.Name, b.Name); });

@@ -66,6 +66,10 @@ class TPropertyTable {
 // True when name `a` sorts before `b` in wire order.
 bool WireOrderLess(std::string_view a, std::string_view b);
 
+// Appends a property, or replaces the entry of the same name (any case).
+void AddOrReplaceProperty(std::vector<TPropInfo>& props, TPropInfo info);
+void SortWireOrder(std::vector<TPropInfo>& props);
+
 namespace serializer_detail {
 template <class M>
 constexpr TPropKind DeduceKind() {
@@ -129,13 +133,7 @@ class TPropertyTableBuilder {
     static_assert(!std::is_enum_v<M> || sizeof(M) <= 4, "enumerations are at most 4 bytes");
     TPropInfo info{std::move(name), Kind, static_cast<uint8_t>(sizeof(M)),
                    std::is_same_v<M, bool>, &AddressOf<Member>};
-    for (auto& existing : table_.props_) {
-      if (SameName(existing.Name, info.Name)) {
-        existing = std::move(info);
-        return *this;
-      }
-    }
-    table_.props_.push_back(std::move(info));
+    AddOrReplaceProperty(table_.props_, std::move(info));
     return *this;
   }
 
@@ -146,7 +144,6 @@ class TPropertyTableBuilder {
   static void* AddressOf(TCollectionItemEx& object) {
     return &(static_cast<C&>(object).*Member);
   }
-  static bool SameName(std::string_view a, std::string_view b);
   TPropertyTable table_;
 };
 
@@ -384,20 +381,6 @@ class TIniSerializer {
 };
 
 // ---- Builder implementation ------------------------------------------------
-
-template <class C>
-bool TPropertyTableBuilder<C>::SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-void SortWireOrder(std::vector<TPropInfo>& props);
 
 template <class C>
 TPropertyTable TPropertyTableBuilder<C>::Build() {
