@@ -14,6 +14,7 @@
 
 void RegisterAllRecords() {
   // Each layer adds its RegisterXxxRecords() call here as it lands.
+  RegisterPublicRecords();
 }
 
 namespace {
