@@ -11,10 +11,12 @@
 #include "Public/ToolsUtils.h"
 #include "Public/URecordRegistry.h"
 #include "Public/USerializer.h"
+#include "model/UModelRecord.h"
 
 void RegisterAllRecords() {
   // Each layer adds its RegisterXxxRecords() call here as it lands.
   RegisterPublicRecords();
+  RegisterModelRecords();
 }
 
 namespace {
