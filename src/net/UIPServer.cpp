@@ -56,7 +56,7 @@ void TIPClientBase::Connect() {
 
   if (!Connected() && !errorSeen_) {
     QEventLoop wait;
-    QTimer::singleShot(connectWaitMs_, &wait, &QEventLoop::quit);
+    QTimer::singleShot(connectWaitMs_, Qt::PreciseTimer, &wait, &QEventLoop::quit);
     QEventLoop* outer = connectWait_;
     connectWait_ = &wait;
     wait.exec();

@@ -60,6 +60,7 @@ bool TIPClientTrading::SendData(uint16_t code, std::string_view data, int16_t& r
     QEventLoop wait;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // never before TimeOut has passed
     QObject::connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
     timer.start(TimeOut);
     slot.Waiter = &wait;
