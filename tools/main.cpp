@@ -18,7 +18,11 @@ void Usage() {
       "  record classes                      list the registered record classes\n"
       "  record fields <Class>               properties in wire order: <name> <type>\n"
       "  record encode <Class> '<json>'      the record as lowercase hex\n"
-      "  record decode <Class> <hex>         the record as one JSON object\n",
+      "  record decode <Class> <hex>         the record as one JSON object\n"
+      "  session --host H --trade-port P --tick-port P --history-port P --user U\n"
+      "          --password P [--type 0|1] [--seconds N] [--buy|--sell SYMBOL LOTS]\n"
+      "          [--report statement|activity --from DATE --to DATE --out FILE]\n"
+      "                                      a headless session against a dealer\n",
       stderr);
 }
 }  // namespace
@@ -33,6 +37,7 @@ int main(int argc, char** argv) {
       {"record", RecordCommand},
       {"lng", LngCommand},
       {"dst", DstCommand},
+      {"session", SessionCommand},
   };
   auto it = commands.find(argv[1]);
   if (it == commands.end()) {

@@ -1,0 +1,139 @@
+// The account reports: datasets built from the server's answers, the layout
+// file that replaces the built-in layout, and the rendered output.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Public/UClientConfig.h"
+#include "Public/UMemDataSet.h"
+#include "ScriptedServer.h"
+#include "model/UCustFunds.h"
+#include "model/UCustomers.h"
+#include "net/UAppDM.h"
+#include "net/UClientTrading.h"
+#include "report/UAccountReports.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const TDateTime kStart = 46000, kEnd = 46010;
+
+struct TReportFixture : testing::Test {
+  TempDir dir;
+  TLogCapture log;
+  TScriptedServer server;
+  std::unique_ptr<TAppDM> dm;
+
+  void SetUp() override {
+    SetDebugSwitch(true);
+    ScriptDemoAccount(server);
+    ScriptReportQueries(server);
+    server.Answer(306, 103);
+    dm = std::make_unique<TAppDM>(dir.Path());
+    dm->Config->CVT_Host = "127.0.0.1";
+    dm->Config->Trade_Port = server.Port();
+    dm->Trading->TimeOut = 500;
+    std::string error;
+    int index = 0, line = 0;
+    ASSERT_TRUE(dm->LoginAccount("8001", "8001", error, index, line, 0)) << error;
+    ASSERT_TRUE(dm->LoadInitData(error)) << error;
+  }
+  void TearDown() override {
+    dm.reset();
+    SetDebugSwitch(false);
+  }
+
+  // The values of one column, in dataset order.
+  static std::vector<std::string> Column(TMemDataSet* ds, const std::string& field) {
+    std::vector<std::string> values;
+    for (ds->First(); !ds->Eof(); ds->Next()) values.push_back(ds->FindField(field)->AsString());
+    return values;
+  }
+  std::string Render(TAccountReport& report, const char* file) {
+    TReportFormat format;
+    EXPECT_TRUE(TReport::FormatFromFileName(file, format));
+    EXPECT_TRUE(report.Report().Export(dir.File(file), format)) << report.Report().Error();
+    return ReadAll(dir.File(file));
+  }
+};
+
+TEST_F(TReportFixture, StatementDatasetsCarryNamesLotsAndOrder) {
+  bool shown = false, designer = true;
+  ShowStatementReport(*dm, kEnd, kStart, [&](TAccountReport& report, bool design) {
+    shown = true;
+    designer = design;
+    EXPECT_EQ(report.DataSet("DBCompany")->FindField("CName")->AsString(), "Corvanta Dealing Ltd");
+    EXPECT_EQ(report.DataSet("DBCustomer")->FindField("CustId")->AsString(), "8001");
+    EXPECT_EQ(report.DataSet("DBFundSummary")->RecordCount(), 1);
+    TMemDataSet* history = report.DataSet("DBHistoryList");
+    EXPECT_EQ(Column(history, "OPENBILLID"), (std::vector<std::string>{"H1", "H2"}));
+    EXPECT_EQ(Column(history, "SYMBOL"), (std::vector<std::string>{"欧元", "欧元"}));
+    history->First();
+    EXPECT_DOUBLE_EQ(history->FindField("TradeNum")->AsFloat(), 2.5);  // 250000 / 100000
+    TMemDataSet* bills = report.DataSet("DBCustBills");
+    EXPECT_EQ(Column(bills, "Symbol"), (std::vector<std::string>{"黄金"}));
+    bills->First();
+    EXPECT_DOUBLE_EQ(bills->FindField("TradeNum")->AsFloat(), 1);
+    EXPECT_EQ(Column(report.DataSet("DBCustPendBills"), "BillId"),
+              (std::vector<std::string>{"P100"}));
+    EXPECT_EQ(report.DataSet("DBFundList"), nullptr);  // the activity report's
+
+    const std::string html = Render(report, "statement.html");
+    for (const char* text : {"客户报表", "8001", "10,000.00", "(1,234.50)", "B100",
+                             "Prepared by: Corvanta Dealing Ltd, 1 Harbour Road"})
+      EXPECT_NE(html.find(text), std::string::npos) << text;
+    const std::string csv = Render(report, "statement.csv");
+    EXPECT_NE(csv.find("黄金"), std::string::npos);
+    EXPECT_EQ(Render(report, "statement.pdf").rfind("%PDF", 0), 0u);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(designer);
+
+  TCustFund_Query query;
+  size_t used = 0;
+  const std::string& q = server.Last(6001)->Payload;
+  ASSERT_TRUE(query.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(q.data()), q.size(), used));
+  EXPECT_EQ(query.CustId, "8001");
+  EXPECT_EQ(query.CompId, "C1");
+  EXPECT_EQ(query.SubCust, 1);
+  EXPECT_EQ(query.dtStart, kStart);
+  EXPECT_EQ(query.dtEnd, kEnd);
+}
+
+TEST_F(TReportFixture, ActivityListsFundMovementsByTime) {
+  ShowActivityReport(*dm, kEnd, kStart, [&](TAccountReport& report, bool) {
+    TMemDataSet* funds = report.DataSet("DBFundList");
+    EXPECT_EQ(Column(funds, "BillId"), (std::vector<std::string>{"F1", "F2", "F3"}));
+    EXPECT_EQ(Column(funds, "Symbol"), (std::vector<std::string>{"黄金", "黄金", "黄金"}));
+    const std::string text = Render(report, "activity.txt");
+    for (const char* t : {"已平仓单", "F1", "F2", "F3", "1900.5000", "(1,234.50)", "(934.50)"})
+      EXPECT_NE(text.find(t), std::string::npos) << t;
+  });
+}
+
+TEST_F(TReportFixture, LayoutFileReplacesTheBuiltInLayoutOfItsReportOnly) {
+  WriteAll(dir.File(kActivityLayoutFile), "<p>{{#DBFundList}}{{BillId}};{{/DBFundList}}</p>");
+  ShowActivityReport(*dm, kEnd, kStart, [&](TAccountReport& report, bool) {
+    EXPECT_EQ(report.LayoutFile(), dir.File(kActivityLayoutFile));
+    EXPECT_NE(Render(report, "a.html").find("F1;F2;F3;"), std::string::npos);
+  });
+  ShowStatementReport(*dm, kEnd, kStart, [&](TAccountReport& report, bool) {
+    EXPECT_EQ(report.LayoutFile(), "");
+    EXPECT_EQ(report.Report().Layout(), BuiltInReportLayout());
+  });
+}
+
+TEST_F(TReportFixture, FailedQueryLeavesItsDatasetOutAndDebugOpensTheDesigner) {
+  server.Answer(6001, 6999);
+  dm->DebugFlag = true;
+  bool designer = false;
+  ShowActivityReport(*dm, kEnd, kStart, [&](TAccountReport& report, bool design) {
+    designer = design;
+    EXPECT_EQ(report.DataSet("DBFundSummary"), nullptr);
+    const std::string html = Render(report, "b.html");
+    EXPECT_NE(html.find("F2"), std::string::npos);  // the rest is still shown
+  });
+  EXPECT_TRUE(designer);
+}
+
+}  // namespace
