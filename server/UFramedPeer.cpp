@@ -1,6 +1,7 @@
 #include "server/UFramedPeer.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <algorithm>
 
 #include "Public/ToolsUtils.h"
@@ -51,9 +52,17 @@ void TFramedPeer::Abort() {
 void TFramedPeer::Close() {
   if (closed_) return;
   closed_ = true;
-  if (socket_) {
-    socket_->disconnect(this);
-    socket_->disconnectFromHost();
+  if (QTcpSocket* socket = socket_.data()) {
+    // The socket outlives the peer until its last bytes are written, or
+    // for five seconds at most.
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(5000, socket, [socket] {
+      socket->abort();
+      socket->deleteLater();
+    });
+    socket->disconnectFromHost();
   }
   emit Closed(this);
 }
