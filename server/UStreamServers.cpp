@@ -20,7 +20,6 @@ void Watch(Server* server, std::set<TFramedPeer*>& peers, TFramedPeer* peer) {
   peers.insert(peer);
   QObject::connect(peer, &TFramedPeer::Closed, server, [&peers](TFramedPeer* p) {
     peers.erase(p);
-    p->OnBody = nullptr;
     p->deleteLater();
   });
 }

@@ -12,6 +12,7 @@
 
 #include "server/UDealerBook.h"
 #include "server/UFramedPeer.h"
+#include "server/UTradeDispatcher.h"
 
 class TTradeServer : public QObject {
   Q_OBJECT
@@ -33,18 +34,11 @@ class TTradeServer : public QObject {
  private:
   struct TSession;
   void Accept();
-  void Handle(TSession& session, std::string_view body);
-  void Reply(TSession& session, uint32_t tag, uint16_t code, std::string_view payload);
-  void Refuse(TSession& session, uint32_t tag, int32_t resultCode);
   void Push(TSession& session, uint16_t code, std::string_view payload);
-  void HandleLogin(TSession& session, uint32_t tag, std::string_view payload);
-  bool OwnText(TSession& session, std::string_view payload);
   void Remove(TFramedPeer* peer);
-  int LoginDelayMs(const std::string& peerKey, const std::string& custId) const;
-  void NoteLoginFailure(const std::string& peerKey, const std::string& custId, bool failed);
 
   TDealerBook& book_;
+  TTradeDispatcher dispatcher_;
   QTcpServer server_;
   std::map<TFramedPeer*, std::unique_ptr<TSession>> sessions_;
-  std::map<std::string, int> failures_;  // by peer address and by account
 };
