@@ -721,6 +721,7 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
   bill.Amount = request.Qty * unitSize;
   bill.Stop = bill.Stop > 0 ? RoundTo(bill.Stop, -product->Digit) : 0;
   bill.Limit = bill.Limit > 0 ? RoundTo(bill.Limit, -product->Digit) : 0;
+  if (!std::isfinite(bill.Stop) || !std::isfinite(bill.Limit)) return Refusal(result::BadOrder);
   const std::string stype = UpperCase(Trim(request.stype));
   bool atLeast = false;
   double bound = 0;

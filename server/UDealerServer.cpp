@@ -5,12 +5,18 @@
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <cstdio>
+#include <malloc.h>
 
 #include "Public/ToolsUtils.h"
 #include "net/protocol/UTickWire.h"
 
 namespace {
 constexpr int64_t kQuoteSaveSeconds = 5;
+}
+
+void TuneDealerMemory() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 std::string AdminSocketPath(const std::string& dataDir) { return JoinPath({dataDir, "dealer.admin"}); }

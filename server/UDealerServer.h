@@ -59,5 +59,10 @@ class TDealerServer : public QObject {
   bool started_ = false;
 };
 
+// Keeps freed memory in the process: every compressed frame allocates and
+// frees zlib's window, which would otherwise go back to the system and
+// fault in again each time.
+void TuneDealerMemory();
+
 // The path of the administration socket in a data folder.
 std::string AdminSocketPath(const std::string& dataDir);

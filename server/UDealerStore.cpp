@@ -45,7 +45,40 @@ bool ReadStoredRecord(std::string_view body, TCollectionItemEx& record) {
 
 TDealerStore::~TDealerStore() { Close(); }
 
+void TDealerStore::StartCheckpointer(const std::string& path) {
+  stopCheckpointer_ = false;
+  checkpointer_ = std::thread([this, path] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    std::unique_lock lock(checkpointMutex_);
+    while (!checkpointWake_.wait_for(lock, std::chrono::seconds(1),
+                                     [this] { return stopCheckpointer_; })) {
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+    lock.unlock();
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close(db);
+  });
+}
+
+void TDealerStore::StopCheckpointer() {
+  if (!checkpointer_.joinable()) return;
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopCheckpointer_ = true;
+  }
+  checkpointWake_.notify_all();
+  checkpointer_.join();
+}
+
 void TDealerStore::Close() {
+  StopCheckpointer();
   for (sqlite3_stmt*& s : statements_) {
     sqlite3_finalize(s);
     s = nullptr;
@@ -80,7 +113,11 @@ bool TDealerStore::Open(const std::string& path, std::string& error) {
   sqlite3_busy_timeout(db_, 5000);
   // WAL with NORMAL synchronisation: a commit survives the process being
   // killed at any point; only a power cut may lose the last commits.
+  const bool onDisk = path != ":memory:" && !path.empty();
+  // Statement journals stay in memory rather than in temporary files.
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
+            Exec("PRAGMA temp_store=MEMORY") &&
+            (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
             Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)") &&
             Exec("CREATE TABLE IF NOT EXISTS records("
                  " kind TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE,"
@@ -92,6 +129,7 @@ bool TDealerStore::Open(const std::string& path, std::string& error) {
     Close();
     return false;
   }
+  if (onDisk) StartCheckpointer(path);
   return true;
 }
 

@@ -2,8 +2,11 @@
 // The dealer's database: one SQLite file in WAL mode holding every record in
 // the object format, keyed by kind and key, with the owning account, a state
 // and a time for the queries. Every account change is one transaction.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,6 +93,15 @@ class TDealerStore {
   sqlite3_stmt* Prepare(int slot, const char* sql);
   bool Exec(const char* sql);
   bool Fail(const char* what);
+
+  // Checkpoints the log into the database file on a thread and connection of
+  // its own, so that no commit waits for a disk flush.
+  void StartCheckpointer(const std::string& path);
+  void StopCheckpointer();
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopCheckpointer_ = false;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* statements_[12] = {};

@@ -40,6 +40,7 @@ class TFramedPeer : public QObject {
   void Close();      // after the pending output is written
   void Abort();      // at once
   QString PeerText() const { return peer_; }
+  qint64 PendingOutput() const { return socket_ ? socket_->bytesToWrite() : 0; }
   bool IsOpen() const;
 
  signals:

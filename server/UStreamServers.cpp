@@ -68,6 +68,12 @@ void TPriceServer::Publish(const std::vector<TTickRecord>& ticks) {
 
 void TPriceServer::DropAll() { AbortAll(peers_); }
 
+qint64 TPriceServer::PendingOutput() const {
+  qint64 n = 0;
+  for (TFramedPeer* p : peers_) n += p->PendingOutput();
+  return n;
+}
+
 THistoryServer::THistoryServer(QObject* parent) : QObject(parent) {
   connect(&server_, &QTcpServer::newConnection, this, &THistoryServer::Accept);
 }

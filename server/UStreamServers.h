@@ -21,6 +21,8 @@ class TPriceServer : public QObject {
   // One price message with every tick, compressed once, sent to every client.
   void Publish(const std::vector<TTickRecord>& ticks);
   void DropAll();
+  // Bytes handed to the sockets and not yet written.
+  qint64 PendingOutput() const;
 
   // Sent to a client when it connects: the current quote of every product.
   std::function<std::vector<TTickRecord>()> CurrentQuotes;

@@ -42,6 +42,7 @@ int RunAdmin(const TDealerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TuneDealerMemory();
   QCoreApplication app(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   TDealerOptions options;
