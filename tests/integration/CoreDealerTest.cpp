@@ -1,0 +1,263 @@
+// The terminal's core against a real corvanta-dealer on loopback: log-in over
+// the profile's slots and lines, the nine-step load, orders and their pushes,
+// the forced exit, reconnection with the automatic re-log-in, a request whose
+// reply never comes, and both reports rendered from the dealer's data.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <optional>
+
+#include "Public/UClientConfig.h"
+#include "Public/UMemDataSet.h"
+#include "Public/USoftDistribution.h"
+#include "integration/DealerHarness.h"
+#include "model/UCustBillItem.h"
+#include "model/UCustomers.h"
+#include "model/UProducts.h"
+#include "net/NetPeer.h"
+#include "net/UAppDM.h"
+#include "net/UClientTrading.h"
+#include "net/UTickContainer.h"
+#include "report/UAccountReports.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kDeadHost = "127.0.0.2";  // nothing listens there
+
+struct TCoreDealerFixture : testing::Test {
+  TempDir dir;
+  TLogCapture log;
+  std::unique_ptr<TDealerProcess> dealer;
+  TSoftDistribution profile;
+  std::unique_ptr<TAppDM> dm;
+
+  void SetUp() override {
+    dealer = std::make_unique<TDealerProcess>(dir.File("dealer"));
+    ASSERT_TRUE(dealer->Start({"--tick-rate", "10"}));
+    profile.TradeHost = "127.0.0.1";
+    profile.TradeHostB = kDeadHost;
+    profile.TradePort = dealer->Port("trade");
+    profile.TickPort = dealer->Port("tick");
+    profile.DataHost = "127.0.0.1";
+    profile.DataHost2 = kDeadHost;
+    profile.DataPort = dealer->Port("history");
+  }
+  void TearDown() override {
+    dm.reset();
+    dealer.reset();
+  }
+  void CreateApp() {
+    std::string bytes;
+    ASSERT_TRUE(profile.SaveToBytes(bytes));
+    WriteAll(dir.File(kDistributionFileName), bytes);
+    dm = std::make_unique<TAppDM>(dir.Path());
+  }
+  // Log-in as the practice account and the full initial load.
+  void LoginAndLoad() {
+    CreateApp();
+    std::string error;
+    int server = 0, line = 0;
+    ASSERT_TRUE(dm->LoginAccount("8001", "8001", error, server, line, 0)) << error;
+    ASSERT_TRUE(dm->LoadInitData(error)) << error;
+  }
+  void StartPrices() {
+    dm->RegisterTickObservers();
+    dm->StartTicks(true);
+    ASSERT_TRUE(dm->Trading->ClientReady());
+    TProductItem* gold = dm->Products->FindItem("XAUUSD");
+    ASSERT_NE(gold, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return gold->Bid > 0 && gold->Ask > 0; }, 10000));
+  }
+};
+
+TEST_F(TCoreDealerFixture, PracticeLogsInOnSlotOneAndLoadsTheAccount) {
+  CreateApp();
+  std::string error;
+  int server = 0, line = 0;
+  ASSERT_TRUE(dm->LoginAccount("8001", "8001", error, server, line, 0)) << error;
+  EXPECT_EQ(server, 1);
+  EXPECT_EQ(line, 1);  // the alternate line does not answer the probe
+  EXPECT_EQ(dm->LastLine, 1);
+
+  std::vector<int> steps;
+  ASSERT_TRUE(dm->LoadInitData(error, [&](int step) { steps.push_back(step); })) << error;
+  EXPECT_EQ(steps.size(), 9u);
+  EXPECT_EQ(dm->Customer->CustId, "8001");
+  EXPECT_FALSE(dm->Customer->CompId.empty());
+  EXPECT_EQ(dm->RootCompany->CompId, "root");
+  EXPECT_EQ(dm->Company->CompId, dm->Customer->CompId);
+  EXPECT_GE(dm->Products->Count(), 11);
+  for (int i = 0; i < dm->Products->Count(); ++i)  // the untradable product is gone
+    EXPECT_TRUE(dm->CompParams->IsTradable(dm->Customer->CompId, dm->Products->Items(i)->Symbol));
+  EXPECT_GT(dm->Bills->Count(), 0);
+  EXPECT_GT(dm->PendBills->Count(), 0);
+  EXPECT_GT(dm->BillSumms->Count(), 0);
+  EXPECT_EQ(dm->BatchCloseAll, true);
+  EXPECT_EQ(log.Count("0000000   "), 1);
+
+  // A wrong password is refused with the dealer's code; the line is reused.
+  const std::string before = log.Text();
+  line = 0;
+  EXPECT_FALSE(dm->LoginAccount("8001", "nope", error, server, line, 0));
+  EXPECT_EQ(error, "密码错误,登录失败");
+}
+
+TEST_F(TCoreDealerFixture, LiveAccountWalksPastASilentSlot) {
+  const int dead = FreePort();
+  profile.TradeHost2 = profile.TradeHost2B = "127.0.0.1";
+  profile.TradePort2 = dead;
+  profile.TradeHost3 = profile.TradeHost3B = "127.0.0.1";
+  profile.TradePort3 = dealer->Port("trade");
+  profile.TickPort3 = dealer->Port("tick");
+  CreateApp();
+  std::string error;
+  int server = 0, line = 0;
+  ASSERT_TRUE(dm->LoginAccount("9001", "9001", error, server, line, 1)) << error;
+  EXPECT_EQ(server, 3);
+  EXPECT_EQ(dm->Config->Tick_Port, dealer->Port("tick"));
+  ASSERT_TRUE(dm->LoadInitData(error)) << error;
+  EXPECT_EQ(dm->Customer->itype, 1);
+
+  // A wrong password on a slot that answers is final.
+  profile.TradePort2 = dealer->Port("trade");
+  profile.TradePort3 = dead;
+  dm.reset();
+  CreateApp();
+  EXPECT_FALSE(dm->LoginAccount("9001", "bad", error, server, line, 1));
+  EXPECT_EQ(error, "密码错误,登录失败");  // not the network text of the dead slot 3
+}
+
+TEST_F(TCoreDealerFixture, MarketOrderRoundTripMovesPositionsAndAccount) {
+  LoginAndLoad();
+  StartPrices();
+  const int positions = dm->Bills->Count();
+  int billEvents = 0, customerEvents = 0;
+  dm->Trading->OnBillsChange = [&](TClientTrading*) { ++billEvents; };
+  dm->Trading->OnCustomerChange = [&](TClientTrading*) { ++customerEvents; };
+
+  TProductItem& gold = *dm->Products->FindItem("XAUUSD");
+  TCustBillItem order;
+  order.CustId = "8001";
+  order.Symbol = gold.Symbol;
+  order.itype = 1;
+  order.stype = "MO";
+  order.dUnit = gold.dUnit;
+  order.UnitSize = static_cast<int32_t>(gold.DAmount * dm->Customer->LotUnit());
+  order.Qty = 1;
+  order.Amount = order.UnitSize;
+  order.Leverage = dm->Customer->Leverage;
+  order.OpenPrice = gold.Ask;
+  order.ClosePrice = gold.Bid;
+  std::optional<TTradeResult> result;
+  {
+    auto sink = dm->Trading->RegisterTradeResultSink([&](const TTradeResult& r) { result = r; });
+    std::string error;
+    ASSERT_TRUE(dm->Trading->NewOrder(order, error)) << error;
+    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 10000));
+  }
+  ASSERT_EQ(result->Status, kTradeStatusExecuted) << result->Code;
+  EXPECT_GT(result->Price, 0);
+  ASSERT_TRUE(WaitUntil([&] { return dm->Bills->Count() == positions + 1; }, 5000));
+  EXPECT_GE(billEvents, 1);
+  TCustBillItem* opened = nullptr;
+  ASSERT_TRUE(dm->Bills->FindBill(result->BillId, opened));
+  EXPECT_EQ(opened->OpenPrice, result->Price);
+
+  // Closing it: the position goes, history and the balance follow.
+  const double balance = dm->Customer->Balance;
+  TCustBillItem close;
+  close.Assign(*opened);
+  close.stype = "CT";
+  close.RefBillId = opened->BillId;
+  close.ClosePrice = gold.Bid;
+  result.reset();
+  auto sink = dm->Trading->RegisterTradeResultSink([&](const TTradeResult& r) { result = r; });
+  std::string error;
+  ASSERT_TRUE(dm->Trading->CloseOrder(close, error)) << error;
+  ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 10000));
+  EXPECT_EQ(result->Status, kTradeStatusExecuted) << result->Code;
+  ASSERT_TRUE(WaitUntil([&] { return dm->Bills->Count() == positions; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return dm->Customer->Balance != balance; }, 5000));
+  EXPECT_GE(customerEvents, 1);
+  EXPECT_GE(dm->Historys->Count(), 1);
+}
+
+TEST_F(TCoreDealerFixture, KickEndsTheSessionWithoutADialog) {
+  LoginAndLoad();
+  int exits = 0;
+  dm->Trading->OnForcedExit = [&](TClientTrading*) { ++exits; };
+  dealer->Admin({"kick", "8001"});
+  EXPECT_TRUE(WaitUntil([&] { return exits == 1; }, 5000));
+}
+
+TEST_F(TCoreDealerFixture, DroppedConnectionsReconnectAndLogInAgain) {
+  LoginAndLoad();
+  StartPrices();
+  dm->Trading->Channel().SetKeepAliveInterval(200);
+  dm->Ticks->Client().SetKeepAliveInterval(200);
+  int reconnects = 0;
+  auto previous = dm->Trading->Channel().OnConnected;
+  dm->Trading->Channel().OnConnected = [&](TIPClientBase* s, const std::string& h, int p) {
+    ++reconnects;
+    previous(s, h, p);  // the service's own re-log-in
+  };
+  dealer->Admin({"drop-connections"});
+  ASSERT_TRUE(WaitUntil([&] { return reconnects == 1; }, 6000));
+  // The dealer refuses every command before a log-in: this one proves the re-log-in.
+  std::string error;
+  EXPECT_TRUE(dm->Trading->LoadCustomer("8001", dm->Customer.get(), error)) << error;
+  EXPECT_EQ(dm->Customer->bOnline, 1);
+
+  TSymbolTicks* gold = nullptr;
+  ASSERT_TRUE(dm->Ticks->FindSymbol("XAUUSD", gold));
+  const int64_t last = gold->LastUpdate();
+  EXPECT_TRUE(WaitUntil([&] { return gold->LastUpdate() != last; }, 6000));  // prices resume
+}
+
+TEST_F(TCoreDealerFixture, ARequestWithoutReplyTimesOut) {
+  LoginAndLoad();
+  dm->Trading->Channel().TimeOut = 500;
+  dealer->Signal(SIGSTOP);
+  std::string error;
+  EXPECT_FALSE(dm->Trading->LoadCustomer("8001", dm->Customer.get(), error));
+  dealer->Signal(SIGCONT);
+  EXPECT_EQ(error, "网络连接无效或操作超时网络连接无效或操作超时");
+  EXPECT_EQ(log.Count("TIPClientTrading.SendData TimeOut Code=301"), 1);
+  EXPECT_EQ(log.Count("TIPClientTrading.SendData no rev 301"), 1);
+  EXPECT_TRUE(dm->Trading->LoadCustomer("8001", dm->Customer.get(), error)) << error;
+}
+
+TEST_F(TCoreDealerFixture, ReportsRenderTheDealersData) {
+  LoginAndLoad();
+  const TDateTime end = Now() + 1, start = Now() - 120;
+  std::string statement, activity, csv;
+  ShowStatementReport(*dm, end, start, [&](TAccountReport& report, bool) {
+    ASSERT_NE(report.DataSet("DBFundSummary"), nullptr);
+    ASSERT_TRUE(report.Report().Export(dir.File("s.html"), TReportFormat::Html));
+    ASSERT_TRUE(report.Report().Export(dir.File("s.csv"), TReportFormat::Csv));
+    ASSERT_TRUE(report.Report().Export(dir.File("s.pdf"), TReportFormat::Pdf));
+  });
+  statement = ReadAll(dir.File("s.html"));
+  csv = ReadAll(dir.File("s.csv"));
+  EXPECT_NE(statement.find("客户报表"), std::string::npos);
+  EXPECT_NE(statement.find("8001"), std::string::npos);
+  for (int i = 0; i < dm->Bills->Count(); ++i)
+    EXPECT_NE(csv.find(dm->Bills->Items(i)->BillId), std::string::npos);
+  EXPECT_EQ(ReadAll(dir.File("s.pdf")).rfind("%PDF", 0), 0u);
+
+  ShowActivityReport(*dm, end, start, [&](TAccountReport& report, bool) {
+    TMemDataSet* funds = report.DataSet("DBFundList");
+    ASSERT_NE(funds, nullptr);
+    EXPECT_GT(funds->RecordCount(), 0);
+    ASSERT_TRUE(report.Report().Export(dir.File("a.txt"), TReportFormat::Text));
+    activity = ReadAll(dir.File("a.txt"));
+    for (funds->First(); !funds->Eof(); funds->Next())
+      EXPECT_NE(activity.find(funds->FindField("BillId")->AsString()), std::string::npos);
+  });
+  EXPECT_NE(activity.find("已平仓单"), std::string::npos);
+}
+
+}  // namespace
