@@ -98,8 +98,7 @@ TEST_F(TCoreDealerFixture, PracticeLogsInOnSlotOneAndLoadsTheAccount) {
   EXPECT_EQ(dm->BatchCloseAll, true);
   EXPECT_EQ(log.Count("0000000   "), 1);
 
-  // A wrong password is refused with the dealer's code; the line is reused.
-  const std::string before = log.Text();
+  // A wrong password is refused with the text of the dealer's code.
   line = 0;
   EXPECT_FALSE(dm->LoginAccount("8001", "nope", error, server, line, 0));
   EXPECT_EQ(error, "密码错误,登录失败");
@@ -128,6 +127,10 @@ TEST_F(TCoreDealerFixture, LiveAccountWalksPastASilentSlot) {
   CreateApp();
   EXPECT_FALSE(dm->LoginAccount("9001", "bad", error, server, line, 1));
   EXPECT_EQ(error, "密码错误,登录失败");  // not the network text of the dead slot 3
+
+  // An account the slot does not know (20003) goes on to the next slot.
+  EXPECT_FALSE(dm->LoginAccount("7777", "7777", error, server, line, 1));
+  EXPECT_EQ(error, "网络连接无效或操作超时网络连接无效或操作超时");
 }
 
 TEST_F(TCoreDealerFixture, MarketOrderRoundTripMovesPositionsAndAccount) {
