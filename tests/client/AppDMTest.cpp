@@ -163,6 +163,29 @@ TEST_F(TAppFixture, LiveWalksTheSlotsOnlyForUnknownAccountsAndSilence) {
   EXPECT_EQ(slot4.Count(306), 1);
 }
 
+TEST_F(TAppFixture, RegistrationConnectsToTheFirstSlotsAnsweringLine) {
+  TScriptedServer slot1;
+  profile.TradeHost = kDeadHost;
+  profile.TradeHostB = "127.0.0.1";
+  profile.TradePort = slot1.Port();
+  profile.TickPort = 4792;
+  profile.DataHost2 = "data-b.example";
+  profile.DataPort = 4793;
+  Create();
+  std::string error;
+  ASSERT_TRUE(dm->ConnectForRegistration(error)) << error;
+  EXPECT_TRUE(dm->Trading->Connected());
+  EXPECT_EQ(dm->Config->CVT_Host, "127.0.0.1");  // line 2
+  EXPECT_EQ(dm->Config->Tick_Port, 4792);
+  EXPECT_EQ(dm->Config->TickCenter_Host, "data-b.example");
+
+  dm.reset();
+  profile.TradePort = FreePort();
+  Create();
+  EXPECT_FALSE(dm->ConnectForRegistration(error));
+  EXPECT_EQ(error, "网络连接无效或操作超时网络连接无效或操作超时");
+}
+
 TEST_F(TAppFixture, NoAnsweringLineFailsWithTheNetworkText) {
   const int dead = FreePort();
   profile.TradeHost = "127.0.0.1";

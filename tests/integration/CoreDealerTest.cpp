@@ -186,6 +186,15 @@ TEST_F(TCoreDealerFixture, MarketOrderRoundTripMovesPositionsAndAccount) {
   ASSERT_TRUE(WaitUntil([&] { return dm->Customer->Balance != balance; }, 5000));
   EXPECT_GE(customerEvents, 1);
   EXPECT_GE(dm->Historys->Count(), 1);
+
+  // A refresh reloads positions, pending orders and history by push.
+  int history = 0, pending = 0;
+  billEvents = 0;
+  dm->Trading->OnHistoryChange = [&](TClientTrading*) { ++history; };
+  dm->Trading->OnPendBillsChange = [&](TClientTrading*) { ++pending; };
+  dm->RefreshAccount();
+  EXPECT_TRUE(WaitUntil([&] { return billEvents && pending && history; }, 5000));
+  EXPECT_EQ(dm->Bills->Count(), positions);
 }
 
 TEST_F(TCoreDealerFixture, KickEndsTheSessionWithoutADialog) {
