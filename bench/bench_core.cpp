@@ -29,9 +29,8 @@ class TLocalDealer {
     if (!dir_.isValid()) return false;
     const QString ready = dir_.filePath("ready");
     process_.setProgram(CORVANTA_DEALER_PATH);
-    process_.setArguments({"--data", dir_.filePath("data"), "--trade-port", "0", "--tick-port",
-                           "0", "--history-port", "0", "--http-port", "0", "--ready-file",
-                           ready});
+    process_.setArguments({"--data", dir_.filePath("data"), "--trade-port", "0", "--tick-port", "0",
+                           "--history-port", "0", "--http-port", "0", "--ready-file", ready});
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start();
     QElapsedTimer clock;

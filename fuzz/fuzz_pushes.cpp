@@ -16,7 +16,7 @@
 
 namespace {
 
-const uint16_t kPushCodes[] = {301, 2001, 2012, 2041, 5105, 6030, 5106, 6031,
+const uint16_t kPushCodes[] = {301,  2001, 2012, 2041, 5105, 6030, 5106, 6031,
                                5108, 6022, 6514, 5302, 5303, 5305, 5306};
 
 struct TWiredService {
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TWiredService service;
   if (size < 2) return 0;
   const uint16_t code = kPushCodes[(data[0] | data[1] << 8) % std::size(kPushCodes)];
-  service.Trading.HandlePush(code, std::string_view(reinterpret_cast<const char*>(data) + 2,
-                                                    size - 2));
+  service.Trading.HandlePush(code,
+                             std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
   // Lists grow by appending pushes; keep them small between inputs.
   if (service.Historys.Count() > 1000) service.Historys.Clear();
   if (service.Mails.Count() > 1000) service.Mails.Clear();

@@ -70,14 +70,22 @@ bool ParseSessionOptions(const Args& args, TSessionOptions& o, std::string& erro
       return false;
     }
     bool ok = true;
-    if (arg == "--host") o.Host = *v;
-    else if (arg == "--trade-port") ok = ParseInt(*v, 1, 65535, o.TradePort);
-    else if (arg == "--tick-port") ok = ParseInt(*v, 1, 65535, o.TickPort);
-    else if (arg == "--history-port") ok = ParseInt(*v, 1, 65535, o.HistoryPort);
-    else if (arg == "--user") o.User = *v;
-    else if (arg == "--password") o.Password = *v;
-    else if (arg == "--type") ok = ParseInt(*v, 0, 1, o.AccountType);
-    else if (arg == "--seconds") ok = ParseInt(*v, 0, 86400, o.Seconds);
+    if (arg == "--host")
+      o.Host = *v;
+    else if (arg == "--trade-port")
+      ok = ParseInt(*v, 1, 65535, o.TradePort);
+    else if (arg == "--tick-port")
+      ok = ParseInt(*v, 1, 65535, o.TickPort);
+    else if (arg == "--history-port")
+      ok = ParseInt(*v, 1, 65535, o.HistoryPort);
+    else if (arg == "--user")
+      o.User = *v;
+    else if (arg == "--password")
+      o.Password = *v;
+    else if (arg == "--type")
+      ok = ParseInt(*v, 0, 1, o.AccountType);
+    else if (arg == "--seconds")
+      ok = ParseInt(*v, 0, 86400, o.Seconds);
     else if (arg == "--buy" || arg == "--sell") {
       const std::string* lots = value(2);
       ok = lots && TryStrToFloat(*lots, o.OrderLots) && o.OrderLots > 0;
@@ -87,9 +95,12 @@ bool ParseSessionOptions(const Args& args, TSessionOptions& o, std::string& erro
     } else if (arg == "--report") {
       o.Report = *v;
       ok = o.Report == "statement" || o.Report == "activity";
-    } else if (arg == "--from") ok = TryParseDateTime(*v, o.From);
-    else if (arg == "--to") ok = TryParseDateTime(*v, o.To);
-    else if (arg == "--out") o.Out = *v;
+    } else if (arg == "--from")
+      ok = TryParseDateTime(*v, o.From);
+    else if (arg == "--to")
+      ok = TryParseDateTime(*v, o.To);
+    else if (arg == "--out")
+      o.Out = *v;
     else {
       error = "unknown option " + arg;
       return false;
@@ -105,8 +116,8 @@ bool ParseSessionOptions(const Args& args, TSessionOptions& o, std::string& erro
     return false;
   }
   TReportFormat format;
-  if (!o.Report.empty() && (o.Out.empty() || !o.From || !o.To ||
-                            !TReport::FormatFromFileName(o.Out, format))) {
+  if (!o.Report.empty() &&
+      (o.Out.empty() || !o.From || !o.To || !TReport::FormatFromFileName(o.Out, format))) {
     error = "--report needs --from, --to and --out with a known extension";
     return false;
   }
@@ -150,7 +161,8 @@ bool FillMarketOrder(TAppDM& dm, const TProductItem& product, bool buy, double l
   bill.OpenPrice = buy ? product.Ask : product.Bid;
   bill.ClosePrice = buy ? product.Bid : product.Ask;
   bill.PipValue = bill.Amount * bill.dUnit * product.Rate;
-  bill.usedMrg = bill.Leverage ? bill.Amount / static_cast<double>(bill.Leverage) * product.MRate : 0;
+  bill.usedMrg =
+      bill.Leverage ? bill.Amount / static_cast<double>(bill.Leverage) * product.MRate : 0;
   return bill.Qty > 0;
 }
 
@@ -197,8 +209,10 @@ bool WriteReport(TAppDM& dm, const TSessionOptions& o) {
     error = report.Report().Error();
   };
   const TDateTime end = o.To + 1 - 1.0 / 86400;  // through the last day
-  if (o.Report == "statement") ShowStatementReport(dm, end, o.From, exportIt);
-  else ShowActivityReport(dm, end, o.From, exportIt);
+  if (o.Report == "statement")
+    ShowStatementReport(dm, end, o.From, exportIt);
+  else
+    ShowActivityReport(dm, end, o.From, exportIt);
   if (!written) {
     std::fprintf(stderr, "report not written: %s\n", error.c_str());
     return false;
@@ -260,19 +274,19 @@ int RunSession(const TSessionOptions& o) {
   QElapsedTimer session;
   session.start();
   if (!o.OrderSymbol.empty() && !PlaceOrder(dm, o)) exitCode = 1;
-  RunUntil([] { return false; }, std::max<int>(0, o.Seconds * 1000 - static_cast<int>(session.elapsed())));
+  RunUntil([] { return false; },
+           std::max<int>(0, o.Seconds * 1000 - static_cast<int>(session.elapsed())));
   if (!o.Report.empty() && !WriteReport(dm, o)) exitCode = 1;
 
   dm.Ticks->RemoveObserver(&observer);
   TCustomerItem& c = *dm.Customer;
   c.Recalc(false);
   std::printf("ticks %d\n", ticks);
-  std::printf("account %s balance %s equity %s margin %s usable %s risk %s%%\n", c.CustId.c_str(),
-              FormatAmount(2, false, "", c.Balance).c_str(),
-              FormatAmount(2, false, "", c.Equity).c_str(),
-              FormatAmount(2, false, "", c.usedMrg).c_str(),
-              FormatAmount(2, false, "", c.usblMrg).c_str(),
-              FormatPrice(2, false, "", c.RiskRate()).c_str());
+  std::printf(
+      "account %s balance %s equity %s margin %s usable %s risk %s%%\n", c.CustId.c_str(),
+      FormatAmount(2, false, "", c.Balance).c_str(), FormatAmount(2, false, "", c.Equity).c_str(),
+      FormatAmount(2, false, "", c.usedMrg).c_str(), FormatAmount(2, false, "", c.usblMrg).c_str(),
+      FormatPrice(2, false, "", c.RiskRate()).c_str());
   std::fflush(stdout);
   return exitCode;
 }

@@ -36,12 +36,18 @@ void Pause(int milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-bool HostSet(const std::string& host) { return !Trim(host).empty(); }
+bool HostSet(const std::string& host) {
+  return !Trim(host).empty();
+}
 }  // namespace
 
-TAppDM* AppDM() { return gAppDM; }
+TAppDM* AppDM() {
+  return gAppDM;
+}
 
-void TAppDM::SetUpdaterWaitMs(int milliseconds) { gUpdaterWaitMs = milliseconds; }
+void TAppDM::SetUpdaterWaitMs(int milliseconds) {
+  gUpdaterWaitMs = milliseconds;
+}
 
 TAppDM::TAppDM(std::string appPath) : appPath_(std::move(appPath)) {
   DataModuleCreate();
@@ -189,15 +195,22 @@ void TAppDM::RefreshAccount() {
 
 // ---- Server lines ----------------------------------------------------------
 
-bool TAppDM::ProbeHost(const std::string& host, int port) {
-  TIPClientTrading probe;
+namespace {
+// A short-lived channel for probing servers, through the configured proxy.
+void SetUpProbe(TIPClientTrading& probe, const TClientConfig& config) {
   probe.TimeOut = kProbeTimeOut;
   probe.Compress = true;
-  probe.FirewallType = static_cast<uint8_t>(Config->ProxyIs);
-  probe.FirewallHost = Config->ProxyHost;
-  probe.FirewallPort = Config->ProxyPort;
-  probe.FirewallUser = Config->ProxyUser;
-  probe.FirewallPassword = Config->ProxyPassword;
+  probe.FirewallType = static_cast<uint8_t>(config.ProxyIs);
+  probe.FirewallHost = config.ProxyHost;
+  probe.FirewallPort = config.ProxyPort;
+  probe.FirewallUser = config.ProxyUser;
+  probe.FirewallPassword = config.ProxyPassword;
+}
+}  // namespace
+
+bool TAppDM::ProbeHost(const std::string& host, int port) {
+  TIPClientTrading probe;
+  SetUpProbe(probe, *Config);
   int elapsed = 0;
   return probe.PingServer(host, port, elapsed);
 }
@@ -208,20 +221,18 @@ bool TAppDM::ChooseLine(const std::string& hostA, const std::string& hostB, int&
     return true;
   }
   TIPClientTrading probe;
-  probe.TimeOut = kProbeTimeOut;
-  probe.Compress = true;
-  probe.FirewallType = static_cast<uint8_t>(Config->ProxyIs);
-  probe.FirewallHost = Config->ProxyHost;
-  probe.FirewallPort = Config->ProxyPort;
-  probe.FirewallUser = Config->ProxyUser;
-  probe.FirewallPassword = Config->ProxyPassword;
+  SetUpProbe(probe, *Config);
   int timeA = 0, timeB = 0;
   const bool a = probe.PingServer(hostA, port, timeA);
   const bool b = probe.PingServer(hostB, port, timeB);
-  if (a && b) line = timeA < timeB ? 1 : 2;
-  else if (a) line = 1;
-  else if (b) line = 2;
-  else line = 0;
+  if (a && b)
+    line = timeA < timeB ? 1 : 2;
+  else if (a)
+    line = 1;
+  else if (b)
+    line = 2;
+  else
+    line = 0;
   return line != 0;
 }
 
@@ -265,8 +276,7 @@ bool TAppDM::TryLogin(std::string& errorText, int& errorCode) {
 }
 
 bool TAppDM::LoginAccount(const std::string& custId, const std::string& password,
-                          std::string& errorText, int& serverIndex, int& line,
-                          int accountType) {
+                          std::string& errorText, int& serverIndex, int& line, int accountType) {
   Customer->CustId = custId;
   Customer->password = HashPassword(password);
   Customer->itype = accountType;
@@ -288,15 +298,19 @@ bool TAppDM::LoginAccount(const std::string& custId, const std::string& password
   // The user's line if it answers, else the line chosen before, else probe.
   int l = line;
   if (l != 0) {
-    if (practice && !ProbeHost(dist.Site(1).HostFor(l), dist.TradePort)) l = 0;
-    else if (liveSlots && !ProbeHost(dist.Site(2).HostFor(l), dist.TradePort2)) l = 0;
+    if (practice && !ProbeHost(dist.Site(1).HostFor(l), dist.TradePort))
+      l = 0;
+    else if (liveSlots && !ProbeHost(dist.Site(2).HostFor(l), dist.TradePort2))
+      l = 0;
   }
   if (l == 0 && LastLine != 0) {
     l = LastLine;
   } else if (l == 0) {
     bool chosen = false;
-    if (practice) chosen = ChooseLine(dist.TradeHost, dist.TradeHostB, l, dist.TradePort);
-    else if (liveSlots) chosen = ChooseLine(dist.TradeHost2, dist.TradeHost2B, l, dist.TradePort2);
+    if (practice)
+      chosen = ChooseLine(dist.TradeHost, dist.TradeHostB, l, dist.TradePort);
+    else if (liveSlots)
+      chosen = ChooseLine(dist.TradeHost2, dist.TradeHost2B, l, dist.TradePort2);
     if (chosen) LastLine = l;
   }
 
@@ -325,8 +339,7 @@ bool TAppDM::LoginAccount(const std::string& custId, const std::string& password
 
   if (!liveSlots) {
     const TTradeSite site = dist.Site(1);
-    ConnectTo(site.HostFor(l), site.TradePort, site.TickPort, dist.DataHostFor(l),
-              dist.DataPort);
+    ConnectTo(site.HostFor(l), site.TradePort, site.TickPort, dist.DataHostFor(l), dist.DataPort);
     if (!TryLogin(errorText, errorCode)) return false;
     Customer->bOnline = 1;
     line = l;
@@ -342,8 +355,7 @@ bool TAppDM::LoginAccount(const std::string& custId, const std::string& password
       const bool set = slot == 5 ? Trim(site.Host).size() > 4 : HostSet(site.Host);
       if (!set) continue;
     }
-    ConnectTo(site.HostFor(l), site.TradePort, site.TickPort, dist.DataHostFor(l),
-              dist.DataPort);
+    ConnectTo(site.HostFor(l), site.TradePort, site.TickPort, dist.DataHostFor(l), dist.DataPort);
     if (TryLogin(errorText, errorCode)) {
       Customer->bOnline = 1;
       line = l;

@@ -81,8 +81,8 @@ class TAppDM {
   // ---- Log-in ----
   // `serverIndex` receives the slot (1 to 5) that accepted the log-in; `line`
   // is the user's choice (0 automatic) and receives the line used.
-  bool LoginAccount(const std::string& custId, const std::string& password,
-                    std::string& errorText, int& serverIndex, int& line, int accountType);
+  bool LoginAccount(const std::string& custId, const std::string& password, std::string& errorText,
+                    int& serverIndex, int& line, int accountType);
   // Times both hosts on `port`; `line` 1 when A answers faster (or alone), 2 for B.
   bool ChooseLine(const std::string& hostA, const std::string& hostB, int& line, int port);
   bool ProbeHost(const std::string& host, int port);

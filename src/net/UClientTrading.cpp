@@ -61,9 +61,7 @@ std::unique_ptr<TTradeResultSinkRegistration> TClientTrading::RegisterTradeResul
 TClientTrading::TClientTrading() {
   channel_.Compress = true;
   channel_.AutoReconnect = true;
-  channel_.OnConnected = [this](TIPClientBase*, const std::string&, int) {
-    OnChannelConnected();
-  };
+  channel_.OnConnected = [this](TIPClientBase*, const std::string&, int) { OnChannelConnected(); };
   channel_.OnRecvCommand = [this](TIPClientTrading*, uint16_t code, std::string_view data) {
     HandlePush(code, data);
   };
@@ -105,16 +103,17 @@ std::string TClientTrading::CodeText(int code, const std::string& defaultText) c
 bool TClientTrading::RecordPayload(const TCollectionItemEx& record, std::string& payload) {
   payload.resize(kRequestBufferSize);
   size_t length = 0;
-  if (!record.WriteObjectToBuf(reinterpret_cast<uint8_t*>(payload.data()), payload.size(),
-                               length))
+  if (!record.WriteObjectToBuf(reinterpret_cast<uint8_t*>(payload.data()), payload.size(), length))
     return false;
   payload.resize(length);
   return true;
 }
 
 bool TClientTrading::Request(uint16_t code, std::string_view payload, int16_t& replyCode,
-                             std::string_view& reply) {
-  return channel_.SendData(code, payload, replyCode, reply);
+                             std::string_view& reply, std::string* errorText) {
+  if (channel_.SendData(code, payload, replyCode, reply)) return true;
+  if (errorText) *errorText = CodeText(kErrNetwork, kTextNetwork);
+  return false;
 }
 
 void TClientTrading::Fire(const TNotify& event) {
@@ -156,10 +155,7 @@ bool TClientTrading::ReLoginCustomer(std::string& errorText) {
   if (!RecordPayload(*Customer, payload)) return false;
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kReLogin, payload, replyCode, reply)) {
-    errorText = CodeText(kErrNetwork, kTextNetwork);
-    return false;
-  }
+  if (!Request(trade_code::kReLogin, payload, replyCode, reply, &errorText)) return false;
   if (replyCode == trade_code::kLoginOk) return true;
   errorText = CodeText(ReplyErrorCode(reply), kTextLogin);
   return false;
@@ -206,10 +202,7 @@ bool TClientTrading::ApplyProducts(TProducts& list, std::string_view data) {
 bool TClientTrading::LoadSysParams(TSYSParams& list, std::string& errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kSysParams, {}, replyCode, reply)) {
-    errorText = CodeText(kErrNetwork, kTextNetwork);
-    return false;
-  }
+  if (!Request(trade_code::kSysParams, {}, replyCode, reply, &errorText)) return false;
   if (replyCode != trade_code::kSysParams) return false;
   if (ReadList(list, reply, true)) return true;
   errorText = CodeText(kErrUnexpectedReply, kTextUnexpected);
@@ -220,10 +213,7 @@ bool TClientTrading::LoadCompany(const std::string& compId, TCompanyItem* compan
                                  std::string& errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kCompany, compId, replyCode, reply)) {
-    errorText = CodeText(kErrNetwork, kTextNetwork);
-    return false;
-  }
+  if (!Request(trade_code::kCompany, compId, replyCode, reply, &errorText)) return false;
   if (replyCode != trade_code::kCompany) return false;
   if (ApplyCompany(company, reply)) return true;
   errorText = CodeText(kErrUnexpectedReply, kTextUnexpected);
@@ -234,10 +224,7 @@ bool TClientTrading::LoadCustomer(const std::string& custId, TCustomerItem* cust
                                   std::string& errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kCustomer, custId, replyCode, reply)) {
-    errorText = CodeText(kErrNetwork, kTextNetwork);
-    return false;
-  }
+  if (!Request(trade_code::kCustomer, custId, replyCode, reply, &errorText)) return false;
   if (replyCode == trade_code::kCustomer && ApplyCustomer(customer, reply)) return true;
   errorText = CodeText(kErrUnexpectedReply, kTextUnexpected);
   return false;
@@ -246,10 +233,7 @@ bool TClientTrading::LoadCustomer(const std::string& custId, TCustomerItem* cust
 bool TClientTrading::LoadProducts(TProducts& list, std::string& errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kProducts, {}, replyCode, reply)) {
-    errorText = CodeText(kErrNetwork, kTextNetwork);
-    return false;
-  }
+  if (!Request(trade_code::kProducts, {}, replyCode, reply, &errorText)) return false;
   if (replyCode == trade_code::kProducts && ApplyProducts(list, reply)) return true;
   errorText = CodeText(kErrUnexpectedReply, kTextUnexpected);
   return false;
@@ -312,23 +296,26 @@ bool TClientTrading::LoadFundSumms(const TCustFund_Query& query, TCustFundSumms&
          ReadList(list, reply, false);
 }
 
-bool TClientTrading::LoadBillsByState(const std::string& custId, int billState,
-                                      TCustBills& list) {
-  TCustBill_Query query;
+namespace {
+// The query of one account's bills in one state, of any account type.
+void FillBillQuery(const std::string& custId, int billState, TCustBill_Query& query) {
   query.BillState = billState;
   query.CustId = custId;
   query.CustiType = -1;
   query.subCust = 1;
+}
+}  // namespace
+
+bool TClientTrading::LoadBillsByState(const std::string& custId, int billState, TCustBills& list) {
+  TCustBill_Query query;
+  FillBillQuery(custId, billState, query);
   return LoadBills(query, list);
 }
 
 bool TClientTrading::QueryHistory(const std::string& custId, int billState, TCustHistorys& list,
                                   TDateTime dtEnd, TDateTime dtStart) {
   TCustBill_Query query;
-  query.BillState = billState;
-  query.CustId = custId;
-  query.CustiType = -1;
-  query.subCust = 1;
+  FillBillQuery(custId, billState, query);
   query.dtEnd = dtEnd;
   query.dtStart = dtStart;
   return LoadHistory(query, list);
@@ -341,10 +328,7 @@ bool TClientTrading::RegisterCustomer(TCustomerItem& customer, std::string& erro
   if (!RecordPayload(customer, payload)) return false;
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kRegister, payload, replyCode, reply)) {
-    errorText = CodeText(kErrNetwork, kTextNetwork);
-    return false;
-  }
+  if (!Request(trade_code::kRegister, payload, replyCode, reply, &errorText)) return false;
   if (replyCode != trade_code::kOk) {
     errorText = CodeText(ReplyErrorCode(reply), kTextRegister);
     return false;
@@ -363,10 +347,9 @@ bool TClientTrading::ChangePassword(const std::string& custId, uint8_t kind,
   change.NewPassword = newPassword;
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kChangePassword, EncodePasswordChange(change), replyCode, reply)) {
-    errorText = CodeText(kErrNetwork, kTextNetwork);
+  if (!Request(trade_code::kChangePassword, EncodePasswordChange(change), replyCode, reply,
+               &errorText))
     return false;
-  }
   if (replyCode == trade_code::kOk) return true;
   errorText = CodeText(ReplyErrorCode(reply), kTextPassword);
   return false;
@@ -383,10 +366,7 @@ bool TClientTrading::TradeRequest(uint16_t code, const TCustBillItem& bill,
   }
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(code, payload, replyCode, reply)) {
-    errorText = CodeText(kErrNetwork, kTextNetwork);
-    return false;
-  }
+  if (!Request(code, payload, replyCode, reply, &errorText)) return false;
   TTradeResult result;
   if (!DecodeTradeResult(reply, result)) {
     errorText = CodeText(kErrBadTradeReply, kTextTrade);
@@ -405,8 +385,7 @@ bool TClientTrading::ModifyOrder(const TCustBillItem& bill, std::string& errorTe
   return TradeRequest(trade_code::kModifyOrder, bill, errorText);
 }
 
-bool TClientTrading::PostRecord(uint16_t code, const TCustBillItem& bill,
-                                std::string& errorText) {
+bool TClientTrading::PostRecord(uint16_t code, const TCustBillItem& bill, std::string& errorText) {
   std::string payload;
   if (!RecordPayload(bill, payload)) {
     errorText = CodeText(kErrSerialize, kTextSerialize);
@@ -433,7 +412,9 @@ bool TClientTrading::RequestRefresh(const std::string& custId) {
   return channel_.PostData(trade_code::kRefresh, custId);
 }
 
-bool TClientTrading::ClientReady() { return channel_.PostData(trade_code::kClientReady, {}); }
+bool TClientTrading::ClientReady() {
+  return channel_.PostData(trade_code::kClientReady, {});
+}
 
 // ---- Pushes ----------------------------------------------------------------
 
@@ -460,8 +441,10 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
         // Posted, as the window message was: it runs once this push is done.
         QTimer::singleShot(0, &channel_, [this] {
           Log("TClientTrading forced exit by the server");
-          if (OnForcedExit) Fire(OnForcedExit);
-          else QCoreApplication::exit(1);
+          if (OnForcedExit)
+            Fire(OnForcedExit);
+          else
+            QCoreApplication::exit(1);
         });
         break;
       case trade_code::kCustomer:

@@ -89,8 +89,7 @@ class TTradeResultSinkRegistration {
 
  private:
   friend class TClientTrading;
-  TTradeResultSinkRegistration(TClientTrading& trading, uint64_t id)
-      : trading_(trading), id_(id) {}
+  TTradeResultSinkRegistration(TClientTrading& trading, uint64_t id) : trading_(trading), id_(id) {}
   TClientTrading& trading_;
   uint64_t id_;
 };
@@ -115,7 +114,7 @@ class TClientTrading {
   // Without a handler the event loop is told to exit.
   TNotify OnForcedExit;
 
-  int TimeOut = 5000;  // copied to the channel on every connect
+  int TimeOut = 5000;     // copied to the channel on every connect
   uint8_t LoginKind = 0;  // 1 once a customer has logged in
 
   // Not owned; wired by the application core.
@@ -174,8 +173,8 @@ class TClientTrading {
   // ---- Built on the above ----
   // State 1 loads the open positions, 2 the pending orders.
   bool LoadBillsByState(const std::string& custId, int billState, TCustBills& list);
-  bool QueryHistory(const std::string& custId, int billState, TCustHistorys& list,
-                    TDateTime dtEnd, TDateTime dtStart);
+  bool QueryHistory(const std::string& custId, int billState, TCustHistorys& list, TDateTime dtEnd,
+                    TDateTime dtStart);
 
   // The resource text of a result code, with a built-in default.
   std::string CodeText(int code, const std::string& defaultText) const;
@@ -187,9 +186,9 @@ class TClientTrading {
   friend class TTradeResultSinkRegistration;
   // Serialises a record into a request payload; false when it does not fit.
   static bool RecordPayload(const TCollectionItemEx& record, std::string& payload);
-  // SendData; false when no reply came.
-  bool Request(uint16_t code, std::string_view payload, int16_t& replyCode,
-               std::string_view& reply);
+  // SendData; false, with the network error text when asked, when no reply came.
+  bool Request(uint16_t code, std::string_view payload, int16_t& replyCode, std::string_view& reply,
+               std::string* errorText = nullptr);
   bool TradeRequest(uint16_t code, const TCustBillItem& bill, std::string& errorText);
   bool PostRecord(uint16_t code, const TCustBillItem& bill, std::string& errorText);
   bool ApplyCompany(TCompanyItem* company, std::string_view data);

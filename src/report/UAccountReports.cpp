@@ -21,6 +21,17 @@ std::string NumberText(double value) {
   return std::string(buf, res.ptr);
 }
 
+// The fund queries of both reports: the customer's account and the period.
+void FillFundQuery(const TCustomerItem& customer, TDateTime endDate, TDateTime startDate,
+                   TCustFund_Query& query) {
+  query.CustId = customer.CustId;
+  query.CompId = customer.CompId;
+  query.SubCust = 1;
+  query.CustiType = customer.itype;
+  query.dtStart = startDate;
+  query.dtEnd = endDate;
+}
+
 // Appends one dataset row per item; `adjust` fills the report's own columns.
 template <class List, class Adjust>
 void CopyRows(List& list, TMemDataSet& ds, Adjust adjust) {
@@ -67,9 +78,9 @@ void TAccountReport::Prepare(TDateTime endDate, TDateTime startDate) {
   report_.SetVariable("enddt", NumberText(endDate));
   report_.SetVariable("ReportStatement", dm_.Distribution->Statement());
 
-  const std::string file = JoinPath(
-      {dm_.AppPath(),
-       kind_ == TAccountReportKind::Statement ? kStatementLayoutFile : kActivityLayoutFile});
+  const std::string file =
+      JoinPath({dm_.AppPath(), kind_ == TAccountReportKind::Statement ? kStatementLayoutFile
+                                                                      : kActivityLayoutFile});
   if (FileExists(file) && report_.LoadLayoutFromFile(file)) {
     layoutFile_ = file;
   } else {
@@ -95,14 +106,8 @@ void TAccountReport::AddCompanyAndCustomer() {
 }
 
 void TAccountReport::AddFundSummary(TDateTime endDate, TDateTime startDate) {
-  const TCustomerItem& customer = *dm_.Customer;
   TCustFund_Query query;
-  query.CustId = customer.CustId;
-  query.CompId = customer.CompId;
-  query.SubCust = 1;
-  query.CustiType = customer.itype;
-  query.dtStart = startDate;
-  query.dtEnd = endDate;
+  FillFundQuery(*dm_.Customer, endDate, startDate, query);
   TCustFundSumms list;
   const bool ok = dm_.Trading->LoadFundSumms(query, list);
   TMemDataSet& ds = NewDataSet("DBFundSummary", ok);
@@ -146,7 +151,8 @@ void TAccountReport::AddBills(const std::string& name, bool pending) {
   TField* tradeNum = ds.FindField("TradeNum");
   TField* symbol = ds.FindField("Symbol");
   CopyRows(list, ds, [&](const TCustBillItem& bill) {
-    const double amount = pending ? bill.Amount : static_cast<double>(bill.Amount) - bill.CloseAmount;
+    const double amount =
+        pending ? bill.Amount : static_cast<double>(bill.Amount) - bill.CloseAmount;
     tradeNum->SetAsFloat(products.AmountToLots(bill.Symbol, amount));
     symbol->SetAsString(products.GetSymbolName(bill.Symbol));
   });
@@ -154,14 +160,8 @@ void TAccountReport::AddBills(const std::string& name, bool pending) {
 }
 
 void TAccountReport::AddFundList(TDateTime endDate, TDateTime startDate) {
-  const TCustomerItem& customer = *dm_.Customer;
   TCustFund_Query query;
-  query.CustId = customer.CustId;
-  query.CompId = customer.CompId;
-  query.SubCust = 1;
-  query.CustiType = customer.itype;
-  query.dtStart = startDate;
-  query.dtEnd = endDate;
+  FillFundQuery(*dm_.Customer, endDate, startDate, query);
   TCustFunds list;
   const bool ok = dm_.Trading->LoadFunds(query, list);
   TMemDataSet& ds = NewDataSet("DBFundList", ok);

@@ -46,8 +46,10 @@ struct TAppFixture : testing::Test {
     dm->Trading->TimeOut = 300;
   }
   static void AcceptLogin(TScriptedServer& server, int refusal = 0) {
-    if (refusal) server.Answer(306, 104, ErrorCodeBytes(refusal));
-    else server.Answer(306, 103);
+    if (refusal)
+      server.Answer(306, 104, ErrorCodeBytes(refusal));
+    else
+      server.Answer(306, 103);
   }
 };
 
@@ -110,7 +112,7 @@ TEST_F(TAppFixture, PracticeLogsInOnTheFirstSlotAndReusesTheChosenLine) {
   int server = 0, line = 0;
   EXPECT_FALSE(dm->LoginAccount("8001", "wrong", error, server, line, 0));
   EXPECT_EQ(error, "密码错误,登录失败");  // the resource text of 20005
-  EXPECT_EQ(dm->LastLine, 1);  // only line 1 answered the probe
+  EXPECT_EQ(dm->LastLine, 1);             // only line 1 answered the probe
   const int probes = slot1.Count(kPingCode);
   EXPECT_GE(probes, 1);
 
@@ -191,11 +193,10 @@ TEST_F(TAppFixture, NoAnsweringLineFailsWithTheNetworkText) {
   profile.TradeHost = "127.0.0.1";
   profile.TradeHostB = kDeadHost;
   profile.TradePort = dead;
-  for (std::string* host : {&profile.TradeHost2, &profile.TradeHost3, &profile.TradeHost4,
-                            &profile.TradeHost5})
+  for (std::string* host :
+       {&profile.TradeHost2, &profile.TradeHost3, &profile.TradeHost4, &profile.TradeHost5})
     *host = "127.0.0.1";
-  profile.TradeHost2B = profile.TradeHost3B = profile.TradeHost4B = profile.TradeHost5B =
-      kDeadHost;
+  profile.TradeHost2B = profile.TradeHost3B = profile.TradeHost4B = profile.TradeHost5B = kDeadHost;
   profile.TradePort2 = profile.TradePort3 = profile.TradePort4 = profile.TradePort5 = dead;
   Create();
   std::string error;
@@ -219,8 +220,7 @@ TEST_F(TAppFixture, InitialLoadRunsNineStepsAndDropsUntradableProducts) {
   std::vector<int> steps;
   int begun = 0, done = 0;
   ASSERT_TRUE(dm->LoadInitData(
-      error, [&](int step) { steps.push_back(step); }, [&] { ++done; },
-      [&](int n) { begun = n; }))
+      error, [&](int step) { steps.push_back(step); }, [&] { ++done; }, [&](int n) { begun = n; }))
       << error;
   EXPECT_EQ(begun, 9);
   EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));

@@ -160,8 +160,8 @@ TEST_F(TServiceFixture, LoginRetriesOnlyAfterAMissingReply) {
   TCustomerItem sent;
   size_t used = 0;
   const std::string& body = server.Last(306)->Payload;
-  ASSERT_TRUE(sent.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(body.data()), body.size(),
-                                     used));
+  ASSERT_TRUE(
+      sent.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(body.data()), body.size(), used));
   EXPECT_EQ(sent.password, HashPassword("8001"));
 
   server.Answer(306, 104, ErrorCodeBytes(20005));
@@ -250,9 +250,8 @@ TEST_F(TServiceFixture, TradeResultsReachOnlyALiveReceiver) {
   std::vector<TTradeResult> got;
   TTradeResult result{"B9", 1902.5, 5001, 0};
   {
-    auto registration = t->RegisterTradeResultSink([&](const TTradeResult& r) {
-      got.push_back(r);
-    });
+    auto registration =
+        t->RegisterTradeResultSink([&](const TTradeResult& r) { got.push_back(r); });
     server.Push(5302, EncodeTradeResult(result).substr(0, 20));  // wrong length: ignored
     server.Push(5306, EncodeTradeResult(result));
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
@@ -296,8 +295,8 @@ TEST_F(TServiceFixture, ReconnectionLogsInAgainWithTheStoredCustomer) {
   TCustomerItem sent;
   size_t used = 0;
   const std::string& body = server.Last(307)->Payload;
-  ASSERT_TRUE(sent.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(body.data()), body.size(),
-                                     used));
+  ASSERT_TRUE(
+      sent.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(body.data()), body.size(), used));
   EXPECT_EQ(sent.CustId, "8001");
   EXPECT_EQ(sent.bOnline, 1);
 }

@@ -83,16 +83,16 @@ std::string MakeList(Fill fill) {
 }
 }  // namespace
 
-
 void ScriptDemoAccount(TScriptedServer& server) {
-  server.Answer(2041, 2041, MakeList<TSYSParams>([](TSYSParams& l) {
-    for (auto [id, value] : {std::pair{"PendBillUseMrg", "1"}, {"BatchCloseAll", "1"}}) {
-      TSYSParamItem* p = l.Add();
-      p->ParamId = id;
-      p->ParamValue = value;
-      p->State = 1;
-    }
-  }));
+  server.Answer(
+      2041, 2041, MakeList<TSYSParams>([](TSYSParams& l) {
+        for (auto [id, value] : {std::pair{"PendBillUseMrg", "1"}, {"BatchCloseAll", "1"}}) {
+          TSYSParamItem* p = l.Add();
+          p->ParamId = id;
+          p->ParamValue = value;
+          p->State = 1;
+        }
+      }));
   server.Script[2001] = [](const std::string& compId) {
     TCompanyItem company;
     company.CompId = compId;
@@ -110,37 +110,43 @@ void ScriptDemoAccount(TScriptedServer& server) {
     customer.UnitSize = 100000;
     return TScriptedReply{301, RecordBytes(customer)};
   };
-  server.Answer(2012, 2012, MakeList<TProducts>([](TProducts& l) {
-    struct P { const char* symbol; const char* name; double unit; int kind; int amount; };
-    for (P p : {P{"XAUUSD", "黄金", 0.01, 1, 100}, P{"EURUSD", "欧元", 0.0001, 1, 100000},
-                P{"NOTRD", "不可交易", 0.01, 1, 100}}) {
-      TProductItem* item = l.Add();
-      item->Symbol = p.symbol;
-      item->DSymbol = p.symbol;
-      item->sName = p.name;
-      item->dUnit = p.unit;
-      item->Digit = p.unit < 0.001 ? 4 : 2;
-      item->itype = p.kind;
-      item->DAmount = p.amount;
-      item->State = 1;
-      item->Rate = item->MRate = 1;
-    }
-  }));
+  server.Answer(
+      2012, 2012, MakeList<TProducts>([](TProducts& l) {
+        struct P {
+          const char* symbol;
+          const char* name;
+          double unit;
+          int kind;
+          int amount;
+        };
+        for (P p : {P{"XAUUSD", "黄金", 0.01, 1, 100}, P{"EURUSD", "欧元", 0.0001, 1, 100000},
+                    P{"NOTRD", "不可交易", 0.01, 1, 100}}) {
+          TProductItem* item = l.Add();
+          item->Symbol = p.symbol;
+          item->DSymbol = p.symbol;
+          item->sName = p.name;
+          item->dUnit = p.unit;
+          item->Digit = p.unit < 0.001 ? 4 : 2;
+          item->itype = p.kind;
+          item->DAmount = p.amount;
+          item->State = 1;
+          item->Rate = item->MRate = 1;
+        }
+      }));
   server.Answer(2501, 2501, MakeList<TCompParams>([](TCompParams& l) {
-    TCompParamItem* row = l.Add();
-    row->CompId = "C1";
-    row->Symbol = "NOTRD";
-    row->CanTrade = 0;
-    row = l.Add();
-    row->CompId = "C1";
-    row->Symbol = "XAUUSD";
-    row->CanTrade = 1;
-  }));
+                  TCompParamItem* row = l.Add();
+                  row->CompId = "C1";
+                  row->Symbol = "NOTRD";
+                  row->CanTrade = 0;
+                  row = l.Add();
+                  row->CompId = "C1";
+                  row->Symbol = "XAUUSD";
+                  row->CanTrade = 1;
+                }));
   server.Script[6021] = [](const std::string& payload) {
     TCustBill_Query query;
     size_t used = 0;
-    query.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(),
-                            used);
+    query.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), used);
     TCustBills bills(query.BillState == 2);
     TCustBillItem* bill = bills.Add();
     bill->BillId = query.BillState == 2 ? "P100" : "B100";
@@ -158,40 +164,39 @@ void ScriptDemoAccount(TScriptedServer& server) {
   };
 }
 
-
 void ScriptReportQueries(TScriptedServer& server) {
   server.Answer(6001, 6001, MakeList<TCustFundSumms>([](TCustFundSumms& l) {
-    TCustFundSummItem* s = l.Add();
-    s->CustId = "8001";
-    s->Balance_Start = 10000;
-    s->Amount_PL = -1234.5;
-    s->Amount_DP = 500;
-    s->Amount_WH = -200;
-    s->Amount_CF = -12.25;
-    s->Balance_End = 9053.25;
-  }));
+                  TCustFundSummItem* s = l.Add();
+                  s->CustId = "8001";
+                  s->Balance_Start = 10000;
+                  s->Amount_PL = -1234.5;
+                  s->Amount_DP = 500;
+                  s->Amount_WH = -200;
+                  s->Amount_CF = -12.25;
+                  s->Balance_End = 9053.25;
+                }));
   server.Answer(6003, 6003, MakeList<TCustFunds>([](TCustFunds& l) {
-    for (auto [bill, day, amount] : {std::tuple{"F2", 46002.0, -1234.5},
-                                     std::tuple{"F1", 46001.0, 500.0},
-                                     std::tuple{"F3", 46003.0, -200.0}}) {
-      TCustFundItem* f = l.Add();
-      f->BILLID = bill;
-      f->DTLOG = day;
-      f->AMOUNT = amount;
-      f->SYMBOL = "XAUUSD";
-      f->QTY = 2;
-      f->STYPE = "MO";
-      f->OPENPRICE = 1900.5;
-      f->CLOSEPRICE = 1888.25;
-    }
-  }));
+                  for (auto [bill, day, amount] :
+                       {std::tuple{"F2", 46002.0, -1234.5}, std::tuple{"F1", 46001.0, 500.0},
+                        std::tuple{"F3", 46003.0, -200.0}}) {
+                    TCustFundItem* f = l.Add();
+                    f->BILLID = bill;
+                    f->DTLOG = day;
+                    f->AMOUNT = amount;
+                    f->SYMBOL = "XAUUSD";
+                    f->QTY = 2;
+                    f->STYPE = "MO";
+                    f->OPENPRICE = 1900.5;
+                    f->CLOSEPRICE = 1888.25;
+                  }
+                }));
   server.Answer(6022, 6022, MakeList<TCustHistorys>([](TCustHistorys& l) {
-    for (auto [bill, day] : {std::pair{"H2", 46002.5}, std::pair{"H1", 46001.5}}) {
-      TCustHistoryItem* h = l.Add();
-      h->OPENBILLID = bill;
-      h->CLOSEDT = day;
-      h->SYMBOL = "EURUSD";
-      h->AMOUNT = 250000;
-    }
-  }));
+                  for (auto [bill, day] : {std::pair{"H2", 46002.5}, std::pair{"H1", 46001.5}}) {
+                    TCustHistoryItem* h = l.Add();
+                    h->OPENBILLID = bill;
+                    h->CLOSEDT = day;
+                    h->SYMBOL = "EURUSD";
+                    h->AMOUNT = 250000;
+                  }
+                }));
 }
