@@ -39,7 +39,7 @@ struct TWiredService {
     Trading.Historys = &Historys;
     Trading.Mails = &Mails;
     sink = Trading.RegisterTradeResultSink([](const TTradeResult& r) {
-      if (r.BillId.size() > 11) __builtin_trap();
+      if (r.BillId.size() > 12) __builtin_trap();  // the 12-byte field, unterminated at most
     });
   }
   TCustomerItem Customer;

@@ -79,8 +79,9 @@ inline constexpr size_t kRequestBufferSize = 8187;
 
 class TClientTrading;
 
-// The receiver of trade results for as long as this object lives. A result
-// that arrives when no receiver is registered is dropped with a log line.
+// The receiver of trade results for as long as this object lives (it must
+// not outlive the service). A result that arrives when no receiver is
+// registered is dropped with a log line.
 class TTradeResultSinkRegistration {
  public:
   ~TTradeResultSinkRegistration();

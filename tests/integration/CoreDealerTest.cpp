@@ -6,6 +6,9 @@
 
 #include <signal.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <memory>
 #include <optional>
 
@@ -270,6 +273,47 @@ TEST_F(TCoreDealerFixture, ReportsRenderTheDealersData) {
       EXPECT_NE(activity.find(funds->FindField("BillId")->AsString()), std::string::npos);
   });
   EXPECT_NE(activity.find("已平仓单"), std::string::npos);
+}
+
+TEST_F(TCoreDealerFixture, HeadlessSessionLogsInTradesAndReports) {
+  auto session = [&](QStringList extra, QString& out, QString& err) {
+    QStringList args = {"session",
+                        "--host",
+                        "127.0.0.1",
+                        "--trade-port",
+                        QString::number(dealer->Port("trade")),
+                        "--tick-port",
+                        QString::number(dealer->Port("tick")),
+                        "--history-port",
+                        QString::number(dealer->Port("history")),
+                        "--seconds",
+                        "1"};
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVANTA_HOME", QString::fromStdString(dir.Path()));
+    tool.setProcessEnvironment(env);
+    tool.start(CORVANTA_TOOL_PATH, args + extra);
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    out = QString::fromUtf8(tool.readAllStandardOutput());
+    err = QString::fromUtf8(tool.readAllStandardError());
+    return tool.exitCode();
+  };
+  QString out, err;
+  const std::string report = dir.File("activity.csv");
+  ASSERT_EQ(session({"--user", "8001", "--password", "8001", "--buy", "XAUUSD", "1", "--report",
+                     "activity", "--from", "2020-01-01", "--to", "2030-12-31", "--out",
+                     QString::fromStdString(report)},
+                    out, err),
+            0)
+      << err.toStdString();
+  for (const char* line : {"step 1/9\n", "step 9/9\nloaded in ", "\nresult ", " 5001 0\n",
+                           "\nticks ", "\naccount 8001 balance ", " risk "})
+    EXPECT_TRUE(out.contains(line)) << line << "\n" << out.toStdString();
+  EXPECT_TRUE(FileExists(report));
+
+  EXPECT_EQ(session({"--user", "8001", "--password", "wrong"}, out, err), 1);
+  EXPECT_EQ(err.trimmed().split('\n').last().toStdString(), "密码错误,登录失败");
+  EXPECT_FALSE(out.contains("loaded in"));
 }
 
 }  // namespace
