@@ -113,8 +113,11 @@ const std::string& ProductSymbol(const TCollectionItemEx& item) {
 
 TProducts::TProducts() : TCollectionOf("TProducts"), symbols_(&ProductSymbol) {}
 
-const std::vector<int>& TProducts::IndexesOf(std::string_view symbol) {
-  return symbols_.Find(*this, symbol);
+template <class Fn>
+void TProducts::ForEachProductOf(std::string_view symbol, Fn&& fn) {
+  std::lock_guard lock(Mutex());
+  for (auto* item : symbols_.Find(*this, symbol))
+    if (!fn(static_cast<TProductItem&>(*item))) return;
 }
 
 bool TProducts::Find(std::string_view symbol, TProductItem*& item) {
@@ -123,9 +126,12 @@ bool TProducts::Find(std::string_view symbol, TProductItem*& item) {
 }
 
 TProductItem* TProducts::FindItem(std::string_view symbol) {
-  std::lock_guard lock(Mutex());
-  const auto& found = IndexesOf(symbol);
-  return found.empty() ? nullptr : Items(found.front());
+  TProductItem* found = nullptr;
+  ForEachProductOf(symbol, [&](TProductItem& p) {
+    found = &p;
+    return false;
+  });
+  return found;
 }
 
 std::string TProducts::GetSymbolName(std::string_view symbol) {
@@ -140,33 +146,33 @@ double TProducts::AmountToLots(std::string_view symbol, double amount) {
 }
 
 double TProducts::GetSymbolUSDPrice(std::string_view symbol) {
-  std::lock_guard lock(Mutex());
   double price = 0;
-  for (int index : IndexesOf(symbol)) {
-    const TProductItem& p = *Items(index);
+  ForEachProductOf(symbol, [&](const TProductItem& p) {
     if (p.itype == 1) {
       price = p.Bid;
     } else if (p.itype == 2) {
       price = 1.0 / (p.Ask == 0 ? 1.0 : p.Ask);
     } else {
       LogFmt("Error, GetSymbolUSDPrice symbol:%s itype:%d", p.Symbol.c_str(), p.itype);
-      return 0;
+      price = 0;
+      return false;
     }
-  }
+    return true;
+  });
   return price;
 }
 
 double TProducts::GetCrossSymbolMUSDPrice(std::string_view symbol) {
-  std::lock_guard lock(Mutex());
   double price = 0;
-  for (int index : IndexesOf(symbol)) {
-    const TProductItem& p = *Items(index);
+  ForEachProductOf(symbol, [&](const TProductItem& p) {
     if (p.itype != 1) {
       LogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", p.Symbol.c_str(), p.itype);
-      return 0;
+      price = 0;
+      return false;
     }
     price = RoundTo((p.Ask + p.Bid) / 2, -4);
-  }
+    return true;
+  });
   return price;
 }
 

@@ -114,8 +114,10 @@ class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
   void UpdateTick(const TTickRecord& tick) override;
 
  private:
-  // Positions of the products with that symbol, in list order.
-  const std::vector<int>& IndexesOf(std::string_view symbol);
+  // Calls fn(product) for the products with that symbol, in list order,
+  // until it returns false.
+  template <class Fn>
+  void ForEachProductOf(std::string_view symbol, Fn&& fn);
   TKeyIndex symbols_;
 };
 
