@@ -76,6 +76,9 @@ class TCustBillItem : public TRecord<TCustBillItem, TCollectionDBItem> {
   bool CopyToCurrentRecord(TMemDataSet* dataSet) const override;
 };
 
+// The bills are indexed by Symbol and CustId, so a tick and the account sum
+// reach their bills directly. The indexes follow every addition, deletion and
+// merge; a bill's Symbol or CustId changed in place elsewhere is not seen.
 class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
  public:
   // `isPending`: false for the open positions, true for the pending orders.

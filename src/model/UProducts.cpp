@@ -1,5 +1,6 @@
 #include "model/UProducts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -176,6 +177,8 @@ double TProducts::GetCrossSymbolMUSDPrice(std::string_view symbol) {
   return price;
 }
 
+int PriceDecimals(const TProductItem& product) { return std::clamp(product.Digit, 0, 15); }
+
 std::string_view TickSymbol(const TTickRecord& tick) {
   std::string_view code(tick.Symbol);
   return code.substr(0, code.find('\0'));
@@ -188,13 +191,14 @@ void TProducts::UpdateTick(const TTickRecord& tick) {
   TProductItem& p = *product;
   LastTickTime = p.LastUpdate = UnixNow();
   p.TickFlag = tick.Direction;
-  p.Bid = RoundTo(tick.Bid, -p.Digit);
-  p.Ask = RoundTo(tick.Ask, -p.Digit);
+  const int digit = PriceDecimals(p);
+  p.Bid = RoundTo(tick.Bid, -digit);
+  p.Ask = RoundTo(tick.Ask, -digit);
   switch (p.itype) {
     case 1:
     case 4:
       p.Rate = 1.0;
-      p.MRate = RoundTo((p.Ask + p.Bid) / 2, -p.Digit);
+      p.MRate = RoundTo((p.Ask + p.Bid) / 2, -digit);
       break;
     case 2:
       // An ask that cannot be inverted keeps the last good rate, so the
@@ -210,7 +214,7 @@ void TProducts::UpdateTick(const TTickRecord& tick) {
       break;
     case 3:
       p.Rate = RoundTo(GetSymbolUSDPrice(p.RefSymbol), -4);
-      p.MRate = RoundTo(GetCrossSymbolMUSDPrice(p.CurrRefSymbol), -p.Digit);
+      p.MRate = RoundTo(GetCrossSymbolMUSDPrice(p.CurrRefSymbol), -digit);
       break;
     default:
       break;

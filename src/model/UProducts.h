@@ -92,6 +92,8 @@ class TProductItem : public TRecord<TProductItem, TCollectionDBItem>, public TRe
   static const TPropertyTable& PropertyTable();
 };
 
+// Products are indexed by Symbol; the index follows every addition and
+// deletion, not a Symbol changed in place.
 class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
  public:
   TProducts();
@@ -120,6 +122,9 @@ class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
   void ForEachProductOf(std::string_view symbol, Fn&& fn);
   TKeyIndex symbols_;
 };
+
+// Digit as a number of decimals RoundTo can use (0 to 15).
+int PriceDecimals(const TProductItem& product);
 
 // The tick's product code: the 8-byte field up to its first zero byte.
 std::string_view TickSymbol(const TTickRecord& tick);

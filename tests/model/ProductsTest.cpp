@@ -2,6 +2,8 @@
 // company terms.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "Public/ToolsUtils.h"
 #include "model/UProducts.h"
 #include "support/TestSupport.h"
@@ -118,6 +120,18 @@ TEST_F(Products, TickStoresPricesToDigitsAndComputesRatesPerKind) {
 
   products.UpdateTick(Tick("GBPUSD", 2, 2));  // unknown: nothing
   EXPECT_EQ(usd->Bid, 1.2346);
+}
+
+TEST_F(Products, DigitsOutOfRangeAreClampedToUsableDecimals) {
+  TProducts products;
+  TProductItem* negative = AddProduct(products, "NEG", 1, INT32_MIN);
+  TProductItem* huge = AddProduct(products, "HUGE", 1, 99);
+  products.UpdateTick(Tick("NEG", 12.6, 12.8));
+  products.UpdateTick(Tick("HUGE", 1.234567, 1.234568));
+  EXPECT_EQ(negative->Bid, 13);  // no decimals
+  EXPECT_EQ(negative->MRate, 13);
+  EXPECT_EQ(huge->Bid, 1.234567);
+  EXPECT_EQ(huge->Ask, 1.234568);
 }
 
 TEST_F(Products, AskOfZeroKeepsTheProfitRateAndLogsOnce) {
