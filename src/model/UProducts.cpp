@@ -185,6 +185,8 @@ std::string_view TickSymbol(const TTickRecord& tick) {
 }
 
 void TProducts::UpdateTick(const TTickRecord& tick) {
+  // A price that is not a number would spread to every figure of the account.
+  if (!std::isfinite(tick.Bid) || !std::isfinite(tick.Ask)) return;
   std::lock_guard lock(Mutex());
   TProductItem* product = FindItem(TickSymbol(tick));
   if (!product) return;

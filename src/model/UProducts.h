@@ -112,7 +112,8 @@ class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
   // Mid price of a kind-1 product to 4 decimals; 0 (logged) for another kind.
   double GetCrossSymbolMUSDPrice(std::string_view symbol);
 
-  // Stores the tick's prices to Digit decimals and recomputes Rate and MRate.
+  // Stores the tick's prices to Digit decimals and recomputes Rate and MRate;
+  // a tick whose bid or ask is not a finite number is ignored.
   void UpdateTick(const TTickRecord& tick) override;
 
  private:

@@ -2,6 +2,7 @@
 // company terms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "Public/ToolsUtils.h"
@@ -120,6 +121,10 @@ TEST_F(Products, TickStoresPricesToDigitsAndComputesRatesPerKind) {
 
   products.UpdateTick(Tick("GBPUSD", 2, 2));  // unknown: nothing
   EXPECT_EQ(usd->Bid, 1.2346);
+  products.UpdateTick(Tick("EURUSD", std::nan(""), 1.3));  // not a price: ignored
+  products.UpdateTick(Tick("EURUSD", 1.3, HUGE_VAL));
+  EXPECT_EQ(usd->Bid, 1.2346);
+  EXPECT_EQ(usd->Ask, 1.2344);
 }
 
 TEST_F(Products, DigitsOutOfRangeAreClampedToUsableDecimals) {
