@@ -11,9 +11,11 @@
 #include "Public/ToolsUtils.h"
 #include "Public/URecordRegistry.h"
 #include "Public/USerializer.h"
+#include "model/UModelRecord.h"
 
 void RegisterAllRecords() {
   // Each layer adds its RegisterXxxRecords() call here as it lands.
+  RegisterModelRecords();
 }
 
 namespace {

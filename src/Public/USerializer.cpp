@@ -560,19 +560,27 @@ std::unique_ptr<TCollectionItemEx> TCollectionEx::NewItem() {
 }
 
 TCollectionItemEx* TCollectionEx::Add() {
+  ++revision_;
   items_.push_back(NewItem());
   return items_.back().get();
 }
 
 TCollectionItemEx* TCollectionEx::Insert(int index) {
   index = std::clamp(index, 0, Count());
+  ++revision_;
   auto it = items_.insert(items_.begin() + index, NewItem());
   return it->get();
 }
 
-void TCollectionEx::Delete(int index) { items_.erase(items_.begin() + index); }
+void TCollectionEx::Delete(int index) {
+  ++revision_;
+  items_.erase(items_.begin() + index);
+}
 
-void TCollectionEx::Clear() { items_.clear(); }
+void TCollectionEx::Clear() {
+  ++revision_;
+  items_.clear();
+}
 
 int TCollectionEx::IndexOf(const TCollectionItemEx* item) const {
   for (size_t i = 0; i < items_.size(); ++i)
@@ -594,6 +602,7 @@ bool TCollectionEx::LoadFromStream(TMemoryStream& stream) {
   const size_t size = stream.Size();
   size_t position = 0;
   while (position < size) {
+    ++revision_;
     items_.push_back(NewItem());
     if (!serializer.ReadObject(*items_.back(), data, size, position)) {
       LogFmt("%s.LoadFromStream %s", className_.c_str(), serializer.Error().c_str());
@@ -619,6 +628,7 @@ bool TCollectionEx::SaveToFile() {
 bool TCollectionEx::ReadFromBuf(const uint8_t* buffer, size_t length, bool clearFirst,
                                 bool insertAtFront) {
   std::lock_guard lock(mutex_);
+  ++revision_;
   if (clearFirst) items_.clear();
   // Read into a batch and splice it in once; inserting each at the front
   // yields the batch reversed.

@@ -340,6 +340,10 @@ class TCollectionEx {
   void Unlock() { mutex_.unlock(); }
   std::recursive_mutex& Mutex() { return mutex_; }
 
+  // Moves whenever items are added, inserted, deleted or cleared, so indexes
+  // over the items know when to rebuild.
+  uint64_t Revision() const { return revision_; }
+
  protected:
   std::unique_ptr<TCollectionItemEx> NewItem();
 
@@ -348,6 +352,7 @@ class TCollectionEx {
   ItemFactory itemFactory_;
   std::vector<std::unique_ptr<TCollectionItemEx>> items_;
   std::recursive_mutex mutex_;
+  uint64_t revision_ = 0;
 };
 
 class TCollectionDBEx : public TCollectionEx {

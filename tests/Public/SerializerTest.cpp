@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Public/ToolsUtils.h"
 #include "Public/UMemDataSet.h"
@@ -297,6 +298,31 @@ TEST_F(ListTest, ReadFromBufOrderClearAndFailure) {
   // A truncated last record: false, the failed item stays in the list.
   ASSERT_FALSE(list.ReadFromBuf(bytes.data(), bytes.size() - 1, true, false));
   EXPECT_EQ(list.Count(), 3);
+}
+
+TEST_F(ListTest, RevisionMovesWithEveryChangeOfTheItems) {
+  TCollectionOf<TPorts> list("TPortsList");
+  auto bytes = PortsRecords({1, 2});
+  TMemoryStream stream(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::function<void()> changes[] = {
+      [&] { list.Add(); },
+      [&] { list.Insert(0); },
+      [&] { list.Delete(0); },
+      [&] { list.Clear(); },
+      [&] { list.ReadFromBuf(bytes.data(), bytes.size(), false, false); },
+      [&] { list.LoadFromStream(stream); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    const uint64_t before = list.Revision();
+    changes[i]();
+    EXPECT_NE(list.Revision(), before) << "change " << i;
+  }
+  const uint64_t before = list.Revision();
+  list.Items(0)->Tick_Port = 7;  // a change inside an item is not a change of the list
+  size_t len = 0;
+  std::vector<uint8_t> buf(64);
+  list.WriteToBuf(buf.data(), buf.size(), len);
+  EXPECT_EQ(list.Revision(), before);
 }
 
 TEST_F(ListTest, WriteToBufExactFitAndOneByteShort) {

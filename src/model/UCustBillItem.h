@@ -1,0 +1,233 @@
+#pragma once
+// Bills (open positions and pending orders) with their per-tick figures, the
+// per-product summary of the positions, closed trades, the trade log and the
+// query record used to ask the server for them.
+//
+// itype of a bill is the side (0 sell, 1 buy); stype the order kind ("MO"
+// market, "ES" stop entry, "EL" limit entry, "CT" close request); State 1 an
+// open position, 2 an active pending order.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Public/UMemDataSet.h"
+#include "Public/USerializer.h"
+#include "model/UKeyIndex.h"
+#include "model/UModelRecord.h"
+
+class TProducts;
+class TProductItem;
+class TSYSParams;
+
+// ---- Bills -----------------------------------------------------------------
+
+class TCustBillItem : public TRecord<TCustBillItem, TCollectionDBItem>, public TReservedFields {
+ public:
+  // The figures a tick moves come first, so a recomputation touches little memory.
+  double ClosePrice = 0;  // the price it would close (position) or fill (order) at now
+  double MTMpl = 0;       // floating profit in US dollars
+  int32_t pips = 0;       // floating profit in pips
+  int32_t Amount = 0;     // units: Qty * UnitSize
+  int32_t CloseAmount = 0;
+  int32_t itype = 0;  // side: 0 sell, 1 buy
+  double OpenPrice = 0;
+  double dUnit = 0;
+  double Comm = 0;
+  double Prms = 0;
+  double usedMrg = 0;
+  int32_t Qty = 0;
+  int32_t CloseQty = 0;
+  std::string Symbol;
+  std::string CustId;
+
+  std::string AlertAlias;
+  std::string AlertEmail;
+  std::string BillId;  // the key of the bill lists
+  std::string Checksum;
+  std::string CompId;
+  std::string CustName;
+  double dtOpen = 0;
+  int32_t FId = 0;
+  int32_t Leverage = 0;
+  double Limit = 0;  // take-profit, 0 when none
+  double Price = 0;  // market price when a pending order was placed
+  std::string RefBillId;
+  double ReOpenDt = 0;
+  int32_t State = 0;  // 1 open position, 2 active pending order
+  double Stop = 0;    // stop-loss, 0 when none
+  int32_t StopMPips = 0;
+  std::string stype;
+  int32_t UnitSize = 0;
+  double validDt = 0;
+
+  // Not serialised: dollar value of one pip of the open remainder.
+  double PipValue = 0;
+
+  static const TPropertyTable& PropertyTable();
+  // Fills the dataset's "LIMIT_" column with Limit as well, when it has one.
+  bool CopyToCurrentRecord(TMemDataSet* dataSet) const override;
+};
+
+class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
+ public:
+  // `isPending`: false for the open positions, true for the pending orders.
+  explicit TCustBills(bool isPending);
+
+  TProducts* Products = nullptr;  // not owned
+  TSYSParams* Params = nullptr;   // not owned
+  bool Changed = false;           // a recomputation changed a position
+  const bool IsPending;
+
+  // Merges a list from the server: bills in this list's state (1 positions,
+  // 2 pending) are overwritten or appended and recomputed; others removed.
+  void MergeFrom(const TCustBills& source);
+  // Removes the last bill with that ticket.
+  void DeleteBill(std::string_view billId);
+  bool IndexOfBill(std::string_view billId, int& index);
+  bool FindBill(std::string_view billId, TCustBillItem*& bill);
+  // Recomputes one position's closing price, pips, profit and pip value.
+  void RecalcBill(TCustBillItem& bill);
+
+  // Positions: recomputes every bill of the tick's product; `changed` when
+  // one was. Pending orders: moves their comparison price, `changed` stays false.
+  void UpdateTick(const TTickRecord& tick, bool& changed);
+  void UpdateTick(const TTickRecord& tick) override;
+
+  // Calls fn(bill) for every bill of the symbol, in list order, under the lock.
+  template <class Fn>
+  void ForEachBillOf(std::string_view symbol, Fn&& fn) {
+    std::lock_guard lock(Mutex());
+    for (int index : symbols_.Find(*this, symbol)) fn(*Items(index));
+  }
+
+  // The report's dataset layout of bills.
+  static void FillFieldDefs(std::vector<TFieldDef>& defs);
+
+ private:
+  TKeyIndex symbols_;
+};
+
+// Steps of a position's recomputation against its product.
+void RecalcBillFigures(TCustBillItem& bill, const TProductItem& product);
+
+// ---- Position summary ------------------------------------------------------
+
+// Totals of the open positions of one symbol and side.
+class TCustBillSummItem : public TRecord<TCustBillSummItem, TCollectionDBItem> {
+ public:
+  std::string Symbol;
+  int32_t itype = 0;
+  std::string CustId;
+  int32_t Qty = 0;         // sum of Qty
+  int32_t Amount = 0;      // sum of Amount
+  double OpenPrice = 0;    // sum of the open prices
+  double MTMpl = 0;        // sum of the floating profits
+  double ClosePrice = 0;   // closing price of the last position
+
+  static const TPropertyTable& PropertyTable();
+};
+
+class TCustBillSumms : public TCollectionOf<TCustBillSummItem, TCollectionDBEx> {
+ public:
+  TCustBillSumms();
+
+  TProducts* Products = nullptr;   // not owned
+  TCustBills* Positions = nullptr;  // not owned
+
+  // One record per distinct (Symbol, itype) of the positions, in order of
+  // first appearance, with its totals.
+  void Rebuild();
+  // Recomputes the totals of the tick's product; `changed` when there were any.
+  void UpdateTick(const TTickRecord& tick, bool& changed);
+  void UpdateTick(const TTickRecord& tick) override;
+  bool FindSumm(std::string_view symbol, int side, TCustBillSummItem*& record);
+
+ private:
+  void RecalcTotals(TCustBillSummItem& summ);
+  TKeyIndex symbols_;
+};
+
+// ---- Closed trades and the trade log ---------------------------------------
+
+class TCustHistoryItem : public TRecord<TCustHistoryItem, TCollectionDBItem>,
+                         public TReservedFields {
+ public:
+  int32_t AMOUNT = 0;
+  std::string Checksum;
+  std::string CLOSEBILLID;  // the ticket that closed it
+  double CLOSEDT = 0;
+  double CLOSEPRICE = 0;
+  double Comm = 0;
+  int32_t CommSett = 0;
+  std::string CompId;
+  std::string CUSTID;
+  std::string CustName;
+  double DUNIT = 0;
+  int32_t FID = 0;
+  int32_t ITYPE = 0;  // side
+  int32_t LEVERAGE = 0;
+  double Limit = 0;
+  double MTMPL = 0;  // realised profit in US dollars
+  double Netpl = 0;
+  std::string OPENBILLID;  // the position's ticket
+  double OPENDT = 0;
+  double OPENPRICE = 0;
+  int32_t PIPS = 0;
+  double Prms = 0;
+  int32_t QTY = 0;
+  int32_t STATE = 0;
+  double Stop = 0;
+  std::string SYMBOL;
+  int32_t UNITSIZE = 0;
+
+  static const TPropertyTable& PropertyTable();
+};
+
+class TCustHistorys : public TCollectionOf<TCustHistoryItem, TCollectionDBEx> {
+ public:
+  TCustHistorys();
+  // The report's dataset layout of closed trades.
+  static void FillFieldDefs(std::vector<TFieldDef>& defs);
+};
+
+class TCustTradeLogItem : public TRecord<TCustTradeLogItem, TCollectionDBItem>,
+                          public TReservedFields {
+ public:
+  int32_t AMOUNT = 0;
+  std::string BILLID;
+  std::string CompId;
+  std::string CUSTID;
+  std::string CustName;
+  double DTOPEN = 0;
+  int32_t FID = 0;
+  int32_t ITYPE = 0;
+  std::string MESSAGE;
+  double PRICE = 0;
+  std::string STYPE;
+  std::string SYMBOL;
+
+  static const TPropertyTable& PropertyTable();
+};
+
+class TCustTradeLogs : public TCollectionOf<TCustTradeLogItem, TCollectionDBEx> {
+ public:
+  TCustTradeLogs();
+};
+
+// ---- Query -----------------------------------------------------------------
+
+// The request record of the bill, history and trade-log queries.
+class TCustBill_Query : public TRecord<TCustBill_Query, TCollectionDBItem> {
+ public:
+  int32_t BillState = 0;  // -1 for all
+  std::string CompId;
+  std::string CustId;
+  int32_t CustiType = 0;  // account type; -1 for all
+  double dtEnd = 0;
+  double dtStart = 0;
+  int32_t subCust = 0;  // the terminal sends 1
+  std::string Symbol;   // empty for all
+
+  static const TPropertyTable& PropertyTable();
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Positions of a list's items by a text key (a symbol), without regard to
+// case, so a price tick reaches the items of its product without walking the
+// whole list. The index rebuilds itself when the list's revision moves; a
+// change of an item's key in place needs Invalidate().
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TCollectionEx;
+class TCollectionItemEx;
+
+class TKeyIndex {
+ public:
+  using KeyOf = const std::string& (*)(const TCollectionItemEx& item);
+  explicit TKeyIndex(KeyOf keyOf) : keyOf_(keyOf) {}
+
+  // Positions in list order of the items whose key equals `key` without
+  // regard to case. Call under the list's lock; valid until the list changes.
+  const std::vector<int>& Find(const TCollectionEx& list, std::string_view key);
+  void Invalidate() { valid_ = false; }
+
+ private:
+  void Rebuild(const TCollectionEx& list);
+
+  KeyOf keyOf_;
+  bool valid_ = false;
+  uint64_t revision_ = 0;
+  std::unordered_map<std::string, std::vector<int>> positions_;
+  std::string probe_;  // upper-cased key being looked up
+};
