@@ -15,6 +15,7 @@
 
 void RegisterAllRecords() {
   // Each layer adds its RegisterXxxRecords() call here as it lands.
+  RegisterPublicRecords();
   RegisterModelRecords();
 }
 
@@ -122,7 +123,7 @@ int Encode(const std::string& className, const std::string& json) {
   if (!serializer.WriteObject(*record)) return Fail(serializer.Error());
   static const char* digits = "0123456789abcdef";
   std::string hex;
-  for (uint8_t b : serializer.Buffer().Bytes()) {
+  for (unsigned char b : serializer.Written()) {
     hex += digits[b >> 4];
     hex += digits[b & 15];
   }

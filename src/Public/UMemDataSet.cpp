@@ -62,29 +62,16 @@ std::string CutToChars(const std::string& s, int size) {
 
 bool TField::Store(Value v) {
   if (!Editable()) return false;
+  value_ = std::move(v);
+  if (IsNull()) return true;
   // Keep the value in the field's own type.
   switch (def_.DataType) {
-    case TFieldType::String: {
-      TField tmp(owner_, def_);
-      tmp.value_ = std::move(v);
-      value_ = CutToChars(tmp.AsString(), def_.Size);
-      break;
-    }
+    case TFieldType::String: value_ = CutToChars(AsString(), def_.Size); break;
     case TFieldType::Integer:
     case TFieldType::LargeInt:
-    case TFieldType::Boolean: {
-      TField tmp(owner_, def_);
-      tmp.value_ = std::move(v);
-      value_ = tmp.IsNull() ? Value{} : Value{tmp.AsInteger()};
-      break;
-    }
+    case TFieldType::Boolean: value_ = AsInteger(); break;
     case TFieldType::Float:
-    case TFieldType::DateTime: {
-      TField tmp(owner_, def_);
-      tmp.value_ = std::move(v);
-      value_ = tmp.IsNull() ? Value{} : Value{tmp.AsFloat()};
-      break;
-    }
+    case TFieldType::DateTime: value_ = AsFloat(); break;
   }
   return true;
 }

@@ -47,6 +47,16 @@ bool WireOrderLess(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+void AddOrReplaceProperty(std::vector<TPropInfo>& props, TPropInfo info) {
+  for (auto& existing : props) {
+    if (SameText(existing.Name, info.Name)) {
+      existing = std::move(info);
+      return;
+    }
+  }
+  props.push_back(std::move(info));
+}
+
 void SortWireOrder(std::vector<TPropInfo>& props) {
   std::stable_sort(props.begin(), props.end(),
                    [](const TPropInfo& a, const TPropInfo& b) { return WireOrderLess(a.Name, b.Name); });
@@ -192,124 +202,115 @@ long double DecodeExtended(const uint8_t in[10]) {
 
 namespace {
 template <class T>
-void AppendLE(TMemoryStream& s, T v) {
-  uint8_t b[sizeof(T)];
-  for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
-  s.Write(b, sizeof(T));
+void StoreLE(uint8_t* p, T v) {
+  for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
 }
-void AppendDouble(TMemoryStream& s, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  AppendLE(s, bits);
-}
-uint64_t LoadLE(const uint8_t* p, int n) {
+template <class T>
+T LoadLE(const uint8_t* p) {
   uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= uint64_t(p[i]) << (8 * i);
-  return v;
+  for (size_t i = 0; i < sizeof(T); ++i) v |= uint64_t(p[i]) << (8 * i);
+  return static_cast<T>(v);
 }
-}  // namespace
-
-void TSerializer::WriteOrdinal(const std::string&, int width, int64_t value) {
-  switch (width) {
-    case 1: AppendLE(buffer_, static_cast<uint8_t>(value)); break;
-    case 2: AppendLE(buffer_, static_cast<uint16_t>(value)); break;
-    default: AppendLE(buffer_, static_cast<uint32_t>(value)); break;
-  }
+template <class T, class Bits>
+T LoadBits(const uint8_t* p) {
+  Bits bits = LoadLE<Bits>(p);
+  T value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
-
-void TSerializer::WriteInt64(const std::string&, int64_t value) {
-  AppendLE(buffer_, static_cast<uint64_t>(value));
+template <class Bits, class T>
+void StoreBits(uint8_t* p, T value) {
+  Bits bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  StoreLE(p, bits);
 }
-
-void TSerializer::WriteEnum(const std::string&, uint8_t ordinal) {
-  AppendLE(buffer_, static_cast<uint32_t>(ordinal));
-}
-
-void TSerializer::WriteWideString(const std::string&, const std::string& value, int) {
-  std::string units = Utf8ToUtf16Le(value);
-  AppendLE(buffer_, static_cast<uint32_t>(units.size() / 2));
-  buffer_.Write(units.data(), units.size());
-}
-
-void TSerializer::WriteString(const std::string&, const std::string& value, int) {
-  std::string bytes = Utf8ToGbk(value);
-  if (bytes.size() > INT32_MAX) throw ESerializerError("String too long");
-  AppendLE(buffer_, static_cast<uint32_t>(bytes.size()));
-  buffer_.Write(bytes.data(), bytes.size());
-}
-
-void TSerializer::WriteDateTime(const std::string&, double value) { AppendDouble(buffer_, value); }
-
-void TSerializer::WriteFloat(const std::string&, TFloatKind kind, long double value) {
-  switch (kind) {
-    case TFloatKind::Single: {
-      float f = static_cast<float>(value);
-      uint32_t bits;
-      std::memcpy(&bits, &f, 4);
-      AppendLE(buffer_, bits);
-      break;
-    }
-    case TFloatKind::Double: AppendDouble(buffer_, static_cast<double>(value)); break;
-    case TFloatKind::Extended: {
-      uint8_t b[10];
-      EncodeExtended(value, b);
-      buffer_.Write(b, 10);
-      break;
-    }
-    case TFloatKind::Comp:
-      AppendLE(buffer_, static_cast<uint64_t>(std::llrint(value)));
-      break;
-    case TFloatKind::Currency:
-      AppendLE(buffer_, static_cast<uint64_t>(std::llrint(value * 10000.0L)));
-      break;
-  }
-}
-
-void TSerializer::ReadBytes(void* dst, size_t n) {
-  if (n > readSize_ - readPos_) throw ESerializerError("Stream read error");
-  std::memcpy(dst, readData_ + readPos_, n);
-  readPos_ += n;
-}
-
-int64_t TSerializer::ReadOrdinal(const std::string&, int width, bool isSigned) {
-  uint8_t b[4];
-  int n = width == 1 || width == 2 ? width : 4;
-  ReadBytes(b, static_cast<size_t>(n));
-  uint64_t v = LoadLE(b, n);
-  if (!isSigned) return static_cast<int64_t>(v);
-  switch (n) {
-    case 1: return static_cast<int8_t>(v);
-    case 2: return static_cast<int16_t>(v);
-    default: return static_cast<int32_t>(v);
-  }
-}
-
-int64_t TSerializer::ReadInt64(const std::string&) {
-  uint8_t b[8];
-  ReadBytes(b, 8);
-  return static_cast<int64_t>(LoadLE(b, 8));
-}
-
-uint8_t TSerializer::ReadEnum(const std::string&) {
-  uint8_t b[4];
-  ReadBytes(b, 4);
-  return b[0];
-}
-
-namespace {
 std::string InvalidLength(int64_t n) {
   return "Stream read error: Invalid string length \"" + std::to_string(n) + "\"";
 }
 }  // namespace
+
+void TSerializer::Reserve(size_t needed) {
+  size_t capacity = std::max(2 * capacity_, needed);
+  auto bigger = std::make_unique<uint8_t[]>(capacity);
+  std::memcpy(bigger.get(), data_, used_);
+  heap_ = std::move(bigger);
+  data_ = heap_.get();
+  capacity_ = capacity;
+}
+
+void TSerializer::ThrowReadError() { throw ESerializerError("Stream read error"); }
+
+void TSerializer::WriteOrdinal(const std::string&, int width, int64_t value) {
+  switch (width) {
+    case 1: StoreLE(Grow(1), static_cast<uint8_t>(value)); break;
+    case 2: StoreLE(Grow(2), static_cast<uint16_t>(value)); break;
+    default: StoreLE(Grow(4), static_cast<uint32_t>(value)); break;
+  }
+}
+
+void TSerializer::WriteInt64(const std::string&, int64_t value) {
+  StoreLE(Grow(8), static_cast<uint64_t>(value));
+}
+
+void TSerializer::WriteEnum(const std::string&, uint8_t ordinal) {
+  StoreLE(Grow(4), static_cast<uint32_t>(ordinal));
+}
+
+void TSerializer::WriteWideString(const std::string&, const std::string& value, int) {
+  std::string units = Utf8ToUtf16Le(value);
+  StoreLE(Grow(4), static_cast<uint32_t>(units.size() / 2));
+  if (!units.empty()) std::memcpy(Grow(units.size()), units.data(), units.size());
+}
+
+void TSerializer::WriteString(const std::string&, const std::string& value, int) {
+  if (IsAsciiText(value) && value.size() <= INT32_MAX) {
+    StoreLE(Grow(4), static_cast<uint32_t>(value.size()));
+    if (!value.empty()) std::memcpy(Grow(value.size()), value.data(), value.size());
+    return;
+  }
+  std::string bytes = Utf8ToGbk(value);
+  if (bytes.size() > INT32_MAX) throw ESerializerError("String too long");
+  StoreLE(Grow(4), static_cast<uint32_t>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(Grow(bytes.size()), bytes.data(), bytes.size());
+}
+
+void TSerializer::WriteDateTime(const std::string&, double value) {
+  StoreBits<uint64_t>(Grow(8), value);
+}
+
+void TSerializer::WriteFloat(const std::string&, TFloatKind kind, long double value) {
+  switch (kind) {
+    case TFloatKind::Single: StoreBits<uint32_t>(Grow(4), static_cast<float>(value)); break;
+    case TFloatKind::Double: StoreBits<uint64_t>(Grow(8), static_cast<double>(value)); break;
+    case TFloatKind::Extended: EncodeExtended(value, Grow(10)); break;
+    case TFloatKind::Comp:
+      StoreLE(Grow(8), static_cast<uint64_t>(std::llrint(value)));
+      break;
+    case TFloatKind::Currency:
+      StoreLE(Grow(8), static_cast<uint64_t>(std::llrint(value * 10000.0L)));
+      break;
+  }
+}
+
+int64_t TSerializer::ReadOrdinal(const std::string&, int width, bool isSigned) {
+  switch (width) {
+    case 1: return isSigned ? LoadLE<int8_t>(Take(1)) : LoadLE<uint8_t>(Take(1));
+    case 2: return isSigned ? LoadLE<int16_t>(Take(2)) : LoadLE<uint16_t>(Take(2));
+    default: return isSigned ? LoadLE<int32_t>(Take(4)) : LoadLE<uint32_t>(Take(4));
+  }
+}
+
+int64_t TSerializer::ReadInt64(const std::string&) { return LoadLE<int64_t>(Take(8)); }
+
+uint8_t TSerializer::ReadEnum(const std::string&) { return Take(4)[0]; }
 
 std::string TSerializer::ReadWideString(const std::string& name, int) {
   int32_t n = static_cast<int32_t>(ReadOrdinal(name, 4, true));
   if (2 * static_cast<int64_t>(n) > static_cast<int64_t>(readSize_))
     throw ESerializerError(InvalidLength(n));
   if (n <= 0) return {};
-  std::string units(2 * static_cast<size_t>(n), '\0');
-  ReadBytes(units.data(), units.size());
-  return Utf16LeToUtf8(units);
+  const uint8_t* p = Take(2 * static_cast<size_t>(n));
+  return Utf16LeToUtf8(std::string_view(reinterpret_cast<const char*>(p), 2 * static_cast<size_t>(n)));
 }
 
 std::string TSerializer::ReadString(const std::string& name, int) {
@@ -317,54 +318,20 @@ std::string TSerializer::ReadString(const std::string& name, int) {
   if (static_cast<int64_t>(n) > static_cast<int64_t>(readSize_))
     throw ESerializerError(InvalidLength(n));
   if (n <= 0) return {};
-  if (static_cast<size_t>(n) > readSize_ - readPos_) throw ESerializerError("Stream read error");
-  std::string_view bytes(reinterpret_cast<const char*>(readData_ + readPos_), static_cast<size_t>(n));
-  readPos_ += static_cast<size_t>(n);
-  return GbkToUtf8(bytes);
+  const uint8_t* p = Take(static_cast<size_t>(n));
+  return GbkToUtf8(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
 }
 
-double TSerializer::ReadDateTime(const std::string&) {
-  uint8_t b[8];
-  ReadBytes(b, 8);
-  uint64_t bits = LoadLE(b, 8);
-  double d;
-  std::memcpy(&d, &bits, 8);
-  return d;
-}
+double TSerializer::ReadDateTime(const std::string&) { return LoadBits<double, uint64_t>(Take(8)); }
 
 long double TSerializer::ReadFloat(const std::string&, TFloatKind kind) {
   switch (kind) {
-    case TFloatKind::Single: {
-      uint8_t b[4];
-      ReadBytes(b, 4);
-      auto bits = static_cast<uint32_t>(LoadLE(b, 4));
-      float f;
-      std::memcpy(&f, &bits, 4);
-      return f;
-    }
-    case TFloatKind::Double: {
-      uint8_t b[8];
-      ReadBytes(b, 8);
-      uint64_t bits = LoadLE(b, 8);
-      double d;
-      std::memcpy(&d, &bits, 8);
-      return d;
-    }
-    case TFloatKind::Extended: {
-      uint8_t b[10];
-      ReadBytes(b, 10);
-      return DecodeExtended(b);
-    }
-    case TFloatKind::Comp: {
-      uint8_t b[8];
-      ReadBytes(b, 8);
-      return static_cast<long double>(static_cast<int64_t>(LoadLE(b, 8)));
-    }
-    case TFloatKind::Currency: {
-      uint8_t b[8];
-      ReadBytes(b, 8);
-      return static_cast<long double>(static_cast<int64_t>(LoadLE(b, 8))) / 10000.0L;
-    }
+    case TFloatKind::Single: return LoadBits<float, uint32_t>(Take(4));
+    case TFloatKind::Double: return LoadBits<double, uint64_t>(Take(8));
+    case TFloatKind::Extended: return DecodeExtended(Take(10));
+    case TFloatKind::Comp: return static_cast<long double>(LoadLE<int64_t>(Take(8)));
+    case TFloatKind::Currency:
+      return static_cast<long double>(LoadLE<int64_t>(Take(8))) / 10000.0L;
   }
   return 0;
 }
@@ -396,24 +363,26 @@ bool IsSignedKind(TPropKind k) {
 }  // namespace
 
 bool TSerializer::WriteObject(const TCollectionItemEx& object) {
+  auto& target = const_cast<TCollectionItemEx&>(object);
   try {
     for (const TPropInfo& p : object.Properties().Properties()) {
+      void* a = p.Address(target);
       switch (p.Kind) {
+        case TPropKind::Int32: WriteOrdinal(p.Name, 4, *static_cast<int32_t*>(a)); break;
+        case TPropKind::Double: WriteFloat(p.Name, TFloatKind::Double, *static_cast<double*>(a)); break;
+        case TPropKind::DateTime: WriteDateTime(p.Name, *static_cast<double*>(a)); break;
+        case TPropKind::String: WriteString(p.Name, *static_cast<std::string*>(a), -1); break;
         case TPropKind::Int8: case TPropKind::UInt8: case TPropKind::Int16:
-        case TPropKind::UInt16: case TPropKind::Int32: case TPropKind::UInt32:
+        case TPropKind::UInt16: case TPropKind::UInt32:
           WriteOrdinal(p.Name, WidthOf(p.Kind), GetOrdProp(object, p));
           break;
         case TPropKind::Int64: WriteInt64(p.Name, GetOrdProp(object, p)); break;
         case TPropKind::Enum: WriteEnum(p.Name, static_cast<uint8_t>(GetOrdProp(object, p))); break;
-        case TPropKind::DateTime:
-          WriteDateTime(p.Name, static_cast<double>(GetFloatProp(object, p)));
-          break;
-        case TPropKind::Single: case TPropKind::Double: case TPropKind::Extended:
-        case TPropKind::Comp: case TPropKind::Currency:
+        case TPropKind::Single: case TPropKind::Extended: case TPropKind::Comp:
+        case TPropKind::Currency:
           WriteFloat(p.Name, FloatKindOf(p.Kind), GetFloatProp(object, p));
           break;
-        case TPropKind::String: WriteString(p.Name, GetStrProp(object, p), -1); break;
-        case TPropKind::WideString: WriteWideString(p.Name, GetStrProp(object, p), -1); break;
+        case TPropKind::WideString: WriteWideString(p.Name, *static_cast<std::string*>(a), -1); break;
       }
     }
   } catch (const std::exception& e) {
@@ -431,20 +400,29 @@ bool TSerializer::ReadObject(TCollectionItemEx& object, const uint8_t* data, siz
   bool ok = true;
   try {
     for (const TPropInfo& p : object.Properties().Properties()) {
+      void* a = p.Address(object);
       switch (p.Kind) {
+        case TPropKind::Int32:
+          *static_cast<int32_t*>(a) = static_cast<int32_t>(ReadOrdinal(p.Name, 4, true));
+          break;
+        case TPropKind::Double:
+          *static_cast<double*>(a) = static_cast<double>(ReadFloat(p.Name, TFloatKind::Double));
+          break;
+        case TPropKind::DateTime: *static_cast<double*>(a) = ReadDateTime(p.Name); break;
+        case TPropKind::String: *static_cast<std::string*>(a) = ReadString(p.Name, -1); break;
         case TPropKind::Int8: case TPropKind::UInt8: case TPropKind::Int16:
-        case TPropKind::UInt16: case TPropKind::Int32: case TPropKind::UInt32:
+        case TPropKind::UInt16: case TPropKind::UInt32:
           SetOrdProp(object, p, ReadOrdinal(p.Name, WidthOf(p.Kind), IsSignedKind(p.Kind)));
           break;
         case TPropKind::Int64: SetOrdProp(object, p, ReadInt64(p.Name)); break;
         case TPropKind::Enum: SetOrdProp(object, p, ReadEnum(p.Name)); break;
-        case TPropKind::DateTime: SetFloatProp(object, p, ReadDateTime(p.Name)); break;
-        case TPropKind::Single: case TPropKind::Double: case TPropKind::Extended:
-        case TPropKind::Comp: case TPropKind::Currency:
+        case TPropKind::Single: case TPropKind::Extended: case TPropKind::Comp:
+        case TPropKind::Currency:
           SetFloatProp(object, p, ReadFloat(p.Name, FloatKindOf(p.Kind)));
           break;
-        case TPropKind::String: SetStrProp(object, p, ReadString(p.Name, -1)); break;
-        case TPropKind::WideString: SetStrProp(object, p, ReadWideString(p.Name, -1)); break;
+        case TPropKind::WideString:
+          *static_cast<std::string*>(a) = ReadWideString(p.Name, -1);
+          break;
       }
     }
   } catch (const std::exception& e) {
@@ -528,9 +506,9 @@ bool TCollectionItemEx::ReadObjectFromBuf(const uint8_t* buffer, size_t length, 
 bool TCollectionItemEx::WriteObjectToBuf(uint8_t* buffer, size_t maxLength, size_t& length) const {
   TSerializerObj serializer;
   if (!serializer.WriteObject(*this)) return false;
-  size_t n = serializer.Buffer().Size();
+  size_t n = serializer.Written().size();
   if (n > maxLength) return false;
-  if (n) std::memcpy(buffer, serializer.Buffer().Memory(), n);
+  if (n) std::memcpy(buffer, serializer.Written().data(), n);
   length = n;
   return true;
 }
@@ -538,7 +516,7 @@ bool TCollectionItemEx::WriteObjectToBuf(uint8_t* buffer, size_t maxLength, size
 bool TCollectionItemEx::WriteObjectToStream(TMemoryStream& stream) const {
   TSerializerObj serializer;
   if (!serializer.WriteObject(*this)) return false;
-  stream.Write(serializer.Buffer().Memory(), serializer.Buffer().Size());
+  stream.Write(serializer.Written().data(), serializer.Written().size());
   return true;
 }
 
@@ -640,7 +618,7 @@ bool TCollectionEx::SaveToFile() {
   for (const auto& item : items_)
     if (!serializer.WriteObject(*item)) return false;
   std::string error;
-  if (!WriteFileAtomic(FileName, serializer.Buffer().View(), &error)) {
+  if (!WriteFileAtomic(FileName, serializer.Written(), &error)) {
     LogFmt("%s.SaveToFile %s", className_.c_str(), error.c_str());
     return false;
   }

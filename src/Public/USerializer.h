@@ -6,6 +6,7 @@
 // Every record class declares its properties once, in a static table built
 // with TPropertyTableBuilder; serialisation, copies, INI loading, datasets and
 // the record tool all walk that table.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,10 @@ class TPropertyTable {
 
 // True when name `a` sorts before `b` in wire order.
 bool WireOrderLess(std::string_view a, std::string_view b);
+
+// Appends a property, or replaces the entry of the same name (any case).
+void AddOrReplaceProperty(std::vector<TPropInfo>& props, TPropInfo info);
+void SortWireOrder(std::vector<TPropInfo>& props);
 
 namespace serializer_detail {
 template <class M>
@@ -128,13 +133,7 @@ class TPropertyTableBuilder {
     static_assert(!std::is_enum_v<M> || sizeof(M) <= 4, "enumerations are at most 4 bytes");
     TPropInfo info{std::move(name), Kind, static_cast<uint8_t>(sizeof(M)),
                    std::is_same_v<M, bool>, &AddressOf<Member>};
-    for (auto& existing : table_.props_) {
-      if (SameName(existing.Name, info.Name)) {
-        existing = std::move(info);
-        return *this;
-      }
-    }
-    table_.props_.push_back(std::move(info));
+    AddOrReplaceProperty(table_.props_, std::move(info));
     return *this;
   }
 
@@ -145,7 +144,6 @@ class TPropertyTableBuilder {
   static void* AddressOf(TCollectionItemEx& object) {
     return &(static_cast<C&>(object).*Member);
   }
-  static bool SameName(std::string_view a, std::string_view b);
   TPropertyTable table_;
 };
 
@@ -199,14 +197,39 @@ class TSerializer {
   // On failure the object keeps the properties assigned before it.
   bool ReadObject(TCollectionItemEx& object, const uint8_t* data, size_t size, size_t& position);
 
-  TMemoryStream& Buffer() { return buffer_; }
+  // What the writers have appended so far.
+  std::string_view Written() const {
+    return {reinterpret_cast<const char*>(data_), used_};
+  }
+  void ClearWritten() { used_ = 0; }
   const std::string& Error() const { return error_; }
 
  protected:
-  void ReadBytes(void* dst, size_t n);
+  // The next n bytes of the read view; throws past its end.
+  const uint8_t* Take(size_t n) {
+    if (n > readSize_ - readPos_) ThrowReadError();
+    const uint8_t* p = readData_ + readPos_;
+    readPos_ += n;
+    return p;
+  }
+  // Room for n more bytes at the end of the working buffer.
+  uint8_t* Grow(size_t n) {
+    if (n > capacity_ - used_) Reserve(used_ + n);
+    uint8_t* p = data_ + used_;
+    used_ += n;
+    return p;
+  }
 
  private:
-  TMemoryStream buffer_;
+  [[noreturn]] static void ThrowReadError();
+  void Reserve(size_t needed);
+  // The working buffer: a typical record fits the inline bytes, so a record
+  // operation allocates nothing.
+  uint8_t inline_[512];
+  std::unique_ptr<uint8_t[]> heap_;
+  uint8_t* data_ = inline_;
+  size_t capacity_ = sizeof inline_;
+  size_t used_ = 0;
   const uint8_t* readData_ = nullptr;
   size_t readSize_ = 0;
   size_t readPos_ = 0;
@@ -363,20 +386,6 @@ class TIniSerializer {
 };
 
 // ---- Builder implementation ------------------------------------------------
-
-template <class C>
-bool TPropertyTableBuilder<C>::SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-void SortWireOrder(std::vector<TPropInfo>& props);
 
 template <class C>
 TPropertyTable TPropertyTableBuilder<C>::Build() {

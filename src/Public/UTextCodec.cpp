@@ -3,15 +3,23 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
-namespace {
-
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
+bool IsAsciiText(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
+
+namespace {
 
 // One converter per direction and thread; iconv_open is far too slow per call.
 class Converter {
@@ -78,13 +86,13 @@ constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
-  if (IsAscii(gbk)) return std::string(gbk);
+  if (IsAsciiText(gbk)) return std::string(gbk);
   thread_local Converter conv("UTF-8", "CP936");
   return conv.Run(gbk, kReplacementUtf8, SkipOneByte);
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
+  if (IsAsciiText(utf8)) return std::string(utf8);
   thread_local Converter conv("CP936", "UTF-8");
   return conv.Run(utf8, "?", Utf8UnitLength);
 }
@@ -98,3 +106,5 @@ std::string Utf16LeToUtf8(std::string_view utf16le) {
   thread_local Converter conv("UTF-8", "UTF-16LE");
   return conv.Run(utf16le, kReplacementUtf8, SkipUtf16Unit);
 }
+
+bool IsGbkText(std::string_view utf8) { return GbkToUtf8(Utf8ToGbk(utf8)) == utf8; }

@@ -1,0 +1,23 @@
+#pragma once
+// The 45-byte tick record, packed, little-endian:
+//   0 Symbol (8, NUL-padded)  8 Bid  16 Ask  24 High  32 Low (doubles)
+//   40 Time (int32, Unix seconds)  44 Direction (byte)
+// A price message (code 401) carries one or more records back to back.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Public/UTickRecord.h"
+
+inline constexpr size_t kTickRecordSize = 45;
+inline constexpr size_t kTickSymbolSize = 8;
+
+// A symbol longer than 8 characters is cut to 8.
+void EncodeTickRecord(const TTickRecord& tick, uint8_t* out /* 45 bytes */);
+// Symbol: the text up to its first NUL, at most 8 characters.
+void DecodeTickRecord(const uint8_t* in /* 45 bytes */, TTickRecord& tick);
+
+std::string EncodeTickPayload(const std::vector<TTickRecord>& ticks);
+// False, `ticks` untouched, unless the length is a non-zero multiple of 45.
+bool DecodeTickPayload(std::string_view payload, std::vector<TTickRecord>& ticks);
