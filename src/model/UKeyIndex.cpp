@@ -15,13 +15,17 @@ void AssignUpper(std::string& out, std::string_view text) {
 
 const std::vector<TCollectionItemEx*>& TKeyIndex::Find(const TCollectionEx& list, std::string_view key) {
   if (!valid_ || revision_ != list.Revision()) Rebuild(list);
+  if (lastFound_ && SameText(lastKey_, key)) return *lastFound_;
   AssignUpper(probe_, key);
   auto it = items_.find(probe_);
-  return it == items_.end() ? kNone : it->second;
+  lastKey_.assign(key);
+  lastFound_ = it == items_.end() ? &kNone : &it->second;
+  return *lastFound_;
 }
 
 void TKeyIndex::Rebuild(const TCollectionEx& list) {
   items_.clear();
+  lastFound_ = nullptr;
   std::string upper;
   for (int i = 0; i < list.Count(); ++i) {
     AssignUpper(upper, keyOf_(*list.GetItem(i)));

@@ -30,4 +30,7 @@ class TKeyIndex {
   uint64_t revision_ = 0;
   std::unordered_map<std::string, std::vector<TCollectionItemEx*>> items_;
   std::string probe_;  // upper-cased key being looked up
+  // The last lookup: a tick asks for the same symbol several times in a row.
+  std::string lastKey_;
+  const std::vector<TCollectionItemEx*>* lastFound_ = nullptr;
 };
