@@ -24,6 +24,10 @@ done < "$tmp/source"
 grep -qx "SoftTitleImage=GIF $(stat -c %s "$src/demo/SoftTitle.gif")" "$tmp/dump"
 grep -qx "CompTitleImage=JPEG $(stat -c %s "$src/demo/CompTitle.jpg")" "$tmp/dump"
 
+# The dump follows the record's wire order, as the record tool prints it.
+diff <("$tool" record fields TSoftDistribution | cut -d' ' -f1) \
+     <(grep -v 'Image=' "$tmp/dump" | cut -d= -f1)
+
 # The dump is itself a source that builds the same bytes.
 { echo "[Distribution]"; grep -v 'Image=' "$tmp/dump"; } > "$tmp/again.ini"
 "$tool" dst build "$tmp/again.ini" "$tmp/again.dst" \

@@ -21,8 +21,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-bool FitsGbk(const std::string& utf8) { return GbkToUtf8(Utf8ToGbk(utf8)) == utf8; }
-
 // Sets the properties named in section [Distribution]; false with `error`.
 bool ReadSource(const TIniFile& ini, TSoftDistribution& profile, std::string& error) {
   const char* section = "Distribution";
@@ -39,7 +37,7 @@ bool ReadSource(const TIniFile& ini, TSoftDistribution& profile, std::string& er
     }
     const std::string value = ini.ReadString(section, key, "");
     if (IsStringKind(prop->Kind)) {
-      if (!FitsGbk(value)) {
+      if (!IsGbkText(value)) {
         error = key + ": not UTF-8 text that GBK can hold";
         return false;
       }

@@ -21,8 +21,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-bool FitsGbk(const std::string& utf8) { return GbkToUtf8(Utf8ToGbk(utf8)) == utf8; }
-
 // Parses the source into `table` (cleared first); false with `error` naming the line.
 bool ParseSource(const std::string& text, TSYSResources& table, std::string& error) {
   table.Clear();
@@ -52,7 +50,7 @@ bool ParseSource(const std::string& text, TSYSResources& table, std::string& err
     std::string fields[3];
     for (int i = 0; i < 3; ++i) {
       if (!UnescapeText(raw[i], fields[i])) return fail("a backslash that starts no escape");
-      if (!FitsGbk(fields[i])) return fail("not UTF-8 text that GBK can hold");
+      if (!IsGbkText(fields[i])) return fail("not UTF-8 text that GBK can hold");
     }
     const auto& [classId, resId, resource] = fields;
     if (resId.empty()) return fail("empty ResID");

@@ -247,15 +247,15 @@ std::string TSoftDistribution::Statement() const {
 }
 
 TPayAction TSoftDistribution::FirstPayAction(const std::string& account) const {
-  if (CustPayType == 0) return {TPayAction::FundDialog, CustPayUrl};
+  if (CustPayType == 0) return {TPayActionKind::FundDialog, CustPayUrl};
   const std::string target = WithAccount(CustPayUrl, account);
-  return {CustPayType == 1 ? TPayAction::OpenUrl : TPayAction::ShellOpen, target};
+  return {CustPayType == 1 ? TPayActionKind::OpenUrl : TPayActionKind::ShellOpen, target};
 }
 
 TPayAction TSoftDistribution::SecondPayAction(const std::string& account) const {
   if (!SecondPayActionVisible()) return {};
-  if (TradeHost4B.empty()) return {TPayAction::ShellOpen, TradeHost5B};
-  if (TradeHost4B == "0") return {TPayAction::FundDialog, TradeHost5B};
-  if (TradeHost4B == "1") return {TPayAction::OpenUrl, WithAccount(TradeHost5B, account)};
+  if (TradeHost4B.empty()) return {TPayActionKind::ShellOpen, TradeHost5B};
+  if (TradeHost4B == "0") return {TPayActionKind::FundDialog, TradeHost5B};
+  if (TradeHost4B == "1") return {TPayActionKind::OpenUrl, WithAccount(TradeHost5B, account)};
   return {};
 }

@@ -45,14 +45,14 @@ struct TTradeSite {
 };
 
 // What a payment action asks the main window to do.
+enum class TPayActionKind : uint8_t {
+  None,        // nothing
+  FundDialog,  // the terminal's own fund-transfer dialog on Target
+  OpenUrl,     // Target through OpenUrl
+  ShellOpen,   // Target handed to the desktop unchanged
+};
 struct TPayAction {
-  enum TKind : uint8_t {
-    None,        // nothing
-    FundDialog,  // the terminal's own fund-transfer dialog on Target
-    OpenUrl,     // Target through OpenUrl
-    ShellOpen,   // Target handed to the desktop unchanged
-  };
-  TKind Kind = None;
+  TPayActionKind Kind = TPayActionKind::None;
   std::string Target;
 };
 

@@ -117,7 +117,7 @@ TEST(SYSResources, DamagedOrMissingFilesStillGiveTheDefaults) {
   EXPECT_EQ(table.Count(), static_cast<int>(BuiltInTexts().size()));
 
   std::string bytes = LanguageFile({{"", "Bid", "Bid"}, {"", "Ask", "Ask"}});
-  bytes += std::string("\x05\x00\x00\x00ab", 6);  // a record cut short
+  bytes += std::string("\x05\x00\x00\x00" "ab", 6);  // a record cut short
   WriteAll(table.FileName, bytes);
   EXPECT_FALSE(table.LoadFromFile());
   EXPECT_EQ(table.GetText("", "Bid", ""), "Bid");

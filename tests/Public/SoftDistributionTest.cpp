@@ -206,14 +206,14 @@ TEST(SoftDistribution, PaymentActions) {
     std::string payUrl, host4B, host5B;
     TPayAction first, second;
   } cases[] = {
-      {0, "http://pay/%s", "", "", {TPayAction::FundDialog, "http://pay/%s"}, {}},
+      {0, "http://pay/%s", "", "", {TPayActionKind::FundDialog, "http://pay/%s"}, {}},
       {1, "http://pay/?a=%s&b=%s", "0", "http://fund",
-       {TPayAction::OpenUrl, "http://pay/?a=AB12&b=AB12"}, {TPayAction::FundDialog, "http://fund"}},
-      {2, "pay.exe %S", "1", "http://fund/%s", {TPayAction::ShellOpen, "pay.exe %S"},
-       {TPayAction::OpenUrl, "http://fund/AB12"}},
-      {1, "http://pay", "", "fund.exe", {TPayAction::OpenUrl, "http://pay"},
-       {TPayAction::ShellOpen, "fund.exe"}},
-      {1, "", "127.0.0.2", "http://fund", {TPayAction::OpenUrl, ""}, {}},
+       {TPayActionKind::OpenUrl, "http://pay/?a=AB12&b=AB12"}, {TPayActionKind::FundDialog, "http://fund"}},
+      {2, "pay.exe %S", "1", "http://fund/%s", {TPayActionKind::ShellOpen, "pay.exe %S"},
+       {TPayActionKind::OpenUrl, "http://fund/AB12"}},
+      {1, "http://pay", "", "fund.exe", {TPayActionKind::OpenUrl, "http://pay"},
+       {TPayActionKind::ShellOpen, "fund.exe"}},
+      {1, "", "127.0.0.2", "http://fund", {TPayActionKind::OpenUrl, ""}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payUrl + " | " + c.host4B + " | " + c.host5B);
