@@ -7,5 +7,7 @@
 using Args = std::vector<std::string>;
 
 int RecordCommand(const Args& args);
+int LngCommand(const Args& args);
+int DstCommand(const Args& args);
 // Registers the record classes of every layer with the record registry.
 void RegisterAllRecords();

@@ -15,6 +15,7 @@
 
 void RegisterAllRecords() {
   // Each layer adds its RegisterXxxRecords() call here as it lands.
+  RegisterPublicRecords();
   RegisterModelRecords();
 }
 

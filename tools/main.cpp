@@ -10,6 +10,11 @@ namespace {
 void Usage() {
   std::fputs(
       "usage: corvanta-tool <command> ...\n"
+      "  lng build <source.tsv> <out.lng>    a language file from its UTF-8 source\n"
+      "  lng dump <file.lng>                 ClassId, ResID, text as TSV in file order\n"
+      "  dst build <source.ini> <out.dst> [--soft-title FILE] [--comp-title FILE]\n"
+      "                                      a distribution profile from its source\n"
+      "  dst dump <file.dst>                 name=value in wire order, then the pictures\n"
       "  record classes                      list the registered record classes\n"
       "  record fields <Class>               properties in wire order: <name> <type>\n"
       "  record encode <Class> '<json>'      the record as lowercase hex\n"
@@ -26,6 +31,8 @@ int main(int argc, char** argv) {
   RegisterAllRecords();
   const std::map<std::string, int (*)(const Args&)> commands = {
       {"record", RecordCommand},
+      {"lng", LngCommand},
+      {"dst", DstCommand},
   };
   auto it = commands.find(argv[1]);
   if (it == commands.end()) {

@@ -59,9 +59,19 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& key,
   return v && TryStrToFloat(v, d) ? d : defaultValue;
 }
 
+namespace {
+// A line break would end the entry and let the rest of the text pose as new
+// keys or sections; it is written as a blank instead.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+}  // namespace
+
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  impl_->ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+  impl_->ini.SetValue(OneLine(section).c_str(), OneLine(key).c_str(), OneLine(value).c_str());
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, long long value) {

@@ -29,6 +29,7 @@ class TIniFile {
   double ReadFloat(const std::string& section, const std::string& key,
                    double defaultValue) const;
 
+  // Line breaks in the section, key or value are written as blanks.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, long long value);
   void WriteBool(const std::string& section, const std::string& key, bool value);

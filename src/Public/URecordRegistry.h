@@ -27,3 +27,6 @@ class TRecordRegistry {
  private:
   std::map<std::string, Factory> factories_;
 };
+
+// The foundation's record classes: TClientConfig, TSoftDistribution, TResItem.
+void RegisterPublicRecords();

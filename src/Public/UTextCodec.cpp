@@ -106,3 +106,5 @@ std::string Utf16LeToUtf8(std::string_view utf16le) {
   thread_local Converter conv("UTF-8", "UTF-16LE");
   return conv.Run(utf16le, kReplacementUtf8, SkipUtf16Unit);
 }
+
+bool IsGbkText(std::string_view utf8) { return GbkToUtf8(Utf8ToGbk(utf8)) == utf8; }

@@ -12,6 +12,9 @@ std::string GbkToUtf8(std::string_view gbk);
 // Encoding never fails: a character GBK cannot hold (or invalid UTF-8) becomes "?".
 std::string Utf8ToGbk(std::string_view utf8);
 
+// True when the text is valid UTF-8 and GBK holds every character of it.
+bool IsGbkText(std::string_view utf8);
+
 // UTF-16LE bytes for wide strings; invalid input is replaced the same way.
 std::string Utf8ToUtf16Le(std::string_view utf8);
 std::string Utf16LeToUtf8(std::string_view utf16le);

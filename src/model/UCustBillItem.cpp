@@ -76,9 +76,11 @@ void RecalcBillFigures(TCustBillItem& bill, const TProductItem& product) {
   const double open = static_cast<double>(int64_t{bill.Amount} - bill.CloseAmount);
   bill.PipValue = open * bill.dUnit * product.Rate;
   const double move = buy ? bill.ClosePrice - bill.OpenPrice : bill.OpenPrice - bill.ClosePrice;
+  // Half pips are common (prices with one decimal more than the pip step):
+  // the quotient is cleared of binary noise first, so its halves go to even.
   // A bill without a pip step, or with figures out of range, shows 0 pips
   // rather than an undefined conversion.
-  const double pips = bill.dUnit != 0 ? RoundTo(move / bill.dUnit, 0) : 0;
+  const double pips = bill.dUnit != 0 ? RoundTo(RoundTo(move / bill.dUnit, -6), 0) : 0;
   bill.pips = std::isfinite(pips) && std::fabs(pips) <= INT32_MAX ? static_cast<int32_t>(pips) : 0;
   bill.MTMpl = open * product.Rate * move;
 }

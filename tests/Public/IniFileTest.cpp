@@ -36,3 +36,19 @@ TEST(IniFile, ReadsGbkAndKeepsWhatItDoesNotOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniFile, ALineBreakCannotStartANewEntry) {
+  TempDir dir;
+  TIniFile ini(dir.File("user.cfg"));
+  ini.WriteString("userConfig", "lastuser", "8001\r\n[Client]\r\nDebug=1");
+  ini.WriteString("userlisg", "a\nb", "c");
+  ASSERT_TRUE(ini.UpdateFile());
+  TIniFile back(dir.File("user.cfg"));
+  EXPECT_EQ(back.ReadSections(), (std::vector<std::string>{"userConfig", "userlisg"}));
+  EXPECT_EQ(back.ReadString("userConfig", "lastuser", ""), "8001  [Client]  Debug=1");
+  EXPECT_EQ(back.ReadSection("userlisg"), (std::vector<std::string>{"a b"}));
+}
+
+}  // namespace

@@ -27,3 +27,14 @@ TEST(TextCodec, RoundTripsAndReplacesWhatItCannotCarry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextCodec, TellsTextGbkCanHold) {
+  EXPECT_TRUE(IsGbkText("Gold 黄金 黃金 €"));
+  EXPECT_TRUE(IsGbkText(""));
+  EXPECT_FALSE(IsGbkText("emoji \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(IsGbkText("broken \xE4\xB8"));
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "Public/ToolsUtils.h"
-#include "integration/DealerHarness.h"
+#include "server/DealerHarness.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"

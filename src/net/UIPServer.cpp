@@ -1,0 +1,134 @@
+#include "net/UIPServer.h"
+
+#include <QAbstractSocket>
+#include <QEventLoop>
+
+#include <exception>
+
+#include "Public/ToolsUtils.h"
+#include "net/protocol/UEnvelope.h"
+
+TIPClientBase::TIPClientBase(QObject* parent) : QObject(parent), transport_(this) {
+  keepAlive_.setInterval(kKeepAliveMs);
+  connect(&keepAlive_, &QTimer::timeout, this, &TIPClientBase::OnKeepAlive);
+  transport_.OnConnected = [this] {
+    if (connectWait_) connectWait_->quit();
+  };
+  transport_.OnDisconnected = [this] {
+    if (OnDisconnected) OnDisconnected(this, RemoteHost, RemotePort);
+  };
+  transport_.OnError = [this](int code, const std::string& description) {
+    errorSeen_ = true;
+    if (connectWait_) connectWait_->quit();
+    // A peer closing the connection is reported by OnDisconnected.
+    if (code != QAbstractSocket::RemoteHostClosedError)
+      LogFmt("!!Error: %d %s", code, description.c_str());
+  };
+  transport_.OnDataIn = [this](std::string_view bytes) { OnTransportData(bytes); };
+}
+
+TIPClientBase::~TIPClientBase() {
+  keepAlive_.stop();
+  transport_.OnDisconnected = nullptr;
+  transport_.Disconnect();
+}
+
+void TIPClientBase::SetKeepAliveInterval(int milliseconds) { keepAlive_.setInterval(milliseconds); }
+
+void TIPClientBase::SetConnected(bool value) {
+  if (value == Connected()) return;
+  if (value) {
+    Connect();
+  } else {
+    transport_.Disconnect();
+    keepAlive_.stop();
+    wasConnected_ = false;
+  }
+}
+
+void TIPClientBase::Connect() {
+  errorSeen_ = false;
+  splitter_.Clear();
+  pending_.clear();
+  transport_.Disconnect();
+  TFirewall firewall{FirewallType, FirewallHost, FirewallPort, FirewallUser, FirewallPassword};
+  transport_.Connect(RemoteHost, RemotePort, firewall);
+
+  if (!Connected() && !errorSeen_) {
+    QEventLoop wait;
+    QTimer::singleShot(connectWaitMs_, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+    QEventLoop* outer = connectWait_;
+    connectWait_ = &wait;
+    wait.exec();
+    connectWait_ = outer;
+    // A connect nested in another one's wait has settled the outer attempt too.
+    if (outer && (Connected() || errorSeen_)) outer->quit();
+  }
+  if (!Connected()) return;
+  wasConnected_ = true;
+  if (OnConnected) OnConnected(this, RemoteHost, RemotePort);
+  if (AutoReconnect) keepAlive_.start();
+}
+
+void TIPClientBase::OnKeepAlive() {
+  keepAlive_.stop();
+  if (AutoReconnect && wasConnected_) {
+    if (!Connected())
+      Connect();
+    else
+      transport_.Send("\rSendOK");  // a one-byte message; a failure does not matter
+  }
+  keepAlive_.start();
+}
+
+void TIPClientBase::SendBuffer(std::string_view data) {
+  if (!SendBody(data)) Log("Send Data failed");
+}
+
+bool TIPClientBase::SendBody(std::string_view body) {
+  return transport_.Send(EncodeFrame(body, Compress));
+}
+
+void TIPClientBase::OnTransportData(std::string_view bytes) {
+  size_t dropped =
+      splitter_.Feed(bytes, [this](std::string_view frame) { pending_.emplace_back(frame); });
+  if (dropped)
+    LogFmt("TIPClientBase: dropped a message longer than %zu bytes from %s:%d", kMaxFrameBodySize,
+           RemoteHost.c_str(), RemotePort);
+  DeliverPending();
+}
+
+void TIPClientBase::DeliverPending() {
+  // A handler may wait for a reply and so deliver later frames from inside
+  // this loop; taking each frame off the queue first keeps every frame
+  // delivered once and in order.
+  std::string body, error;
+  while (!pending_.empty()) {
+    std::string frame = std::move(pending_.front());
+    pending_.pop_front();
+    if (!DecodeFrameBody(frame, Compress, body, error)) {
+      LogFmt("TIPClientBase: dropped a message from %s:%d: %s", RemoteHost.c_str(), RemotePort,
+             error.c_str());
+      continue;
+    }
+    try {
+      DoClientRevData(body);
+    } catch (const std::exception& e) {
+      Log(std::string("TIPClientBase.DoClientRevData Failed ") + e.what());
+    }
+  }
+}
+
+void TIPClientBase::DoClientRevData(std::string_view data) {
+  if (OnRecvData) OnRecvData(this, RemoteHost, data, RemotePort);
+}
+
+void TIPClientX::DoClientRevData(std::string_view data) {
+  TPriceMessage message;
+  if (!DecodePriceMessage(data, message)) return;
+  try {
+    if (OnRecvDataX) OnRecvDataX(this, RemoteHost, message.Payload, message.Code, RemotePort);
+  } catch (const std::exception& e) {
+    Log(std::string("TIPClientX.DoClientRevData Failed ") + e.what());
+  }
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The TCP message client every network conversation is built on: whole
+// "SendOK"-framed messages, optional compression, a blocking connect that
+// keeps the event loop running, reconnection and keep-alive.
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "net/UTcpTransport.h"
+#include "net/protocol/UFraming.h"
+
+class QEventLoop;
+
+class TIPClientBase : public QObject {
+ public:
+  static constexpr int kConnectWaitMs = 5000;
+  static constexpr int kKeepAliveMs = 5000;
+
+  explicit TIPClientBase(QObject* parent = nullptr);
+  ~TIPClientBase() override;
+
+  // Events, fired on the owning thread.
+  std::function<void(TIPClientBase* sender, const std::string& remoteHost, int remotePort)>
+      OnConnected;
+  std::function<void(TIPClientBase* sender, const std::string& remoteHost, int remotePort)>
+      OnDisconnected;
+  // Every complete message, after decompression.
+  std::function<void(TIPClientBase* sender, const std::string& remoteHost, std::string_view data,
+                     int remotePort)>
+      OnRecvData;
+
+  bool Compress = false;       // bodies are compressed both ways
+  bool AutoReconnect = false;  // the keep-alive timer runs after each connect
+  uint8_t FirewallType = fwNone;
+  int FirewallPort = 0;
+  std::string FirewallUser, FirewallPassword, FirewallHost;
+  int RemotePort = 0;
+  std::string RemoteHost;
+  static constexpr std::string_view EOL = kFrameDelimiter;
+
+  bool Connected() const { return transport_.IsConnected(); }
+  // True connects, waiting up to 5 s while the event loop keeps running;
+  // false disconnects. Nothing happens in the state the client is in.
+  void SetConnected(bool value);
+  // Set by a successful connect, cleared by an explicit disconnect; the
+  // keep-alive timer reconnects only while it is set.
+  bool WasConnected() const { return wasConnected_; }
+  // Frames and sends one message; a failure is logged, not returned.
+  void SendBuffer(std::string_view data);
+
+  // The socket's own time-out for a connection attempt (60 s by default).
+  void SetSocketTimeout(int milliseconds) { transport_.SetTimeout(milliseconds); }
+  // Test seams: the keep-alive period and the connect wait.
+  void SetKeepAliveInterval(int milliseconds);
+  int KeepAliveInterval() const { return keepAlive_.interval(); }
+  void SetConnectWait(int milliseconds) { connectWaitMs_ = milliseconds; }
+
+ protected:
+  // Called once per complete message; fires OnRecvData.
+  virtual void DoClientRevData(std::string_view data);
+  // Frames (and compresses) the body and hands it to the socket.
+  bool SendBody(std::string_view body);
+
+ private:
+  void Connect();
+  void OnKeepAlive();
+  void OnTransportData(std::string_view bytes);
+  void DeliverPending();
+
+  TTcpTransport transport_;
+  QTimer keepAlive_;
+  TFrameSplitter splitter_;
+  std::deque<std::string> pending_;  // complete frames not yet delivered
+  QEventLoop* connectWait_ = nullptr;
+  int connectWaitMs_ = kConnectWaitMs;
+  bool wasConnected_ = false;
+  bool errorSeen_ = false;
+};
+
+// The price and history client: each message starts with a 5-byte header
+// whose first two bytes are the message code.
+class TIPClientX : public TIPClientBase {
+ public:
+  using TIPClientBase::TIPClientBase;
+
+  std::function<void(TIPClientX* sender, const std::string& remoteHost, std::string_view data,
+                     uint16_t code, int remotePort)>
+      OnRecvDataX;
+
+ protected:
+  void DoClientRevData(std::string_view data) override;
+};

@@ -1,0 +1,135 @@
+#include "net/UIPTrading.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "Public/ToolsUtils.h"
+#include "net/protocol/UEnvelope.h"
+
+namespace {
+// A tag is the slot number (1..100) in its low 7 bits and a request sequence
+// above them: non-zero, unique among the requests in flight, and a late reply
+// to an abandoned request does not match the next request of its slot.
+constexpr uint32_t kSlotBits = 7;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+}  // namespace
+
+TIPClientTrading::TIPClientTrading(QObject* parent) : TIPClientBase(parent) {}
+
+int TIPClientTrading::TakeSlot() {
+  // Circular from the slot after the cursor; the cursor itself comes last
+  // and is never searched, so no slot is handed out twice in a row.
+  for (int i = cursor_ + 1; i < kPoolSize; ++i)
+    if (!slots_[i].InUse) return cursor_ = i;
+  for (int i = 0; i < cursor_; ++i)
+    if (!slots_[i].InUse) return cursor_ = i;
+  Log("!!! Error TIPClientTrading Message pool to small");
+  return -1;
+}
+
+uint32_t TIPClientTrading::NextTag(int slot) {
+  ++sequence_;
+  return (sequence_ << kSlotBits) | static_cast<uint32_t>(slot + 1);
+}
+
+bool TIPClientTrading::EnsureConnected() {
+  if (!Connected()) SetConnected(true);
+  return Connected();
+}
+
+bool TIPClientTrading::SendData(uint16_t code, std::string_view data, int16_t& replyCode,
+                                std::string_view& replyData) {
+  replyCode = 0;
+  replyData = {};
+  if (!EnsureConnected()) return false;
+  int index = TakeSlot();
+  if (index < 0) return false;
+  TSlot& slot = slots_[index];
+  slot.InUse = true;
+  slot.Replied = false;
+  slot.Tag = NextTag(index);
+
+  if (!SendBody(EncodeEnvelope(slot.Tag, code, data))) {
+    Log("Client.SetDataToSend Error");
+    slot.InUse = false;
+    return false;
+  }
+
+  if (!slot.Replied) {
+    QEventLoop wait;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // never before TimeOut has passed
+    QObject::connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
+    timer.start(TimeOut);
+    slot.Waiter = &wait;
+    wait.exec();
+    slot.Waiter = nullptr;
+  }
+
+  bool replied = slot.Replied;
+  if (replied) {
+    replyCode = static_cast<int16_t>(static_cast<uint8_t>(slot.Reply[4]) |
+                                     static_cast<uint8_t>(slot.Reply[5]) << 8);
+    replyData = std::string_view(slot.Reply).substr(kEnvelopeHeaderSize);
+  } else {
+    LogFmt("TIPClientTrading.SendData TimeOut Code=%u", unsigned{code});
+  }
+  slot.InUse = false;
+  slot.Replied = false;
+  if (!replied) {
+    LogFmt("TIPClientTrading.SendData no rev %u", unsigned{code});
+    return false;
+  }
+  return true;
+}
+
+bool TIPClientTrading::PostData(uint16_t code, std::string_view data) {
+  if (!EnsureConnected()) return false;
+  return SendBody(EncodeEnvelope(0, code, data));
+}
+
+bool TIPClientTrading::PingServer(const std::string& host, int port, int& elapsedMs) {
+  if (host.empty() || port == 0) return false;
+  std::string savedHost = RemoteHost;
+  int savedPort = RemotePort;
+  SetConnected(false);
+  SetSocketTimeout(1000);
+  RemoteHost = host;
+  RemotePort = port;
+  SetConnected(true);
+  if (!Connected()) return false;
+
+  QElapsedTimer clock;
+  clock.start();
+  int16_t replyCode = 0;
+  std::string_view reply;
+  bool ok = SendData(kPingCode, std::string(kPingPayloadSize, '\0'), replyCode, reply) &&
+            static_cast<uint16_t>(replyCode) == kPingCode;
+  elapsedMs = static_cast<int>(clock.elapsed());
+  SetConnected(false);
+  RemoteHost = savedHost;
+  RemotePort = savedPort;
+  return ok;
+}
+
+void TIPClientTrading::DoClientRevData(std::string_view data) {
+  TEnvelope envelope;
+  if (!DecodeEnvelope(data, envelope)) return;  // the keep-alive, for one
+  uint32_t index = (envelope.Tag & kSlotMask) - 1;
+  if (envelope.Tag != 0 && index < kPoolSize && slots_[index].InUse &&
+      slots_[index].Tag == envelope.Tag) {
+    TSlot& slot = slots_[index];
+    slot.Reply.assign(data);
+    slot.Replied = true;
+    if (slot.Waiter) slot.Waiter->quit();
+  } else {
+    try {
+      if (OnRecvCommand) OnRecvCommand(this, envelope.Code, envelope.Payload);
+    } catch (const std::exception& e) {
+      Log(std::string("TIPClientTrading.OnRecvCommand Failed ") + e.what());
+    }
+  }
+  TIPClientBase::DoClientRevData(data);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The request/reply channel to the trading server. Each request takes one of
+// 100 slots; its tag travels in the envelope and comes back in the reply,
+// which wakes the caller waiting in a nested event loop. Messages that carry
+// no waiting tag are server pushes.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "net/UIPServer.h"
+
+class TIPClientTrading : public TIPClientBase {
+ public:
+  static constexpr int kPoolSize = 100;
+  static constexpr int kPingPayloadSize = 1024;
+
+  explicit TIPClientTrading(QObject* parent = nullptr);
+
+  int TimeOut = 5000;  // longest wait for a reply, milliseconds
+  // An unsolicited message: a push, or a reply that came after its time-out.
+  std::function<void(TIPClientTrading* sender, uint16_t code, std::string_view data)>
+      OnRecvCommand;
+
+  // Sends a request and waits for its reply while the event loop runs. True
+  // when the reply came: `replyCode` and `replyData` describe it; the data
+  // stays valid until the same slot receives its next reply.
+  bool SendData(uint16_t code, std::string_view data, int16_t& replyCode,
+                std::string_view& replyData);
+  // A one-way message (tag 0); true when the bytes were handed to the socket.
+  bool PostData(uint16_t code, std::string_view data);
+  // Connects to host:port with a one-second socket time-out and times one
+  // request with code 0xFFFF. The channel's host and port are restored after
+  // a probe that connected.
+  bool PingServer(const std::string& host, int port, int& elapsedMs);
+
+ protected:
+  void DoClientRevData(std::string_view data) override;
+
+ private:
+  struct TSlot {
+    uint32_t Tag = 0;
+    bool InUse = false;
+    bool Replied = false;
+    std::string Reply;  // the whole reply message, envelope included
+    QEventLoop* Waiter = nullptr;
+  };
+
+  int TakeSlot();  // -1 when the pool is exhausted
+  uint32_t NextTag(int slot);
+  bool EnsureConnected();
+
+  std::array<TSlot, kPoolSize> slots_;
+  int cursor_ = 0;
+  uint32_t sequence_ = 0;
+};

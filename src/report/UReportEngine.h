@@ -1,0 +1,59 @@
+#pragma once
+// The report engine: named datasets and variables rendered through a layout
+// (an HTML Mustache template) to HTML, PDF, CSV, plain text and page images.
+//
+// Layout context: each dataset is a list under its name with one object per
+// row (field name -> value text) and an object "<name>Totals" with the sum of
+// every numeric field; each variable is a string under its name. Sections
+// that format what they enclose:
+//   {{#money}}...{{/money}}   "##,###,###,##0.00", negative between ( and )
+//   {{#price}}value dUnit{{/price}}  4 decimals for a 0.0001 unit, 2 for 0.01,
+//                             1 for 0.1, else 4
+//   {{#decimals4}}...{{/decimals4}}, {{#date}}...{{/date}} ("mm/dd/yyyy"),
+//   {{#datetime}}...{{/datetime}} ("mm/dd/yyyy hh:nn"),
+//   {{#side}}itype{{/side}}   "卖" for 0, "买" otherwise
+//   {{#sum}}A B C{{/sum}}, {{#diff}}A B{{/diff}}  arithmetic on the named fields
+// A line holding only "<!--PAGE FOOTER-->" starts the footer printed at the
+// bottom of every page.
+#include <map>
+#include <string>
+#include <vector>
+
+class TMemDataSet;
+
+enum class TReportFormat { Html, Pdf, Csv, Text, Png, Jpeg };
+
+class TReport {
+ public:
+  // A dataset handed over without a name (a failed query) prints no rows.
+  void AddDataSet(const std::string& name, TMemDataSet* dataSet);
+  void SetVariable(const std::string& name, const std::string& value);
+  void SetLayout(std::string layout) { layout_ = std::move(layout); }
+  // Replaces the layout by the file's text; false when it cannot be read.
+  bool LoadLayoutFromFile(const std::string& fileName);
+  const std::string& Layout() const { return layout_; }
+
+  // Renders the layout; false with Error() on a template error.
+  bool Render(std::string& bodyHtml, std::string& footerHtml);
+  // Writes the report in the format; images are one file per page, the
+  // second page on named "<stem>-2<ext>" and so on.
+  bool Export(const std::string& fileName, TReportFormat format);
+  // The format that a file name's extension asks for; false when unknown.
+  static bool FormatFromFileName(const std::string& fileName, TReportFormat& format);
+  const std::string& Error() const { return error_; }
+  int PageCount() const { return pageCount_; }
+
+ private:
+  std::vector<std::pair<std::string, TMemDataSet*>> dataSets_;
+  std::map<std::string, std::string> variables_;
+  std::string layout_;
+  std::string error_;
+  int pageCount_ = 0;
+};
+
+// The layout used when a report has no layout file: A4 portrait, the
+// account statement of a customer.
+const std::string& BuiltInReportLayout();
+
+// Money as "##,###,###,##0.00", a negative amount as "(1,234.50)".
+std::string FormatReportMoney(double value);

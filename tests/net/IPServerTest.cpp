@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+
+#include <string>
+#include <vector>
+
+#include "NetPeer.h"
+#include "net/UIPServer.h"
+#include "net/protocol/UEnvelope.h"
+
+namespace {
+
+struct TRecorder {
+  std::vector<std::string> messages;
+  int connected = 0, disconnected = 0;
+  void Attach(TIPClientBase& client) {
+    client.OnRecvData = [this](TIPClientBase*, const std::string&, std::string_view data, int) {
+      messages.emplace_back(data);
+    };
+    client.OnConnected = [this](TIPClientBase*, const std::string&, int) { ++connected; };
+    client.OnDisconnected = [this](TIPClientBase*, const std::string&, int) { ++disconnected; };
+  }
+};
+
+void Aim(TIPClientBase& client, int port) {
+  client.RemoteHost = "127.0.0.1";
+  client.RemotePort = port;
+}
+
+}  // namespace
+
+TEST(IPClientBase, DeliversSplitAndCoalescedMessagesWholeAndOnce) {
+  for (bool compress : {false, true}) {
+    TLogCapture log;
+    TNetPeer peer(compress);
+    TIPClientBase client;
+    client.Compress = compress;
+    TRecorder rec;
+    rec.Attach(client);
+    Aim(client, peer.Port());
+    client.SetConnected(true);
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(rec.connected, 1);
+    ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+
+    std::string big(5000, 'q');
+    std::string stream = EncodeFrame("one", compress) + EncodeFrame("two", compress) +
+                         EncodeFrame(big, compress) + EncodeFrame("", compress);
+    // Cut inside the third frame and inside its delimiter.
+    size_t cut1 = stream.size() / 2, cut2 = stream.size() - 3;
+    peer.SendRaw(stream.substr(0, cut1));
+    RunEventsFor(50);
+    peer.SendRaw(stream.substr(cut1, cut2 - cut1));
+    RunEventsFor(50);
+    peer.SendRaw(stream.substr(cut2));
+    ASSERT_TRUE(WaitUntil([&] { return rec.messages.size() >= 4; }));
+    RunEventsFor(50);
+    EXPECT_EQ(rec.messages, (std::vector<std::string>{"one", "two", big, ""})) << compress;
+  }
+}
+
+TEST(IPClientBase, SendBufferFramesAndCompresses) {
+  TNetPeer peer(true);
+  TIPClientBase client;
+  client.Compress = true;
+  Aim(client, peer.Port());
+  client.SetConnected(true);
+  std::string body(300, 'z');
+  client.SendBuffer(body);
+  ASSERT_TRUE(WaitUntil([&] { return peer.Bodies.size() == 1; }));
+  EXPECT_EQ(peer.Bodies[0], body);
+  EXPECT_EQ(peer.Raw.substr(0, 4), std::string("\x2c\x01\x00\x00", 4));  // 300, little-endian
+  EXPECT_EQ(peer.Raw.substr(peer.Raw.size() - 6), "SendOK");
+  EXPECT_LT(peer.Raw.size(), 100u);
+}
+
+TEST(IPClientBase, UninflatableBodyIsDroppedAndTheConnectionKept) {
+  TLogCapture log;
+  TNetPeer peer(true);
+  TIPClientBase client;
+  client.Compress = true;
+  TRecorder rec;
+  rec.Attach(client);
+  Aim(client, peer.Port());
+  client.SetConnected(true);
+  ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+  peer.SendRaw(std::string("\x10\x00\x00\x00", 4) + "not a zlib stream" + "SendOK");
+  peer.SendRaw(std::string("\xff\xff\xff\xff", 4) + "over the cap" + "SendOK");
+  peer.SendBody("after");
+  ASSERT_TRUE(WaitUntil([&] { return !rec.messages.empty(); }));
+  EXPECT_EQ(rec.messages, std::vector<std::string>{"after"});
+  EXPECT_TRUE(client.Connected());
+  EXPECT_EQ(log.Count("TIPClientBase: dropped a message"), 2);
+}
+
+TEST(IPClientBase, KeepAliveWritesCarriageReturnWhileIdle) {
+  TNetPeer peer(true);
+  TIPClientBase client;
+  EXPECT_EQ(client.KeepAliveInterval(), 5000);
+  client.Compress = true;
+  client.AutoReconnect = true;
+  client.SetKeepAliveInterval(100);
+  Aim(client, peer.Port());
+  client.SetConnected(true);
+  ASSERT_TRUE(WaitUntil([&] { return peer.Bodies.size() >= 2; }));
+  EXPECT_EQ(peer.Bodies[0], "\r");
+  EXPECT_EQ(peer.Raw.substr(0, 14), "\rSendOK\rSendOK");  // uncompressed on the wire
+}
+
+TEST(IPClientBase, ReconnectsAfterThePeerDropsButNotAfterAnExplicitDisconnect) {
+  TNetPeer peer(true);
+  TIPClientBase client;
+  client.Compress = true;
+  client.AutoReconnect = true;
+  client.SetKeepAliveInterval(200);
+  TRecorder rec;
+  rec.Attach(client);
+  Aim(client, peer.Port());
+  client.SetConnected(true);
+  ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+
+  peer.DropClient();
+  ASSERT_TRUE(WaitUntil([&] { return rec.disconnected == 1; }));
+  EXPECT_TRUE(client.WasConnected());
+  ASSERT_TRUE(WaitUntil([&] { return rec.connected == 2 && client.Connected(); }, 2000));
+  EXPECT_EQ(peer.Connections(), 2);
+
+  client.SetConnected(false);
+  EXPECT_FALSE(client.WasConnected());
+  RunEventsFor(800);
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(peer.Connections(), 2);
+  EXPECT_EQ(rec.connected, 2);
+}
+
+TEST(IPClientBase, RefusedConnectionReturnsAtOnce) {
+  TLogCapture log;
+  TIPClientBase client;
+  Aim(client, FreePort());
+  QElapsedTimer clock;
+  clock.start();
+  client.SetConnected(true);
+  EXPECT_FALSE(client.Connected());
+  EXPECT_FALSE(client.WasConnected());
+  EXPECT_LT(clock.elapsed(), 3000);  // well before the 5-second wait ends
+  EXPECT_EQ(log.Count("!!Error: "), 1);
+}
+
+TEST(IPClientBase, UnansweredConnectionGivesUpAfterFiveSeconds) {
+  // A listening socket whose backlog is full: further SYNs get no answer.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(::listen(fd, 0), 0);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(f, reinterpret_cast<sockaddr*>(&addr), len);
+    fillers.push_back(f);
+  }
+  RunEventsFor(100);
+
+  TLogCapture log;
+  TIPClientBase client;
+  Aim(client, ntohs(addr.sin_port));
+  QElapsedTimer clock;
+  clock.start();
+  client.SetConnected(true);
+  qint64 elapsed = clock.elapsed();
+  EXPECT_FALSE(client.Connected());
+  EXPECT_GE(elapsed, 4900);
+  EXPECT_LT(elapsed, 9000);
+  for (int f : fillers) ::close(f);
+  ::close(fd);
+}
+
+TEST(IPClientX, SplitsTheHeaderAndDropsShortMessages) {
+  TLogCapture log;
+  TNetPeer peer(true);
+  TIPClientX client;
+  client.Compress = true;
+  std::vector<std::pair<uint16_t, std::string>> got;
+  client.OnRecvDataX = [&](TIPClientX*, const std::string&, std::string_view data, uint16_t code,
+                           int) {
+    got.emplace_back(code, std::string(data));
+    if (data == "boom") throw std::runtime_error("handler broke");
+  };
+  Aim(client, peer.Port());
+  client.SetConnected(true);
+  ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+  peer.SendBody(std::string("\x91\x01\x00\x00", 4));  // 4 bytes: no event
+  peer.SendBody(EncodePriceMessage(0xFFFF, ""));
+  peer.SendBody(EncodePriceMessage(401, "boom"));
+  peer.SendBody(EncodePriceMessage(401, "ticks"));
+  ASSERT_TRUE(WaitUntil([&] { return got.size() >= 3; }));
+  RunEventsFor(50);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], (std::pair<uint16_t, std::string>{0xFFFF, ""}));
+  EXPECT_EQ(got[2], (std::pair<uint16_t, std::string>{401, "ticks"}));
+  EXPECT_EQ(log.Count("TIPClientX.DoClientRevData Failed handler broke"), 1);
+}
