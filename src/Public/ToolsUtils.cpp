@@ -351,9 +351,12 @@ double RoundTo(double value, int digit) {
     double factor = std::pow(10.0, digit);
     return std::nearbyint(value / factor) * factor;
   }
-  int decimals = -digit;
-  if (decimals > 15) return value;
-  double factor = std::pow(10.0, decimals);
+  if (digit < -15) return value;
+  const int decimals = -digit;
+  // Exact powers of ten; this runs for every price of every tick.
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double factor = kPowersOfTen[decimals];
   double scaled = value * factor;
   if (std::fabs(scaled) >= 9007199254740992.0) return value;
   double frac = std::fabs(scaled - std::floor(scaled) - 0.5);

@@ -12,6 +12,9 @@ constexpr TPropKind kDateTime = TPropKind::DateTime;
 const std::string& BillSymbol(const TCollectionItemEx& item) {
   return static_cast<const TCustBillItem&>(item).Symbol;
 }
+const std::string& BillCustId(const TCollectionItemEx& item) {
+  return static_cast<const TCustBillItem&>(item).CustId;
+}
 const std::string& SummSymbol(const TCollectionItemEx& item) {
   return static_cast<const TCustBillSummItem&>(item).Symbol;
 }
@@ -86,7 +89,10 @@ void RecalcBillFigures(TCustBillItem& bill, const TProductItem& product) {
 }
 
 TCustBills::TCustBills(bool isPending)
-    : TCollectionOf("TCustBills"), IsPending(isPending), symbols_(&BillSymbol) {}
+    : TCollectionOf("TCustBills"),
+      IsPending(isPending),
+      symbols_(&BillSymbol),
+      accounts_(&BillCustId) {}
 
 void TCustBills::MergeFrom(const TCustBills& source) {
   std::lock_guard lock(Mutex());
@@ -100,7 +106,9 @@ void TCustBills::MergeFrom(const TCustBills& source) {
     TCustBillItem* bill = nullptr;
     if (!FindBill(incoming.BillId, bill)) bill = Add();
     bill->Assign(incoming);
-    symbols_.Invalidate();  // the assignment may have changed its symbol
+    // The assignment may have moved the bill to another symbol or account.
+    symbols_.Invalidate();
+    accounts_.Invalidate();
     RecalcBill(*bill);
   }
 }
@@ -148,8 +156,8 @@ void TCustBills::UpdateTick(const TTickRecord& tick, bool& changed) {
   const TProductItem* product = Products->FindItem(symbol);
   if (!product) return;
   std::lock_guard lock(Mutex());
-  for (int index : symbols_.Find(*this, symbol)) {
-    TCustBillItem& bill = *Items(index);
+  for (auto* item : symbols_.Find(*this, symbol)) {
+    auto& bill = static_cast<TCustBillItem&>(*item);
     if (IsPending) {
       // The price at which the order would be filled.
       bill.ClosePrice = bill.itype == 0 ? product->Bid : product->Ask;
@@ -237,8 +245,8 @@ void TCustBillSumms::UpdateTick(const TTickRecord& tick, bool& changed) {
   changed = false;
   std::lock_guard lock(Mutex());
   if (!Positions) return;
-  for (int index : symbols_.Find(*this, TickSymbol(tick))) {
-    RecalcTotals(*Items(index));
+  for (auto* summ : symbols_.Find(*this, TickSymbol(tick))) {
+    RecalcTotals(static_cast<TCustBillSummItem&>(*summ));
     changed = true;
   }
 }
@@ -250,9 +258,10 @@ void TCustBillSumms::UpdateTick(const TTickRecord& tick) {
 
 bool TCustBillSumms::FindSumm(std::string_view symbol, int side, TCustBillSummItem*& record) {
   std::lock_guard lock(Mutex());
-  for (int index : symbols_.Find(*this, symbol)) {
-    if (Items(index)->itype == side) {
-      record = Items(index);
+  for (auto* item : symbols_.Find(*this, symbol)) {
+    auto* summ = static_cast<TCustBillSummItem*>(item);
+    if (summ->itype == side) {
+      record = summ;
       return true;
     }
   }

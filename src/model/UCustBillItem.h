@@ -22,22 +22,23 @@ class TSYSParams;
 
 // ---- Bills -----------------------------------------------------------------
 
-class TCustBillItem : public TRecord<TCustBillItem, TCollectionDBItem>, public TReservedFields {
+class TCustBillItem : public TRecord<TCustBillItem, TCollectionDBItem> {
  public:
-  // The figures a tick moves come first, so a recomputation touches little memory.
-  double ClosePrice = 0;  // the price it would close (position) or fill (order) at now
-  double MTMpl = 0;       // floating profit in US dollars
-  int32_t pips = 0;       // floating profit in pips
-  int32_t Amount = 0;     // units: Qty * UnitSize
-  int32_t CloseAmount = 0;
-  int32_t itype = 0;  // side: 0 sell, 1 buy
-  double OpenPrice = 0;
-  double dUnit = 0;
-  double Comm = 0;
+  // The figures the account sums on every tick come first, then those a tick
+  // moves, so both passes touch little memory.
+  double MTMpl = 0;  // floating profit in US dollars
   double Prms = 0;
+  double Comm = 0;
   double usedMrg = 0;
+  int32_t Amount = 0;  // units: Qty * UnitSize
+  int32_t CloseAmount = 0;
   int32_t Qty = 0;
   int32_t CloseQty = 0;
+  double ClosePrice = 0;  // the price it would close (position) or fill (order) at now
+  double OpenPrice = 0;
+  double dUnit = 0;
+  int32_t pips = 0;   // floating profit in pips
+  int32_t itype = 0;  // side: 0 sell, 1 buy
   std::string Symbol;
   std::string CustId;
 
@@ -60,6 +61,12 @@ class TCustBillItem : public TRecord<TCustBillItem, TCollectionDBItem>, public T
   std::string stype;
   int32_t UnitSize = 0;
   double validDt = 0;
+  int32_t reserved_1 = 0;
+  int32_t reserved_2 = 0;
+  std::string reserved_3;
+  std::string reserved_4;
+  double reserved_5 = 0;
+  double reserved_6 = 0;
 
   // Not serialised: dollar value of one pip of the open remainder.
   double PipValue = 0;
@@ -69,6 +76,9 @@ class TCustBillItem : public TRecord<TCustBillItem, TCollectionDBItem>, public T
   bool CopyToCurrentRecord(TMemDataSet* dataSet) const override;
 };
 
+// The bills are indexed by Symbol and CustId, so a tick and the account sum
+// reach their bills directly. The indexes follow every addition, deletion and
+// merge; a bill's Symbol or CustId changed in place elsewhere is not seen.
 class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
  public:
   // `isPending`: false for the open positions, true for the pending orders.
@@ -98,7 +108,12 @@ class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
   template <class Fn>
   void ForEachBillOf(std::string_view symbol, Fn&& fn) {
     std::lock_guard lock(Mutex());
-    for (int index : symbols_.Find(*this, symbol)) fn(*Items(index));
+    for (auto* bill : symbols_.Find(*this, symbol)) fn(static_cast<TCustBillItem&>(*bill));
+  }
+  // The bills of the account (TCustBillItem), in list order. Call under the
+  // lock; valid until the list changes.
+  const std::vector<TCollectionItemEx*>& BillsOfAccount(std::string_view custId) {
+    return accounts_.Find(*this, custId);
   }
 
   // The report's dataset layout of bills.
@@ -106,6 +121,7 @@ class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
 
  private:
   TKeyIndex symbols_;
+  TKeyIndex accounts_;
 };
 
 // Steps of a position's recomputation against its product.

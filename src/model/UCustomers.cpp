@@ -7,6 +7,28 @@
 
 namespace {
 constexpr TPropKind kDateTime = TPropKind::DateTime;
+
+struct TBillSums {
+  int64_t count = 0, amount = 0, qty = 0;
+  double mtmpl = 0, prms = 0, comm = 0, margin = 0;
+};
+
+// Kept out of line, with no call inside, so the sums stay in registers:
+// this loop runs over every position on every tick.
+[[gnu::noinline]] TBillSums SumPositions(const std::vector<TCollectionItemEx*>& positions) {
+  TBillSums s;
+  for (const auto* item : positions) {
+    const auto& bill = static_cast<const TCustBillItem&>(*item);
+    ++s.count;
+    s.mtmpl += bill.MTMpl;
+    s.prms += bill.Prms;
+    s.comm += bill.Comm;
+    s.margin += bill.usedMrg;
+    s.amount += int64_t{bill.Amount} - bill.CloseAmount;
+    s.qty += int64_t{bill.Qty} - bill.CloseQty;
+  }
+  return s;
+}
 }  // namespace
 
 // ---- Customers -------------------------------------------------------------
@@ -71,43 +93,30 @@ const TPropertyTable& TCustomerItem::PropertyTable() {
 void TCustomerItem::Recalc(bool includePending) {
   Calculated = false;
   if (!Positions || !PendingOrders) return;
-  int64_t count = 0, amount = 0, qty = 0;
-  double mtmpl = 0, prms = 0, comm = 0, margin = 0;
+  TBillSums sums;
   {
     std::lock_guard lock(Positions->Mutex());
-    for (int i = 0; i < Positions->Count(); ++i) {
-      const TCustBillItem& bill = *Positions->Items(i);
-      if (!SameText(bill.CustId, CustId)) continue;
-      ++count;
-      mtmpl += bill.MTMpl;
-      prms += bill.Prms;
-      comm += bill.Comm;
-      margin += bill.usedMrg;
-      amount += int64_t{bill.Amount} - bill.CloseAmount;
-      qty += int64_t{bill.Qty} - bill.CloseQty;
-    }
+    sums = SumPositions(Positions->BillsOfAccount(CustId));
   }
   if (includePending || UsePendingMargin) {
     std::lock_guard lock(PendingOrders->Mutex());
-    for (int i = 0; i < PendingOrders->Count(); ++i) {
-      const TCustBillItem& bill = *PendingOrders->Items(i);
-      if (!SameText(bill.CustId, CustId)) continue;
-      ++count;
-      margin += bill.usedMrg;
+    for (const auto* item : PendingOrders->BillsOfAccount(CustId)) {
+      ++sums.count;
+      sums.margin += static_cast<const TCustBillItem&>(*item).usedMrg;
     }
   }
-  Netpl = mtmpl + comm + prms;
+  Netpl = sums.mtmpl + sums.comm + sums.prms;
   Equity = Balance + Netpl - MC;
-  usedMrg = margin;
+  usedMrg = sums.margin;
   usblMrg = Equity - usedMrg;
   usedMrgScale = Equity != 0 ? RoundTo(usedMrg / Equity * 100, -2) : 0;
   usblMrgScale = 100 - usedMrgScale;
-  Qty = SaturatedInt32(qty);
-  Amount = SaturatedInt32(amount);
-  Comm = comm;
-  Prms = prms;
-  MTMpl = mtmpl;
-  OpenTrades = SaturatedInt32(count);
+  Qty = SaturatedInt32(sums.qty);
+  Amount = SaturatedInt32(sums.amount);
+  Comm = sums.comm;
+  Prms = sums.prms;
+  MTMpl = sums.mtmpl;
+  OpenTrades = SaturatedInt32(sums.count);
   MinMC = 0;
   Mnmt = 0;
   Calculated = true;

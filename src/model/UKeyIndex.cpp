@@ -4,7 +4,7 @@
 #include "Public/USerializer.h"
 
 namespace {
-const std::vector<int> kNone;
+const std::vector<TCollectionItemEx*> kNone;
 
 void AssignUpper(std::string& out, std::string_view text) {
   out.assign(text);
@@ -13,19 +13,23 @@ void AssignUpper(std::string& out, std::string_view text) {
 }
 }  // namespace
 
-const std::vector<int>& TKeyIndex::Find(const TCollectionEx& list, std::string_view key) {
+const std::vector<TCollectionItemEx*>& TKeyIndex::Find(const TCollectionEx& list, std::string_view key) {
   if (!valid_ || revision_ != list.Revision()) Rebuild(list);
+  if (lastFound_ && SameText(lastKey_, key)) return *lastFound_;
   AssignUpper(probe_, key);
-  auto it = positions_.find(probe_);
-  return it == positions_.end() ? kNone : it->second;
+  auto it = items_.find(probe_);
+  lastKey_.assign(key);
+  lastFound_ = it == items_.end() ? &kNone : &it->second;
+  return *lastFound_;
 }
 
 void TKeyIndex::Rebuild(const TCollectionEx& list) {
-  positions_.clear();
+  items_.clear();
+  lastFound_ = nullptr;
   std::string upper;
   for (int i = 0; i < list.Count(); ++i) {
     AssignUpper(upper, keyOf_(*list.GetItem(i)));
-    positions_[upper].push_back(i);
+    items_[upper].push_back(list.GetItem(i));
   }
   revision_ = list.Revision();
   valid_ = true;

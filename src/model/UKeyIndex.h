@@ -1,5 +1,5 @@
 #pragma once
-// Positions of a list's items by a text key (a symbol), without regard to
+// A list's items by a text key (a symbol), without regard to
 // case, so a price tick reaches the items of its product without walking the
 // whole list. The index rebuilds itself when the list's revision moves; a
 // change of an item's key in place needs Invalidate().
@@ -17,9 +17,9 @@ class TKeyIndex {
   using KeyOf = const std::string& (*)(const TCollectionItemEx& item);
   explicit TKeyIndex(KeyOf keyOf) : keyOf_(keyOf) {}
 
-  // Positions in list order of the items whose key equals `key` without
-  // regard to case. Call under the list's lock; valid until the list changes.
-  const std::vector<int>& Find(const TCollectionEx& list, std::string_view key);
+  // The items whose key equals `key` without regard to case, in list order.
+  // Call under the list's lock; valid until the list changes.
+  const std::vector<TCollectionItemEx*>& Find(const TCollectionEx& list, std::string_view key);
   void Invalidate() { valid_ = false; }
 
  private:
@@ -28,6 +28,9 @@ class TKeyIndex {
   KeyOf keyOf_;
   bool valid_ = false;
   uint64_t revision_ = 0;
-  std::unordered_map<std::string, std::vector<int>> positions_;
+  std::unordered_map<std::string, std::vector<TCollectionItemEx*>> items_;
   std::string probe_;  // upper-cased key being looked up
+  // The last lookup: a tick asks for the same symbol several times in a row.
+  std::string lastKey_;
+  const std::vector<TCollectionItemEx*>* lastFound_ = nullptr;
 };

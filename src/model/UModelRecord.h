@@ -6,7 +6,8 @@
 
 #include "Public/USerializer.h"
 
-// The six reserved properties most server records carry.
+// The six reserved properties most server records carry (a class may also
+// declare them itself, where it orders its members for speed).
 struct TReservedFields {
   int32_t reserved_1 = 0;
   int32_t reserved_2 = 0;
@@ -16,7 +17,7 @@ struct TReservedFields {
   double reserved_6 = 0;
 };
 
-// Adds the reserved properties of a class deriving from TReservedFields.
+// Adds the reserved properties of class C.
 template <class C>
 TPropertyTableBuilder<C>& AddReservedFields(TPropertyTableBuilder<C>& builder) {
   return builder.template Add<&C::reserved_1>("reserved_1")

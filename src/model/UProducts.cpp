@@ -1,5 +1,6 @@
 #include "model/UProducts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -113,8 +114,11 @@ const std::string& ProductSymbol(const TCollectionItemEx& item) {
 
 TProducts::TProducts() : TCollectionOf("TProducts"), symbols_(&ProductSymbol) {}
 
-const std::vector<int>& TProducts::IndexesOf(std::string_view symbol) {
-  return symbols_.Find(*this, symbol);
+template <class Fn>
+void TProducts::ForEachProductOf(std::string_view symbol, Fn&& fn) {
+  std::lock_guard lock(Mutex());
+  for (auto* item : symbols_.Find(*this, symbol))
+    if (!fn(static_cast<TProductItem&>(*item))) return;
 }
 
 bool TProducts::Find(std::string_view symbol, TProductItem*& item) {
@@ -123,9 +127,12 @@ bool TProducts::Find(std::string_view symbol, TProductItem*& item) {
 }
 
 TProductItem* TProducts::FindItem(std::string_view symbol) {
-  std::lock_guard lock(Mutex());
-  const auto& found = IndexesOf(symbol);
-  return found.empty() ? nullptr : Items(found.front());
+  TProductItem* found = nullptr;
+  ForEachProductOf(symbol, [&](TProductItem& p) {
+    found = &p;
+    return false;
+  });
+  return found;
 }
 
 std::string TProducts::GetSymbolName(std::string_view symbol) {
@@ -140,35 +147,37 @@ double TProducts::AmountToLots(std::string_view symbol, double amount) {
 }
 
 double TProducts::GetSymbolUSDPrice(std::string_view symbol) {
-  std::lock_guard lock(Mutex());
   double price = 0;
-  for (int index : IndexesOf(symbol)) {
-    const TProductItem& p = *Items(index);
+  ForEachProductOf(symbol, [&](const TProductItem& p) {
     if (p.itype == 1) {
       price = p.Bid;
     } else if (p.itype == 2) {
       price = 1.0 / (p.Ask == 0 ? 1.0 : p.Ask);
     } else {
       LogFmt("Error, GetSymbolUSDPrice symbol:%s itype:%d", p.Symbol.c_str(), p.itype);
-      return 0;
+      price = 0;
+      return false;
     }
-  }
+    return true;
+  });
   return price;
 }
 
 double TProducts::GetCrossSymbolMUSDPrice(std::string_view symbol) {
-  std::lock_guard lock(Mutex());
   double price = 0;
-  for (int index : IndexesOf(symbol)) {
-    const TProductItem& p = *Items(index);
+  ForEachProductOf(symbol, [&](const TProductItem& p) {
     if (p.itype != 1) {
       LogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", p.Symbol.c_str(), p.itype);
-      return 0;
+      price = 0;
+      return false;
     }
     price = RoundTo((p.Ask + p.Bid) / 2, -4);
-  }
+    return true;
+  });
   return price;
 }
+
+int PriceDecimals(const TProductItem& product) { return std::clamp(product.Digit, 0, 15); }
 
 std::string_view TickSymbol(const TTickRecord& tick) {
   std::string_view code(tick.Symbol);
@@ -176,19 +185,22 @@ std::string_view TickSymbol(const TTickRecord& tick) {
 }
 
 void TProducts::UpdateTick(const TTickRecord& tick) {
+  // A price that is not a number would spread to every figure of the account.
+  if (!std::isfinite(tick.Bid) || !std::isfinite(tick.Ask)) return;
   std::lock_guard lock(Mutex());
   TProductItem* product = FindItem(TickSymbol(tick));
   if (!product) return;
   TProductItem& p = *product;
   LastTickTime = p.LastUpdate = UnixNow();
   p.TickFlag = tick.Direction;
-  p.Bid = RoundTo(tick.Bid, -p.Digit);
-  p.Ask = RoundTo(tick.Ask, -p.Digit);
+  const int digit = PriceDecimals(p);
+  p.Bid = RoundTo(tick.Bid, -digit);
+  p.Ask = RoundTo(tick.Ask, -digit);
   switch (p.itype) {
     case 1:
     case 4:
       p.Rate = 1.0;
-      p.MRate = RoundTo((p.Ask + p.Bid) / 2, -p.Digit);
+      p.MRate = RoundTo((p.Ask + p.Bid) / 2, -digit);
       break;
     case 2:
       // An ask that cannot be inverted keeps the last good rate, so the
@@ -204,7 +216,7 @@ void TProducts::UpdateTick(const TTickRecord& tick) {
       break;
     case 3:
       p.Rate = RoundTo(GetSymbolUSDPrice(p.RefSymbol), -4);
-      p.MRate = RoundTo(GetCrossSymbolMUSDPrice(p.CurrRefSymbol), -p.Digit);
+      p.MRate = RoundTo(GetCrossSymbolMUSDPrice(p.CurrRefSymbol), -digit);
       break;
     default:
       break;

@@ -92,6 +92,8 @@ class TProductItem : public TRecord<TProductItem, TCollectionDBItem>, public TRe
   static const TPropertyTable& PropertyTable();
 };
 
+// Products are indexed by Symbol; the index follows every addition and
+// deletion, not a Symbol changed in place.
 class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
  public:
   TProducts();
@@ -110,14 +112,20 @@ class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
   // Mid price of a kind-1 product to 4 decimals; 0 (logged) for another kind.
   double GetCrossSymbolMUSDPrice(std::string_view symbol);
 
-  // Stores the tick's prices to Digit decimals and recomputes Rate and MRate.
+  // Stores the tick's prices to Digit decimals and recomputes Rate and MRate;
+  // a tick whose bid or ask is not a finite number is ignored.
   void UpdateTick(const TTickRecord& tick) override;
 
  private:
-  // Positions of the products with that symbol, in list order.
-  const std::vector<int>& IndexesOf(std::string_view symbol);
+  // Calls fn(product) for the products with that symbol, in list order,
+  // until it returns false.
+  template <class Fn>
+  void ForEachProductOf(std::string_view symbol, Fn&& fn);
   TKeyIndex symbols_;
 };
+
+// Digit as a number of decimals RoundTo can use (0 to 15).
+int PriceDecimals(const TProductItem& product);
 
 // The tick's product code: the 8-byte field up to its first zero byte.
 std::string_view TickSymbol(const TTickRecord& tick);

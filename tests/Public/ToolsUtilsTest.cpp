@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -125,6 +126,7 @@ TEST(ToolsUtils, RoundToHalvesToEven) {
       {0.125, -2, 0.12},     {0.135, -2, 0.14},     {-2.5, 0, -2},
       {3.5, 0, 4},           {1.23456, -4, 1.2346}, {125, 1, 120},
       {1 / 1.3, -4, 0.7692}, {948.0, -2, 948.0},    {-1.005, -2, -1.0},
+      {1.5, -15, 1.5},       {1.25, -16, 1.25},     {1.25, INT32_MIN, 1.25},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundTo(c.value, c.digit), c.want) << c.value << " " << c.digit;
 }

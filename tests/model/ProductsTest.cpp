@@ -2,6 +2,9 @@
 // company terms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "Public/ToolsUtils.h"
 #include "model/UProducts.h"
 #include "support/TestSupport.h"
@@ -118,6 +121,22 @@ TEST_F(Products, TickStoresPricesToDigitsAndComputesRatesPerKind) {
 
   products.UpdateTick(Tick("GBPUSD", 2, 2));  // unknown: nothing
   EXPECT_EQ(usd->Bid, 1.2346);
+  products.UpdateTick(Tick("EURUSD", std::nan(""), 1.3));  // not a price: ignored
+  products.UpdateTick(Tick("EURUSD", 1.3, HUGE_VAL));
+  EXPECT_EQ(usd->Bid, 1.2346);
+  EXPECT_EQ(usd->Ask, 1.2344);
+}
+
+TEST_F(Products, DigitsOutOfRangeAreClampedToUsableDecimals) {
+  TProducts products;
+  TProductItem* negative = AddProduct(products, "NEG", 1, INT32_MIN);
+  TProductItem* huge = AddProduct(products, "HUGE", 1, 99);
+  products.UpdateTick(Tick("NEG", 12.6, 12.8));
+  products.UpdateTick(Tick("HUGE", 1.234567, 1.234568));
+  EXPECT_EQ(negative->Bid, 13);  // no decimals
+  EXPECT_EQ(negative->MRate, 13);
+  EXPECT_EQ(huge->Bid, 1.234567);
+  EXPECT_EQ(huge->Ask, 1.234568);
 }
 
 TEST_F(Products, AskOfZeroKeepsTheProfitRateAndLogsOnce) {
