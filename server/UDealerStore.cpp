@@ -118,7 +118,8 @@ bool TDealerStore::Open(const std::string& path, std::string& error) {
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
             Exec("PRAGMA temp_store=MEMORY") &&
             (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
-            Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)") &&
+            Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
+                 " WITHOUT ROWID") &&
             Exec("CREATE TABLE IF NOT EXISTS records("
                  " kind TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE,"
                  " owner TEXT NOT NULL COLLATE NOCASE, state INTEGER NOT NULL,"
