@@ -12,6 +12,7 @@ namespace {
 constexpr int kStateOpen = 1, kStatePending = 2, kStateClosed = 3, kStateCancelled = 4;
 constexpr uint16_t kStatusRefused = 5002;
 constexpr int32_t kMaxLotsPerOrder = 1000;
+constexpr size_t kMaxAccounts = 100000;
 constexpr const char* kDealerCompany = "CVT01";
 constexpr const char* kRootCompany = "root";
 
@@ -494,7 +495,8 @@ int32_t TDealerBook::Login(const TCustomerItem& request, const std::string& peer
 int32_t TDealerBook::Register(const TCustomerItem& request, TCustomerItem& created) {
   std::string name = Trim(request.FirstName);
   if (name.empty()) return result::NameMissing;
-  if (name.size() > 64) return result::RegisterFailed;
+  // A bound on what anonymous registrations can make the dealer store.
+  if (name.size() > 64 || accounts_.size() >= kMaxAccounts) return result::RegisterFailed;
   TChange change(*this);
   std::string id;
   do id = std::to_string(change.Store().NextId("customer", 800001));

@@ -118,11 +118,12 @@ bool TDealerStore::Open(const std::string& path, std::string& error) {
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
             Exec("PRAGMA temp_store=MEMORY") &&
             (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
-            Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)") &&
+            Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
+                 " WITHOUT ROWID") &&
             Exec("CREATE TABLE IF NOT EXISTS records("
                  " kind TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE,"
                  " owner TEXT NOT NULL COLLATE NOCASE, state INTEGER NOT NULL,"
-                 " at REAL NOT NULL, body BLOB NOT NULL, PRIMARY KEY(kind, key))") &&
+                 " at REAL NOT NULL, body BLOB NOT NULL, PRIMARY KEY(kind, key)) WITHOUT ROWID") &&
             Exec("CREATE INDEX IF NOT EXISTS records_owner ON records(kind, owner, at)");
   if (!ok) {
     error = lastError_;
@@ -198,8 +199,10 @@ bool TDealerStore::Put(std::string_view kind, std::string_view key, std::string_
 bool TDealerStore::PutBytes(std::string_view kind, std::string_view key, std::string_view owner,
                             int64_t state, double at, std::string_view body) {
   sqlite3_stmt* s = Prepare(kPut,
-                            "INSERT OR REPLACE INTO records(kind, key, owner, state, at, body)"
-                            " VALUES(?, ?, ?, ?, ?, ?)");
+                            "INSERT INTO records(kind, key, owner, state, at, body)"
+                            " VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(kind, key) DO UPDATE SET"
+                            " owner=excluded.owner, state=excluded.state, at=excluded.at,"
+                            " body=excluded.body");
   if (!s) return false;
   TReset reset{s};
   BindText(s, 1, kind);
@@ -243,9 +246,9 @@ bool TDealerStore::Each(std::string_view kind, std::string_view owner, const TRo
   sqlite3_stmt* s =
       owner.empty()
           ? Prepare(kEach, "SELECT key, owner, state, at, body FROM records WHERE kind=? "
-                           "ORDER BY rowid")
+                           "ORDER BY at, key")
           : Prepare(kEachOwner, "SELECT key, owner, state, at, body FROM records "
-                                "WHERE kind=? AND owner=? ORDER BY at, rowid");
+                                "WHERE kind=? AND owner=? ORDER BY at, key");
   if (!s) return false;
   TReset reset{s};
   BindText(s, 1, kind);
@@ -258,11 +261,11 @@ bool TDealerStore::EachBetween(std::string_view kind, std::string_view owner, do
   sqlite3_stmt* s =
       limit > 0
           ? Prepare(kBetweenLast,
-                    "SELECT * FROM (SELECT key, owner, state, at, body, rowid AS r FROM records "
-                    "WHERE kind=? AND owner=? AND at BETWEEN ? AND ? ORDER BY at DESC, r DESC "
-                    "LIMIT ?) ORDER BY at, r")
+                    "SELECT * FROM (SELECT key, owner, state, at, body FROM records "
+                    "WHERE kind=? AND owner=? AND at BETWEEN ? AND ? ORDER BY at DESC, key DESC "
+                    "LIMIT ?) ORDER BY at, key")
           : Prepare(kBetween, "SELECT key, owner, state, at, body FROM records "
-                              "WHERE kind=? AND owner=? AND at BETWEEN ? AND ? ORDER BY at, rowid");
+                              "WHERE kind=? AND owner=? AND at BETWEEN ? AND ? ORDER BY at, key");
   if (!s) return false;
   TReset reset{s};
   BindText(s, 1, kind);

@@ -12,6 +12,9 @@
 
 #include "net/protocol/UFraming.h"
 
+// Connections an endpoint accepts at once; further ones are closed at once.
+inline constexpr int kMaxConnectionsPerEndpoint = 2000;
+
 struct TPeerLimits {
   size_t MaxBody = 64 * 1024;  // longest accepted body, compressed or inflated
   int MaxMalformed = 20;       // malformed bodies before the peer is dropped

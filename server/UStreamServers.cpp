@@ -15,6 +15,15 @@ TPeerLimits StreamLimits() {
   return limits;
 }
 
+// Closes a connection beyond the endpoint's limit; true when it was.
+bool OverLimit(QTcpSocket* socket, const std::set<TFramedPeer*>& peers, const char* endpoint) {
+  if (static_cast<int>(peers.size()) < kMaxConnectionsPerEndpoint) return false;
+  LogFmt("%s: connection refused, too many connections", endpoint);
+  socket->abort();
+  socket->deleteLater();
+  return true;
+}
+
 template <class Server>
 void Watch(Server* server, std::set<TFramedPeer*>& peers, TFramedPeer* peer) {
   peers.insert(peer);
@@ -46,6 +55,7 @@ bool TPriceServer::Listen(const QHostAddress& address, quint16 port, QString& er
 
 void TPriceServer::Accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    if (OverLimit(socket, peers_, "tick")) continue;
     auto* peer = new TFramedPeer(socket, StreamLimits(), "tick", this);
     // Anything but a keep-alive is out of place here.
     peer->OnBody = [peer](std::string_view body) {
@@ -86,6 +96,7 @@ bool THistoryServer::Listen(const QHostAddress& address, quint16 port, QString& 
 
 void THistoryServer::Accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    if (OverLimit(socket, peers_, "history")) continue;
     auto* peer = new TFramedPeer(socket, StreamLimits(), "history", this);
     peer->OnBody = [this, peer](std::string_view body) { Answer(peer, body); };
     Watch(this, peers_, peer);

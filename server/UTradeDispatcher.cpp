@@ -94,8 +94,9 @@ void TTradeDispatcher::Handle(TTradeSessionBase& session, std::string_view body)
         return;
       }
       const int32_t err = book_.Register(request, created);
-      if (err) refuse(err);
-      else reply(code::Success, RecordBytes(created));
+      if (err) return refuse(err);
+      session.Registered = true;
+      reply(code::Success, RecordBytes(created));
       return;
     }
     default:

@@ -22,6 +22,7 @@ class TTradeSessionBase {
 
   TAccount* Account = nullptr;  // the account logged in with, if any
   bool Ready = false;           // ClientReady received
+  bool Registered = false;      // registered an account on this connection
   std::string PeerAddress;
 };
 

@@ -8,6 +8,10 @@
 #include "net/protocol/UEnvelope.h"
 #include "net/protocol/UTradeWire.h"
 
+namespace {
+constexpr int kLoginGraceMs = 60000;
+}
+
 struct TTradeServer::TSession : TTradeSessionBase {
   TFramedPeer* Peer = nullptr;
   bool Sending = false;  // the session whose request is being handled
@@ -47,6 +51,12 @@ bool TTradeServer::Listen(const QHostAddress& address, quint16 port, QString& er
 
 void TTradeServer::Accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    if (static_cast<int>(sessions_.size()) >= kMaxConnectionsPerEndpoint) {
+      Log("trade: connection refused, too many connections");
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     auto* peer = new TFramedPeer(socket, TPeerLimits{}, "trade", this);
     auto session = std::make_unique<TSession>();
     session->Peer = peer;
@@ -59,6 +69,15 @@ void TTradeServer::Accept() {
       s->Sending = false;
     };
     connect(peer, &TFramedPeer::Closed, this, &TTradeServer::Remove);
+    // A connection that has not logged in (or registered) within a minute goes.
+    QPointer<TFramedPeer> watched = peer;
+    QTimer::singleShot(kLoginGraceMs, peer, [this, watched] {
+      auto it = watched ? sessions_.find(watched.data()) : sessions_.end();
+      if (it != sessions_.end() && !it->second->Account && !it->second->Registered) {
+        LogFmt("trade: %s did not log in, closed", it->second->PeerAddress.c_str());
+        watched->Abort();
+      }
+    });
   }
 }
 

@@ -15,7 +15,7 @@
 #include "Public/UClientConfig.h"
 #include "Public/UMemDataSet.h"
 #include "Public/USoftDistribution.h"
-#include "integration/DealerHarness.h"
+#include "server/DealerHarness.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

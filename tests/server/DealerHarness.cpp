@@ -1,4 +1,4 @@
-#include "integration/DealerHarness.h"
+#include "server/DealerHarness.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

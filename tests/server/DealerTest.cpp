@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "Public/ToolsUtils.h"
-#include "integration/DealerHarness.h"
+#include "server/DealerHarness.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
@@ -200,6 +200,14 @@ TEST_F(DealerTest, LogInRefusals) {
   EXPECT_EQ(m.Code, 104);
   EXPECT_EQ(ResultCodeOf(m), 50001);
   EXPECT_EQ(c.Login("9001", "9001", 1), 103);
+
+  // Repeated failures are answered later and later.
+  TTradeClient slow;
+  ASSERT_TRUE(slow.Connect(dealer.Port("trade")));
+  for (int i = 0; i < 3; ++i) slow.Login("8001", "bad", 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(slow.Login("8001", "bad", 0), 104);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
 TEST_F(DealerTest, MarketOrderRoundTripMovesTheBalance) {
@@ -391,6 +399,85 @@ TEST_F(DealerTest, PartialCloseKeepsTheRemainder) {
   close(2, after, h);
   EXPECT_EQ(after.State, 3);
   EXPECT_EQ(h.QTY, 2);
+}
+
+TEST_F(DealerTest, ModifyCancelCloseAllAndRefresh) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TMessage m;
+  TCustBills positions(false), pending(true);
+  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, positions));
+  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 2)), m));
+  ASSERT_TRUE(ReadList(m.Payload, pending));
+  ASSERT_EQ(pending.Count(), 2);
+
+  // A pending order's stop moves; then it is cancelled.
+  TCustBillItem& order = *pending.Items(0);
+  TCustBillItem modify;
+  modify.Assign(order);
+  const double step = order.dUnit;
+  modify.Stop = RoundTo(order.itype == 1 ? order.OpenPrice - 500 * step : order.OpenPrice + 500 * step,
+                        -6);
+  ASSERT_TRUE(c.Request(5205, Bytes(modify), m));
+  ASSERT_EQ(m.Code, 101);
+  EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted) << ResultOf(m).Code;
+  TCustBillItem pushed;
+  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(ReadOne(m.Payload, pushed));
+  EXPECT_NEAR(pushed.Stop, modify.Stop, step / 10);
+  ASSERT_TRUE(c.Request(5203, Bytes(order), m));
+  EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted);
+  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(ReadOne(m.Payload, pushed));
+  EXPECT_EQ(pushed.State, 4);
+  ASSERT_TRUE(c.Request(5203, Bytes(order), m));
+  EXPECT_EQ(ResultOf(m).Code, 30011) << "already cancelled";
+
+  // Close-all empties the positions and books every close.
+  c.DropPushes();
+  ASSERT_TRUE(c.Post(5307, "8001"));
+  ASSERT_TRUE(c.WaitPush(5306, m));
+  EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted);
+  for (int i = 0; i < positions.Count(); ++i) ASSERT_TRUE(c.WaitPush(5108, m)) << i;
+
+  // A refresh pushes the account's current state.
+  c.DropPushes();
+  ASSERT_TRUE(c.Post(323, "8001"));
+  TCustBills reloaded(false), reloadedPending(true);
+  TCustHistorys history;
+  ASSERT_TRUE(c.WaitPush(301, m));
+  ASSERT_TRUE(c.WaitPush(6030, m));
+  ASSERT_TRUE(ReadList(m.Payload, reloaded));
+  EXPECT_EQ(reloaded.Count(), 0);
+  ASSERT_TRUE(c.WaitPush(6031, m));
+  ASSERT_TRUE(ReadList(m.Payload, reloadedPending));
+  EXPECT_EQ(reloadedPending.Count(), 1);
+  ASSERT_TRUE(c.WaitPush(6022, m));
+  ASSERT_TRUE(ReadList(m.Payload, history));
+  EXPECT_EQ(history.Count(), positions.Count());
+}
+
+TEST_F(DealerTest, StopOutClosesTheWorstPosition) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  TCustBillItem position;
+  Open(c, *Order("8001", *products.FindItem("XAUUSD"), 1, 40), position);
+  c.DropPushes();
+  // Twenty dollars an ounce on 4,000 ounces leaves far less than 70 % cover.
+  ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", "-2000"}).substr(0, 2), "ok");
+  TMessage m;
+  TCustHistoryItem h;
+  ASSERT_TRUE(c.WaitPush(5108, m));
+  ASSERT_TRUE(ReadOne(m.Payload, h));
+  EXPECT_EQ(h.OPENBILLID, position.BillId);
+  EXPECT_LT(h.MTMPL, -70000);
+  TCustomerItem me;
+  ASSERT_TRUE(c.Request(301, "8001", m));
+  ASSERT_TRUE(ReadOne(m.Payload, me));
+  EXPECT_TRUE(me.usedMrg == 0 || me.Equity / me.usedMrg * 100 >= 70);
 }
 
 TEST_F(DealerTest, RefusalsOfOrders) {
