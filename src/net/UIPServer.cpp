@@ -64,7 +64,12 @@ void TIPClientBase::Connect() {
     // A connect nested in another one's wait has settled the outer attempt too.
     if (outer && (Connected() || errorSeen_)) outer->quit();
   }
-  if (!Connected()) return;
+  if (!Connected()) {
+    // Give the attempt up, so that it cannot complete later behind the
+    // caller's back without OnConnected and the keep-alive.
+    transport_.Disconnect();
+    return;
+  }
   wasConnected_ = true;
   if (OnConnected) OnConnected(this, RemoteHost, RemotePort);
   if (AutoReconnect) keepAlive_.start();

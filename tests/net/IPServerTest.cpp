@@ -31,6 +31,42 @@ void Aim(TIPClientBase& client, int port) {
   client.RemotePort = port;
 }
 
+// A listening socket whose backlog is full: further SYNs get no answer
+// until MakeRoom empties the queue.
+class TFullBacklog {
+ public:
+  TFullBacklog() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    addr_.sin_family = AF_INET;
+    addr_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr_;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr_), len);
+    ::listen(fd_, 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr_), &len);
+    for (int i = 0; i < 4; ++i) {
+      int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(f, reinterpret_cast<sockaddr*>(&addr_), len);
+      fillers_.push_back(f);
+    }
+    RunEventsFor(100);
+  }
+  ~TFullBacklog() {
+    MakeRoom();
+    ::close(fd_);
+  }
+  int Port() const { return ntohs(addr_.sin_port); }
+  void MakeRoom() {
+    for (int f : fillers_) ::close(f);
+    fillers_.clear();
+    for (int a; (a = ::accept(fd_, nullptr, nullptr)) >= 0;) ::close(a);
+  }
+
+ private:
+  int fd_;
+  sockaddr_in addr_{};
+  std::vector<int> fillers_;
+};
+
 }  // namespace
 
 TEST(IPClientBase, DeliversSplitAndCoalescedMessagesWholeAndOnce) {
@@ -151,26 +187,10 @@ TEST(IPClientBase, RefusedConnectionReturnsAtOnce) {
 }
 
 TEST(IPClientBase, UnansweredConnectionGivesUpAfterFiveSeconds) {
-  // A listening socket whose backlog is full: further SYNs get no answer.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
-  ASSERT_EQ(::listen(fd, 0), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(f, reinterpret_cast<sockaddr*>(&addr), len);
-    fillers.push_back(f);
-  }
-  RunEventsFor(100);
-
+  TFullBacklog backlog;
   TLogCapture log;
   TIPClientBase client;
-  Aim(client, ntohs(addr.sin_port));
+  Aim(client, backlog.Port());
   QElapsedTimer clock;
   clock.start();
   client.SetConnected(true);
@@ -178,8 +198,24 @@ TEST(IPClientBase, UnansweredConnectionGivesUpAfterFiveSeconds) {
   EXPECT_FALSE(client.Connected());
   EXPECT_GE(elapsed, 4900);
   EXPECT_LT(elapsed, 9000);
-  for (int f : fillers) ::close(f);
-  ::close(fd);
+}
+
+TEST(IPClientBase, AnAttemptGivenUpDoesNotConnectLater) {
+  // Room is made after the wait, so a retried SYN would be answered if the
+  // attempt were still alive.
+  TFullBacklog backlog;
+  TLogCapture log;
+  TIPClientBase client;
+  TRecorder rec;
+  rec.Attach(client);
+  client.SetConnectWait(500);
+  Aim(client, backlog.Port());
+  client.SetConnected(true);
+  EXPECT_FALSE(client.Connected());
+  backlog.MakeRoom();
+  RunEventsFor(3500);  // past the SYN retry at 3 s
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(rec.connected, 0);
 }
 
 TEST(IPClientX, SplitsTheHeaderAndDropsShortMessages) {

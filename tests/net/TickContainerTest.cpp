@@ -143,7 +143,9 @@ TEST_F(TStoreFixture, LastTicks) {
 
   uint8_t buffer[3 * kTickRecordSize];
   size_t length = 0;
-  ASSERT_TRUE(store.GetLastTicks(buffer, length));
+  ASSERT_TRUE(store.GetLastTicks(buffer, kTickRecordSize + 44, length));
+  EXPECT_EQ(length, kTickRecordSize);  // only whole records that fit
+  ASSERT_TRUE(store.GetLastTicks(buffer, sizeof buffer, length));
   ASSERT_EQ(length, 2 * kTickRecordSize);  // list order: XAUUSD, EURUSD
   TTickRecord a, b;
   DecodeTickRecord(buffer, a);
