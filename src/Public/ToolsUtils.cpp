@@ -236,12 +236,29 @@ bool DecompressStream(TMemoryStream& stream, std::string* error) {
   uint32_t n = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   if (n > kMaxDecompressedSize)
     return fail("Compressed stream length " + std::to_string(n) + " exceeds the limit");
-  std::vector<uint8_t> out(n);
-  uLongf outLen = n;
-  uLong inLen = static_cast<uLong>(stream.Size() - 4);
-  int rc = uncompress2(out.data(), &outLen, p + 4, &inLen);
-  if (rc != Z_OK || outLen != n)
+  // The output grows with what really inflates, so a stated length alone
+  // never makes us allocate; one byte beyond n tells "more than stated".
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return fail("zlib cannot start");
+  size_t limit = size_t{n} + 1;
+  std::vector<uint8_t> out(std::min(limit, std::max<size_t>(64 * 1024, 4 * stream.Size())));
+  z.next_in = const_cast<Bytef*>(p + 4);
+  z.avail_in = static_cast<uInt>(stream.Size() - 4);
+  size_t produced = 0;
+  int rc = Z_OK;
+  for (;;) {
+    z.next_out = out.data() + produced;
+    z.avail_out = static_cast<uInt>(out.size() - produced);
+    rc = inflate(&z, Z_NO_FLUSH);
+    produced = out.size() - z.avail_out;
+    if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
+    if (z.avail_out != 0 || out.size() == limit) break;  // input used up, or too much output
+    out.resize(std::min(limit, out.size() * 2));
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END || produced != n)
     return fail("Compressed stream does not inflate to its stated length " + std::to_string(n));
+  out.resize(n);
   stream.Bytes() = std::move(out);
   stream.Seek(0);
   return true;
