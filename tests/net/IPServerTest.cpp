@@ -31,6 +31,24 @@ void Aim(TIPClientBase& client, int port) {
   client.RemotePort = port;
 }
 
+// A client connected to an in-process peer, its events recorded.
+struct TLink {
+  TNetPeer peer;
+  TIPClientBase client;
+  TRecorder rec;
+  explicit TLink(bool compress, bool autoReconnect = false, int keepAliveMs = 5000)
+      : peer(compress) {
+    client.Compress = compress;
+    client.AutoReconnect = autoReconnect;
+    client.SetKeepAliveInterval(keepAliveMs);
+    rec.Attach(client);
+    Aim(client, peer.Port());
+    client.SetConnected(true);
+  }
+  // Connected, and the peer has taken the connection.
+  bool Up() { return client.Connected() && WaitUntil([&] { return peer.HasClient(); }); }
+};
+
 // A listening socket whose backlog is full: further SYNs get no answer
 // until MakeRoom empties the queue.
 class TFullBacklog {
@@ -72,16 +90,10 @@ class TFullBacklog {
 TEST(IPClientBase, DeliversSplitAndCoalescedMessagesWholeAndOnce) {
   for (bool compress : {false, true}) {
     TLogCapture log;
-    TNetPeer peer(compress);
-    TIPClientBase client;
-    client.Compress = compress;
-    TRecorder rec;
-    rec.Attach(client);
-    Aim(client, peer.Port());
-    client.SetConnected(true);
-    ASSERT_TRUE(client.Connected());
+    TLink link(compress);
+    auto& [peer, client, rec] = link;
+    ASSERT_TRUE(link.Up());
     EXPECT_EQ(rec.connected, 1);
-    ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
 
     std::string big(5000, 'q');
     std::string stream = EncodeFrame("one", compress) + EncodeFrame("two", compress) +
@@ -100,11 +112,9 @@ TEST(IPClientBase, DeliversSplitAndCoalescedMessagesWholeAndOnce) {
 }
 
 TEST(IPClientBase, SendBufferFramesAndCompresses) {
-  TNetPeer peer(true);
-  TIPClientBase client;
-  client.Compress = true;
-  Aim(client, peer.Port());
-  client.SetConnected(true);
+  TLink link(true);
+  auto& [peer, client, rec] = link;
+  ASSERT_TRUE(link.Up());
   std::string body(300, 'z');
   client.SendBuffer(body);
   ASSERT_TRUE(WaitUntil([&] { return peer.Bodies.size() == 1; }));
@@ -116,14 +126,9 @@ TEST(IPClientBase, SendBufferFramesAndCompresses) {
 
 TEST(IPClientBase, UninflatableBodyIsDroppedAndTheConnectionKept) {
   TLogCapture log;
-  TNetPeer peer(true);
-  TIPClientBase client;
-  client.Compress = true;
-  TRecorder rec;
-  rec.Attach(client);
-  Aim(client, peer.Port());
-  client.SetConnected(true);
-  ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+  TLink link(true);
+  auto& [peer, client, rec] = link;
+  ASSERT_TRUE(link.Up());
   peer.SendRaw(std::string("\x10\x00\x00\x00", 4) + "not a zlib stream" + "SendOK");
   peer.SendRaw(std::string("\xff\xff\xff\xff", 4) + "over the cap" + "SendOK");
   peer.SendBody("after");
@@ -134,30 +139,18 @@ TEST(IPClientBase, UninflatableBodyIsDroppedAndTheConnectionKept) {
 }
 
 TEST(IPClientBase, KeepAliveWritesCarriageReturnWhileIdle) {
-  TNetPeer peer(true);
-  TIPClientBase client;
-  EXPECT_EQ(client.KeepAliveInterval(), 5000);
-  client.Compress = true;
-  client.AutoReconnect = true;
-  client.SetKeepAliveInterval(100);
-  Aim(client, peer.Port());
-  client.SetConnected(true);
+  EXPECT_EQ(TIPClientBase().KeepAliveInterval(), 5000);
+  TLink link(true, true, 100);
+  auto& peer = link.peer;
   ASSERT_TRUE(WaitUntil([&] { return peer.Bodies.size() >= 2; }));
   EXPECT_EQ(peer.Bodies[0], "\r");
   EXPECT_EQ(peer.Raw.substr(0, 14), "\rSendOK\rSendOK");  // uncompressed on the wire
 }
 
 TEST(IPClientBase, ReconnectsAfterThePeerDropsButNotAfterAnExplicitDisconnect) {
-  TNetPeer peer(true);
-  TIPClientBase client;
-  client.Compress = true;
-  client.AutoReconnect = true;
-  client.SetKeepAliveInterval(200);
-  TRecorder rec;
-  rec.Attach(client);
-  Aim(client, peer.Port());
-  client.SetConnected(true);
-  ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+  TLink link(true, true, 200);
+  auto& [peer, client, rec] = link;
+  ASSERT_TRUE(link.Up());
 
   peer.DropClient();
   ASSERT_TRUE(WaitUntil([&] { return rec.disconnected == 1; }));
