@@ -268,3 +268,15 @@ TEST(IPClientTrading, PingServer) {
   EXPECT_FALSE(client.PingServer("", 1, untouched));
   EXPECT_FALSE(client.PingServer("127.0.0.1", 0, untouched));
 }
+
+TEST(IPClientTrading, NoServerMeansFalseAtOnce) {
+  TLogCapture log;
+  TChannel ch(FreePort());
+  int16_t code = 5;
+  std::string reply = "stale";
+  EXPECT_FALSE(ch.Send(306, "x", code, reply));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(reply.empty());
+  EXPECT_FALSE(ch.client.PostData(5301, "x"));
+  EXPECT_EQ(log.Count("TIPClientTrading.SendData"), 0);  // nothing was sent, nothing timed out
+}
