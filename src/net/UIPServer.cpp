@@ -36,14 +36,15 @@ TIPClientBase::~TIPClientBase() {
 void TIPClientBase::SetKeepAliveInterval(int milliseconds) { keepAlive_.setInterval(milliseconds); }
 
 void TIPClientBase::SetConnected(bool value) {
-  if (value == Connected()) return;
   if (value) {
-    Connect();
-  } else {
-    transport_.Disconnect();
-    keepAlive_.stop();
-    wasConnected_ = false;
+    if (!Connected()) Connect();
+    return;
   }
+  // Also while a dropped link waits for its reconnection: an explicit
+  // disconnect always ends the reconnecting.
+  if (Connected()) transport_.Disconnect();
+  keepAlive_.stop();
+  wasConnected_ = false;
 }
 
 void TIPClientBase::Connect() {

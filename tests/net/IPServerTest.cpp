@@ -164,6 +164,16 @@ TEST(IPClientBase, ReconnectsAfterThePeerDropsButNotAfterAnExplicitDisconnect) {
   EXPECT_FALSE(client.Connected());
   EXPECT_EQ(peer.Connections(), 2);
   EXPECT_EQ(rec.connected, 2);
+
+  // An explicit disconnect while a dropped link awaits its reconnection.
+  client.SetConnected(true);
+  ASSERT_TRUE(WaitUntil([&] { return peer.Connections() == 3 && peer.HasClient(); }));
+  peer.DropClient();
+  ASSERT_TRUE(WaitUntil([&] { return !client.Connected(); }));
+  client.SetConnected(false);
+  RunEventsFor(800);
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(peer.Connections(), 3);
 }
 
 TEST(IPClientBase, RefusedConnectionReturnsAtOnce) {
