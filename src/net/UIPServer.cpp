@@ -33,7 +33,9 @@ TIPClientBase::~TIPClientBase() {
   transport_.Disconnect();
 }
 
-void TIPClientBase::SetKeepAliveInterval(int milliseconds) { keepAlive_.setInterval(milliseconds); }
+void TIPClientBase::SetKeepAliveInterval(int milliseconds) {
+  keepAlive_.setInterval(milliseconds);
+}
 
 void TIPClientBase::SetConnected(bool value) {
   if (value) {

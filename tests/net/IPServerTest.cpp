@@ -46,7 +46,9 @@ struct TLink {
     client.SetConnected(true);
   }
   // Connected, and the peer has taken the connection.
-  bool Up() { return client.Connected() && WaitUntil([&] { return peer.HasClient(); }); }
+  bool Up() {
+    return client.Connected() && WaitUntil([&] { return peer.HasClient(); });
+  }
 };
 
 // A listening socket whose backlog is full: further SYNs get no answer
