@@ -223,8 +223,8 @@ bool Statistic(TCall& c, TStat kind) {
   }
   const double dm = static_cast<double>(m);
   if (kind == TStat::AveDev) {
-    double s = 0;
-    for (int64_t j = 0; j < m; ++j) s += x[j];
+    double s = 0;  // the window x[i-m+1..i], first for i = m
+    for (int64_t j = 1; j <= m; ++j) s += x[j];
     for (int64_t i = m; i < len; ++i) {
       if (i > m) s += x[i] - x[i - m];
       const double mean = s / dm;

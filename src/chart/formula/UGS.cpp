@@ -402,11 +402,13 @@ bool TGS::SetValue(std::string_view name, double value, bool append) {
   std::string key = ToLower(name);
   Tbian* s = raw_->Find(key);
   if (!s) s = raw_->Create(key);
-  if (s->Count() >= kMaxSeriesValues) {
+  const bool grows = append || s->Values.empty();
+  // A full series still takes ticks on its last bar.
+  if (grows && s->Count() >= kMaxSeriesValues) {
     lastError_ = kOverflowMessage;
     return false;
   }
-  if (append || s->Values.empty()) s->Values.push_back(value);
+  if (grows) s->Values.push_back(value);
   else s->Values.back() = value;
   return true;
 }
