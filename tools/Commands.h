@@ -7,5 +7,6 @@
 using Args = std::vector<std::string>;
 
 int RecordCommand(const Args& args);
+int FormulaCommand(const Args& args);
 // Registers the record classes of every layer with the record registry.
 void RegisterAllRecords();

@@ -266,13 +266,17 @@ TEST(FormulaRun, DataFeedingAndTheLengthCap) {
   EXPECT_EQ(e.Gs.DataLength(), kMaxSeriesValues);
   EXPECT_TRUE(e.Gs.SetValue("close", 4, false));  // replacing the last value is fine
   EXPECT_EQ(e.Series("close").back(), 4);
+  // Bulk feeding may fill the room of 20000 values, never more.
   double one = 1;
+  EXPECT_TRUE(e.Gs.AddSeriesValues("close", &one, 1));
   EXPECT_FALSE(e.Gs.AddSeriesValues("close", &one, 1));
+  std::vector<double> tooMany(kSeriesRoom + 1, 1.0);
+  EXPECT_FALSE(e.Gs.AddSeriesValues("other", tooMany.data(), kSeriesRoom + 1));
   // A run over the full length and a shorter second series.
   e.Feed("open", {7});
   ASSERT_TRUE(e.Gs.CompileText("X:=C+O;"));
   Values x = e.Series("x");
-  ASSERT_EQ(x.size(), static_cast<size_t>(kMaxSeriesValues));
+  ASSERT_EQ(x.size(), static_cast<size_t>(kSeriesRoom));
   EXPECT_EQ(x[0], 8);
   EXPECT_EQ(x[1], 1);  // OPEN reads as 0 past its end
 }

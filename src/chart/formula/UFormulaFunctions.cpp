@@ -279,7 +279,8 @@ bool Exist(TCall& c) {
   double* y = c.Out();
   for (int64_t i = 0; i < c.Length(); ++i) {
     float s = 0;  // the window is summed in single precision
-    for (int64_t j = std::max<int64_t>(0, i - n + 1); j <= i; ++j) s += static_cast<float>(x[j]);
+    for (int64_t j = std::max<int64_t>(0, i - n + 1); j <= i; ++j)
+      s += static_cast<float>(std::clamp(x[j], -3.0e38, 3.0e38));
     y[i] = s > 0 ? 1.0 : 0.0;
   }
   return true;

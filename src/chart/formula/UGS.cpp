@@ -382,7 +382,7 @@ bool TGS::AddSeriesValues(std::string_view name, const double* values, int count
   std::string key = ToLower(name);
   Tbian* s = raw_->Find(key);
   if (!s) {
-    if (count > kMaxSeriesValues) {
+    if (count > kSeriesRoom) {
       lastError_ = kOverflowMessage;
       return false;
     }
@@ -390,7 +390,7 @@ bool TGS::AddSeriesValues(std::string_view name, const double* values, int count
     s->Values.assign(values, values + count);
     return true;
   }
-  if (count > kMaxSeriesValues - 1 || s->Count() + count > kMaxSeriesValues) {
+  if (count > kMaxSeriesValues - 1 || s->Count() + count > kSeriesRoom) {
     lastError_ = kOverflowMessage;
     return false;
   }

@@ -22,8 +22,9 @@ struct Tbian {
   int Count() const { return static_cast<int>(Values.size()); }
 };
 
-// A raw series holds at most this many values (the message keeps the old
-// figure of 15000).
+// Room of a series; a series fed value by value stops growing at 19999
+// values (the refusal's message keeps the old figure of 15000).
+constexpr int kSeriesRoom = 20000;
 constexpr int kMaxSeriesValues = 19999;
 constexpr double kUnsetPrevClose = -10000000.0;
 constexpr int kMaxParamSlots = 51;
@@ -78,6 +79,16 @@ struct TValueRef {
 };
 
 class TGS;
+
+// The content of a raw-data file: magic "MORVALINE", the formula text, the
+// raw series and the previous close.
+struct TRawDataFile {
+  std::string Text;
+  std::vector<std::pair<std::string, std::vector<double>>> Series;
+  double PrevClose = kUnsetPrevClose;
+};
+// Bounds-checked and capped; false for anything malformed or without text.
+bool ParseRawDataFile(std::string_view bytes, TRawDataFile& file);
 
 // What a built-in function receives: the engine, the statement's target,
 // the function name and the arguments, with typed access to them.

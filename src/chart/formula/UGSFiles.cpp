@@ -43,13 +43,10 @@ class TReader {
   size_t pos_ = 0;
 };
 
-struct TRawFile {
-  std::string Text;
-  std::vector<std::pair<std::string, std::vector<double>>> Series;
-  double PrevClose = kUnsetPrevClose;
-};
+}  // namespace
 
-bool ParseRawFile(std::string_view bytes, TRawFile& file) {
+bool ParseRawDataFile(std::string_view bytes, TRawDataFile& file) {
+  file = {};
   if (bytes.size() < kMagicSize || !SameText(bytes.substr(0, kMagicSize), kMagic)) return false;
   TReader r(bytes.substr(kMagicSize));
   uint32_t textBytes, count;
@@ -59,7 +56,7 @@ bool ParseRawFile(std::string_view bytes, TRawFile& file) {
     uint32_t nameBytes, values;
     std::string name;
     if (!r.U32(nameBytes) || nameBytes > kMaxNameBytes || !r.Text(nameBytes, name)) return false;
-    if (!r.U32(values) || values > static_cast<uint32_t>(kMaxSeriesValues) ||
+    if (!r.U32(values) || values > static_cast<uint32_t>(kSeriesRoom) ||
         r.Remaining() < static_cast<size_t>(values) * 8)
       return false;
     std::vector<double> v(values);
@@ -70,8 +67,6 @@ bool ParseRawFile(std::string_view bytes, TRawFile& file) {
   file.Text = GbkToUtf8(file.Text);
   return !Trim(file.Text).empty();
 }
-
-}  // namespace
 
 bool TGS::SaveRawData(const std::string& path) const {
   const auto& series = raw_->Items();
@@ -94,8 +89,8 @@ bool TGS::SaveRawData(const std::string& path) const {
 
 bool TGS::LoadRawData(const std::string& path) {
   std::string bytes;
-  TRawFile file;
-  if (!ReadFileBytes(path, bytes) || !ParseRawFile(bytes, file)) return false;
+  TRawDataFile file;
+  if (!ReadFileBytes(path, bytes) || !ParseRawDataFile(bytes, file)) return false;
   // Loaded data replaces the chart's data for every engine that shares it.
   raw_->Clear();
   ClearData();

@@ -250,9 +250,10 @@ bool TIndicators::FromXml(std::string_view bytes, std::string* error) {
                          ? GbkToUtf8(bytes)
                          : std::string(bytes);
   pugi::xml_document doc;
-  // Line ends inside values stay as written (CR LF).
+  // Values stay as written: CR LF line ends and blank-only values included.
   pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(),
-                                                  pugi::parse_default & ~pugi::parse_eol,
+                                                  (pugi::parse_default | pugi::parse_ws_pcdata) &
+                                                      ~pugi::parse_eol,
                                                   pugi::encoding_utf8);
   if (!parsed) {
     if (error) *error = parsed.description();
