@@ -57,7 +57,7 @@ bool Sma(TCall& c) {
   double* y = c.Out();
   const double nn = static_cast<double>(n), mm = static_cast<double>(m);
   y[0] = x[0] / nn;
-  for (int i = 1; i < c.Length(); ++i) y[i] = (mm * x[i] + (nn - mm) * y[i - 1]) / nn;
+  FirstOrderRecurrence(x, 1, c.Length(), mm / nn, (nn - mm) / nn, y);
   return true;
 }
 
@@ -67,7 +67,7 @@ bool Dma(TCall& c) {
   if (!x || !c.Number(1, a)) return false;
   double* y = c.Out();
   y[0] = x[0];
-  for (int i = 1; i < c.Length(); ++i) y[i] = a * x[i] + (1 - a) * y[i - 1];
+  FirstOrderRecurrence(x, 1, c.Length(), a, 1 - a, y);
   return true;
 }
 
@@ -154,13 +154,7 @@ bool Sum(TCall& c) {
   const double* x = c.Series(0);
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
-  double* y = c.Out();
-  double s = 0;
-  for (int i = 0; i < c.Length(); ++i) {
-    s += x[i];
-    if (n > 0 && i >= n) s -= x[i - n];
-    y[i] = s;
-  }
+  WindowSum(x, c.Length(), n > 0 ? n : c.Length(), c.Out());
   return true;
 }
 
@@ -197,9 +191,14 @@ bool Ref(TCall& c) {
   if (!x || !c.Integer(1, n)) return false;
   double* y = c.Out();
   const int64_t len = c.Length();
-  for (int64_t i = 0; i < len; ++i) {
-    int64_t j = i - n;
-    y[i] = i < n ? x[0] : j < len ? x[j] : 0.0;  // a negative N looks ahead; past the end is 0
+  if (n >= 0) {
+    const int64_t warm = std::min(n, len);
+    std::fill(y, y + warm, x[0]);
+    std::copy(x, x + (len - warm), y + warm);
+  } else {  // a negative N looks ahead; past the end is 0
+    const int64_t ahead = std::min(-n, len);
+    std::copy(x + ahead, x + len, y);
+    std::fill(y + (len - ahead), y + len, 0.0);
   }
   return true;
 }
@@ -228,9 +227,12 @@ bool Statistic(TCall& c, TStat kind) {
     for (int64_t i = m; i < len; ++i) {
       if (i > m) s += x[i] - x[i - m];
       const double mean = s / dm;
-      double ad = 0;
-      for (int64_t j = i - m + 1; j <= i; ++j) ad += std::fabs(x[j] - mean);
-      y[i] = ad;
+      double ad[4] = {0, 0, 0, 0};  // four sums, so the loop is not one long chain
+      int64_t j = i - m + 1;
+      for (; j + 4 <= i + 1; j += 4)
+        for (int k = 0; k < 4; ++k) ad[k] += std::fabs(x[j + k] - mean);
+      for (; j <= i; ++j) ad[0] += std::fabs(x[j] - mean);
+      y[i] = (ad[0] + ad[1]) + (ad[2] + ad[3]);
     }
   } else {
     WindowSquaredDeviations(x, len, m, y);  // y[i] = SS of x[i-m+1..i] for i >= m

@@ -101,13 +101,6 @@ std::string LowerOutsideQuotes(std::string_view text) {
   return out;
 }
 
-int64_t TruncToInt64(double x) {
-  if (!(x == x)) return 0;
-  if (x >= 9.2e18) return INT64_C(9200000000000000000);
-  if (x <= -9.2e18) return -INT64_C(9200000000000000000);
-  return static_cast<int64_t>(x);
-}
-
 bool IsValidUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {

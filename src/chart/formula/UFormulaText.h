@@ -46,7 +46,12 @@ std::string ToLower(std::string_view text);  // ASCII letters, outside quotes to
 std::string LowerOutsideQuotes(std::string_view text);
 
 // Truncates toward zero, saturating instead of overflowing; NaN gives 0.
-int64_t TruncToInt64(double x);
+inline int64_t TruncToInt64(double x) {
+  if (!(x == x)) return 0;
+  if (x >= 9.2e18) return INT64_C(9200000000000000000);
+  if (x <= -9.2e18) return -INT64_C(9200000000000000000);
+  return static_cast<int64_t>(x);
+}
 bool IsValidUtf8(std::string_view text);
 
 }  // namespace formula_text

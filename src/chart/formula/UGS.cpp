@@ -646,7 +646,11 @@ bool TGS::RunBinary(const TInstr& in) {
     case TBinOp::Sub: Apply2(a, b, out, n, [](double x, double y) { return x - y; }); break;
     case TBinOp::Mul: Apply2(a, b, out, n, [](double x, double y) { return x * y; }); break;
     case TBinOp::Div:
-      Apply2(a, b, out, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; });
+      // Written without a branch so the loop vectorises.
+      Apply2(a, b, out, n, [](double x, double y) {
+        const double q = x / (y == 0 ? 1.0 : y);
+        return y == 0 ? 0.0 : q;
+      });
       break;
     case TBinOp::Gt: Apply2(a, b, out, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
     case TBinOp::Ge: Apply2(a, b, out, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;

@@ -3,19 +3,48 @@
 #include <algorithm>
 #include <vector>
 
-void MovingAverage(const double* x, int len, int64_t n, double* y) {
-  double s = 0;
+void FirstOrderRecurrence(const double* x, int from, int len, double a, double b, double* y) {
+  if (from >= len) return;
+  const double b2 = b * b, b3 = b2 * b, b4 = b2 * b2;
+  double prev = y[from - 1];
+  int i = from;
+  for (; i + 4 <= len; i += 4) {
+    const double u0 = a * x[i], u1 = a * x[i + 1], u2 = a * x[i + 2], u3 = a * x[i + 3];
+    const double v1 = u1 + b * u0;
+    const double v2 = u2 + b * v1;
+    const double v3 = u3 + b * v2;
+    y[i] = u0 + b * prev;
+    y[i + 1] = v1 + b2 * prev;
+    y[i + 2] = v2 + b3 * prev;
+    prev = y[i + 3] = v3 + b4 * prev;
+  }
+  for (; i < len; ++i) prev = y[i] = a * x[i] + b * prev;
+}
+
+void WindowSum(const double* x, int len, int64_t n, double* y) {
   const int warm = static_cast<int>(std::min<int64_t>(n, len));
-  for (int i = 0; i < warm; ++i) {
-    s += x[i];
-    y[i] = s / (i + 1);
+  double s = 0;
+  for (int i = 0; i < warm; ++i) y[i] = s += x[i];
+  // The window moves by d = x[i] - x[i-n]; four moves are added at a time.
+  int i = warm;
+  for (; i + 4 <= len; i += 4) {
+    const double d0 = x[i] - x[i - warm], d1 = x[i + 1] - x[i + 1 - warm];
+    const double d2 = x[i + 2] - x[i + 2 - warm], d3 = x[i + 3] - x[i + 3 - warm];
+    const double d01 = d0 + d1, d23 = d2 + d3;
+    y[i] = s + d0;
+    y[i + 1] = s + d01;
+    y[i + 2] = s + (d01 + d2);
+    s = y[i + 3] = s + (d01 + d23);
   }
+  for (; i < len; ++i) y[i] = s += x[i] - x[i - warm];
+}
+
+void MovingAverage(const double* x, int len, int64_t n, double* y) {
+  WindowSum(x, len, n, y);
+  const int warm = static_cast<int>(std::min<int64_t>(n, len));
+  for (int i = 0; i < warm; ++i) y[i] /= i + 1;
   const double inv = 1.0 / static_cast<double>(n);
-  const int ni = static_cast<int>(std::min<int64_t>(n, len));
-  for (int i = warm; i < len; ++i) {
-    s += x[i] - x[i - ni];
-    y[i] = s * inv;
-  }
+  for (int i = warm; i < len; ++i) y[i] *= inv;
 }
 
 void ExponentialAverage(const double* x, int len, int64_t n, double* y) {
@@ -23,9 +52,8 @@ void ExponentialAverage(const double* x, int len, int64_t n, double* y) {
   y[0] = x[0];
   const int warm = static_cast<int>(std::min<int64_t>(n, len));
   for (int i = 1; i < warm; ++i) y[i] = (2 * x[i] + (i - 1) * y[i - 1]) / (i + 1);
-  const double a = 2.0 / static_cast<double>(n + 1);
-  const double b = static_cast<double>(n - 1) / static_cast<double>(n + 1);
-  for (int i = std::max(warm, 1); i < len; ++i) y[i] = a * x[i] + b * y[i - 1];
+  FirstOrderRecurrence(x, std::max(warm, 1), len, 2.0 / static_cast<double>(n + 1),
+                       static_cast<double>(n - 1) / static_cast<double>(n + 1), y);
 }
 
 void WeightedAverage(const double* x, int len, int64_t n, double* y) {
@@ -46,13 +74,19 @@ void WeightedAverage(const double* x, int len, int64_t n, double* y) {
   }
 }
 
-void SlidingExtreme(const double* x, int len, int64_t w, bool highest, double* scratch,
-                    double* y) {
-  auto pick = [highest](double a, double b) { return highest ? (a > b ? a : b) : (a < b ? a : b); };
-  if (len <= 0) return;
+namespace {
+
+template <bool Highest>
+inline double Pick(double a, double b) {
+  if constexpr (Highest) return a > b ? a : b;
+  else return a < b ? a : b;
+}
+
+template <bool Highest>
+void SlidingExtremeOf(const double* x, int len, int64_t w, double* scratch, double* y) {
   if (w >= len) {
     y[0] = x[0];
-    for (int i = 1; i < len; ++i) y[i] = pick(y[i - 1], x[i]);
+    for (int i = 1; i < len; ++i) y[i] = Pick<Highest>(y[i - 1], x[i]);
     return;
   }
   // Blocks of w bars: y gets the extreme from its block's start, scratch the
@@ -61,11 +95,20 @@ void SlidingExtreme(const double* x, int len, int64_t w, bool highest, double* s
   for (int b = 0; b < len; b += W) {
     const int e = std::min(b + W, len);
     y[b] = x[b];
-    for (int i = b + 1; i < e; ++i) y[i] = pick(y[i - 1], x[i]);
+    for (int i = b + 1; i < e; ++i) y[i] = Pick<Highest>(y[i - 1], x[i]);
     scratch[e - 1] = x[e - 1];
-    for (int i = e - 1; i-- > b;) scratch[i] = pick(scratch[i + 1], x[i]);
+    for (int i = e - 1; i-- > b;) scratch[i] = Pick<Highest>(scratch[i + 1], x[i]);
   }
-  for (int i = len - 1; i >= W - 1; --i) y[i] = pick(scratch[i - W + 1], y[i]);
+  for (int i = W - 1; i < len; ++i) y[i] = Pick<Highest>(scratch[i - W + 1], y[i]);
+}
+
+}  // namespace
+
+void SlidingExtreme(const double* x, int len, int64_t w, bool highest, double* scratch,
+                    double* y) {
+  if (len <= 0) return;
+  if (highest) SlidingExtremeOf<true>(x, len, w, scratch, y);
+  else SlidingExtremeOf<false>(x, len, w, scratch, y);
 }
 
 void SlidingExtremePosition(const double* x, int len, int64_t n, bool highest, double* y) {

@@ -3,6 +3,11 @@
 // y[0..len-1] (the statistics kernel only from bar m on).
 #include <cstdint>
 
+// y[i] = a*x[i] + b*y[i-1] for from <= i < len (y[from-1] already set).
+// Evaluated four bars at a time so the dependency chain is short.
+void FirstOrderRecurrence(const double* x, int from, int len, double a, double b, double* y);
+// Sum of the last n values (of x[0..i] while i < n-1); n > 0.
+void WindowSum(const double* x, int len, int64_t n, double* y);
 // Mean of the last n values (of x[0..i] while i < n-1); n > 0.
 void MovingAverage(const double* x, int len, int64_t n, double* y);
 // y0 = x0; then (2x + (k-1)y') / (k+1) with k = min(i, n); n > 0.
