@@ -11,9 +11,11 @@
 #include "Public/ToolsUtils.h"
 #include "Public/URecordRegistry.h"
 #include "Public/USerializer.h"
+#include "chart/formula/UIndicators.h"
 
 void RegisterAllRecords() {
   // Each layer adds its RegisterXxxRecords() call here as it lands.
+  RegisterFormulaRecords();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Public/ToolsUtils.h"
+#include "Public/URecordRegistry.h"
 #include "Public/UTextCodec.h"
 #include "chart/formula/UFormulaText.h"
 
@@ -343,4 +344,10 @@ bool SavePaneTemplate(const std::string& path, const std::vector<std::string>& n
   std::string text;
   for (const auto& name : names) text += UpperCase(Trim(name)) + "\r\n";
   return WriteFileAtomic(path, Utf8ToGbk(text));
+}
+
+void RegisterFormulaRecords() {
+  TRecordRegistry::Instance().Register<TIndicator>();
+  TRecordRegistry::Instance().Register<TIndPara>();
+  TRecordRegistry::Instance().Register<TIndSerie>();
 }

@@ -77,6 +77,9 @@ class TIndicators : public TCollectionOf<TIndicator> {
   bool FromXml(std::string_view bytes, std::string* error = nullptr);
 };
 
+// Registers TIndicator, TIndPara and TIndSerie with the record registry.
+void RegisterFormulaRecords();
+
 // "chartind.dat": one indicator name a line, upper case.
 bool LoadPaneTemplate(const std::string& path, std::vector<std::string>& names);
 bool SavePaneTemplate(const std::string& path, const std::vector<std::string>& names);
