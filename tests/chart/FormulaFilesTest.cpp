@@ -83,6 +83,11 @@ TEST(RawDataFile, AcceptedAndRefusedFiles) {
       EXPECT_EQ(e.Gs.Program(), std::vector<std::string>{"Y:C"}) << c.what;
     }
   }
+  // A series without values is a valid (empty) series.
+  WriteAll(dir.File("empty.bin"), RawFile("MORVALINE", "X:C;", "close", 5, {}, true));
+  TTestEngine empty;
+  EXPECT_TRUE(empty.Gs.LoadRawData(dir.File("empty.bin")));
+  EXPECT_EQ(empty.Gs.DataLength(), 0);
   // A value count above the series room is refused before anything is read.
   std::string huge = "MORVALINE" + U32(4) + "X:C;" + U32(1) + U32(5) + "close" + U32(0xFFFFFFFF);
   WriteAll(dir.File("huge.bin"), huge);

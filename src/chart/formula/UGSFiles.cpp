@@ -33,6 +33,7 @@ class TReader {
   }
   bool Raw(void* dst, size_t n) {
     if (Remaining() < n) return false;
+    if (n == 0) return true;  // dst may be null then
     std::memcpy(dst, bytes_.data() + pos_, n);
     pos_ += n;
     return true;
