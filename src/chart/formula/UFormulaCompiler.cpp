@@ -52,26 +52,6 @@ std::vector<std::string> Identifiers(std::string_view text) {
   return names;
 }
 
-// Splits at commas outside quotes and parentheses.
-std::vector<std::string> SplitArguments(std::string_view text) {
-  std::vector<std::string> parts(1);
-  bool inQuote = false;
-  int depth = 0;
-  for (char c : text) {
-    if (c == '\'') inQuote = !inQuote;
-    if (!inQuote) {
-      if (c == '(') ++depth;
-      if (c == ')') --depth;
-      if (c == ',' && depth == 0) {
-        parts.emplace_back();
-        continue;
-      }
-    }
-    parts.back() += c;
-  }
-  return parts;
-}
-
 class TCompiler {
  public:
   explicit TCompiler(const std::function<bool(std::string_view)>& isFunction)

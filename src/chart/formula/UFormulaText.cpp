@@ -76,6 +76,25 @@ size_t StyleStart(std::string_view expression) {
   return style;
 }
 
+std::vector<std::string> SplitArguments(std::string_view text) {
+  std::vector<std::string> parts(1);
+  bool inQuote = false;
+  int depth = 0;
+  for (char c : text) {
+    if (c == '\'') inQuote = !inQuote;
+    if (!inQuote) {
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      if (c == ',' && depth == 0) {
+        parts.emplace_back();
+        continue;
+      }
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
+
 bool ParseNumber(std::string_view text, double& value) {
   if (text.empty()) return false;
   for (char c : text)

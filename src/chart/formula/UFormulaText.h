@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace formula_text {
 
@@ -35,6 +36,9 @@ TAssignment FindAssignment(std::string_view statement);
 // Start of the style suffix: the leftmost ',' after the last ')' (outside
 // quotes); npos when there is none.
 size_t StyleStart(std::string_view expression);
+
+// Splits at commas outside quotes and parentheses.
+std::vector<std::string> SplitArguments(std::string_view text);
 
 // A numeric literal: only 0-9 '.' '-', converting completely as a decimal.
 bool ParseNumber(std::string_view text, double& value);

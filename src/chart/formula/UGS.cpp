@@ -193,16 +193,10 @@ void TGS::ClearProgram() {
   instrs_.clear();
   sourceText_.clear();
   formulaFile_.clear();
+  ResetComputed();
   symbols_.clear();
   symbolIndex_.clear();
-  computedOrder_.clear();
   boundVersion_ = 0;
-  outputs_.clear();
-  params_.clear();
-  slots_.clear();
-  techName_.clear();
-  techTitle_.clear();
-  drawK_ = TDrawK::Unset;
 }
 
 void TGS::ResetComputed() {
@@ -273,21 +267,6 @@ static TOutputRecord SylineRecord(const std::string& name, const std::string& st
   return r;
 }
 
-// Splits at commas outside quotes.
-static std::vector<std::string> SplitCallArguments(std::string_view text) {
-  std::vector<std::string> parts(1);
-  bool inQuote = false;
-  for (char c : text) {
-    if (c == '\'') inQuote = !inQuote;
-    if (c == ',' && !inQuote) {
-      parts.emplace_back();
-      continue;
-    }
-    parts.back() += c;
-  }
-  return parts;
-}
-
 bool TGS::Translate() {
   instrs_.clear();
   instrs_.resize(program_.size());
@@ -335,7 +314,7 @@ bool TGS::Translate() {
       in.FuncName = Trim(expr.substr(0, open));
       in.Func = funclist_.Find(in.FuncName);
       size_t close = masked.rfind(')');
-      std::vector<std::string> args = SplitCallArguments(expr.substr(open + 1, close - open - 1));
+      std::vector<std::string> args = SplitArguments(expr.substr(open + 1, close - open - 1));
       if (args.size() > static_cast<size_t>(kMaxCallArguments)) args.resize(kMaxCallArguments);
       for (auto& arg : args) in.Args.push_back(MakeOperand(Trim(arg)));
       in.Target = SymbolFor(targetName);

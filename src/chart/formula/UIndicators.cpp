@@ -78,26 +78,22 @@ void TIndicator::AssignTo(TCollectionItemEx& destination) const {
   }
 }
 
-std::string TIndicator::FullText() const {
-  std::string text = "TECHNAME:=" + SName + ";\r\nTECHTITLE:=" + STitle + ";\r\nTECHGROUP:=" +
-                     GroupName + ";\r\nTECHWIN:=" + (MainWin ? "0" : "1") + ";\r\n";
-  for (int i = 0; i < Parameters.Count(); ++i) {
-    const TIndPara& p = *Parameters.Items(i);
+// The header lines; with `full`, group and pane too.
+static std::string HeaderText(const TIndicator& ind, bool full) {
+  std::string text = "TECHNAME:=" + ind.SName + ";\r\nTECHTITLE:=" + ind.STitle + ";\r\n";
+  if (full)
+    text += "TECHGROUP:=" + ind.GroupName + ";\r\nTECHWIN:=" + (ind.MainWin ? "0" : "1") + ";\r\n";
+  for (int i = 0; i < ind.Parameters.Count(); ++i) {
+    const TIndPara& p = *ind.Parameters.Items(i);
     text += p.SName + ":=INPUT(" + p.VRangeS + "," + p.VRangeE + "," + p.VDefault + "," + p.Value +
             ");\r\n";
   }
-  return text + SProgram + Remark;
+  return text;
 }
 
-std::string TIndicator::ProgramText() const {
-  std::string text = "TECHNAME:=" + SName + ";\r\nTECHTITLE:=" + STitle + ";\r\n";
-  for (int i = 0; i < Parameters.Count(); ++i) {
-    const TIndPara& p = *Parameters.Items(i);
-    text += p.SName + ":=INPUT(" + p.VRangeS + "," + p.VRangeE + "," + p.VDefault + "," + p.Value +
-            ");\r\n";
-  }
-  return text + SProgram;
-}
+std::string TIndicator::FullText() const { return HeaderText(*this, true) + SProgram + Remark; }
+
+std::string TIndicator::ProgramText() const { return HeaderText(*this, false) + SProgram; }
 
 void TIndicator::Parse(std::string_view text) {
   Parameters.Clear();
