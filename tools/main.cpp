@@ -18,7 +18,10 @@ void Usage() {
       "  record classes                      list the registered record classes\n"
       "  record fields <Class>               properties in wire order: <name> <type>\n"
       "  record encode <Class> '<json>'      the record as lowercase hex\n"
-      "  record decode <Class> <hex>         the record as one JSON object\n",
+      "  record decode <Class> <hex>         the record as one JSON object\n"
+      "  formula compile (--text T | --file F)              the compiled program\n"
+      "  formula run (--text T | --file F) --bars FILE.csv [--series A,B] [--outputs]\n"
+      "  formula bin dump FILE.bin                          formula text and series\n",
       stderr);
 }
 }  // namespace
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
       {"record", RecordCommand},
       {"lng", LngCommand},
       {"dst", DstCommand},
+      {"formula", FormulaCommand},
   };
   auto it = commands.find(argv[1]);
   if (it == commands.end()) {
