@@ -77,9 +77,8 @@ BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(1)->ArgName("compress");
 
 class TCountingObserver : public TCollectionEx {
  public:
-  TCountingObserver() : TCollectionEx("TCountingObserver", [] {
-    return std::make_unique<TCollectionItemEx>();
-  }) {}
+  TCountingObserver()
+      : TCollectionEx("TCountingObserver", [] { return std::make_unique<TCollectionItemEx>(); }) {}
   void UpdateTick(const TTickRecord& tick) override {
     std::lock_guard guard(Mutex());
     sum += tick.Bid;

@@ -11,10 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TEnvelope envelope;
   if (!DecodeEnvelope(body, envelope)) return 0;
   TTradeResult result;
-  if (DecodeTradeResult(envelope.Payload, result) && result.BillId.size() > 11) __builtin_trap();
+  if (DecodeTradeResult(envelope.Payload, result) && result.BillId.size() > 12) __builtin_trap();
   TPasswordChange change;
-  if (DecodePasswordChange(envelope.Payload, change) && change.CustId.size() > 19)
-    __builtin_trap();
+  if (DecodePasswordChange(envelope.Payload, change) && change.CustId.size() > 20) __builtin_trap();
   if (EncodeEnvelope(envelope.Tag, envelope.Code, envelope.Payload) != body) __builtin_trap();
   return 0;
 }

@@ -236,34 +236,25 @@ bool DecompressStream(TMemoryStream& stream, std::string* error) {
   uint32_t n = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   if (n > kMaxDecompressedSize)
     return fail("Compressed stream length " + std::to_string(n) + " exceeds the limit");
-  // Grow the output as the body inflates rather than trusting the stated
-  // length up front: a short body never costs a large allocation.
+  // The output grows with what really inflates, so a stated length alone
+  // never makes us allocate; one byte beyond n tells "more than stated".
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return fail("Cannot start decompression");
-  std::vector<uint8_t> out(std::min<size_t>(n, std::max<size_t>(4096, 4 * stream.Size())));
+  if (inflateInit(&z) != Z_OK) return fail("zlib cannot start");
+  size_t limit = size_t{n} + 1;
+  std::vector<uint8_t> out(std::min(limit, std::max<size_t>(64 * 1024, 4 * stream.Size())));
   z.next_in = const_cast<Bytef*>(p + 4);
   z.avail_in = static_cast<uInt>(stream.Size() - 4);
+  size_t produced = 0;
   int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (z.total_out == out.size()) {
-      if (out.size() == n) {
-        // Full: only the end of the stream may follow.
-        uint8_t probe;
-        z.next_out = &probe;
-        z.avail_out = 1;
-        rc = inflate(&z, Z_FINISH);
-        if (z.avail_out == 0) rc = Z_DATA_ERROR;  // more bytes than stated
-        break;
-      }
-      out.resize(std::min<size_t>(n, 2 * out.size()));
-    }
-    z.next_out = out.data() + z.total_out;
-    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+  for (;;) {
+    z.next_out = out.data() + produced;
+    z.avail_out = static_cast<uInt>(out.size() - produced);
     rc = inflate(&z, Z_NO_FLUSH);
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the body ended early
-    if (rc == Z_BUF_ERROR) rc = Z_OK;
+    produced = out.size() - z.avail_out;
+    if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
+    if (z.avail_out != 0 || out.size() == limit) break;  // input used up, or too much output
+    out.resize(std::min(limit, out.size() * 2));
   }
-  size_t produced = z.total_out;
   inflateEnd(&z);
   if (rc != Z_STREAM_END || produced != n)
     return fail("Compressed stream does not inflate to its stated length " + std::to_string(n));

@@ -33,17 +33,20 @@ TIPClientBase::~TIPClientBase() {
   transport_.Disconnect();
 }
 
-void TIPClientBase::SetKeepAliveInterval(int milliseconds) { keepAlive_.setInterval(milliseconds); }
+void TIPClientBase::SetKeepAliveInterval(int milliseconds) {
+  keepAlive_.setInterval(milliseconds);
+}
 
 void TIPClientBase::SetConnected(bool value) {
-  if (value == Connected()) return;
   if (value) {
-    Connect();
-  } else {
-    transport_.Disconnect();
-    keepAlive_.stop();
-    wasConnected_ = false;
+    if (!Connected()) Connect();
+    return;
   }
+  // Also while a dropped link waits for its reconnection: an explicit
+  // disconnect always ends the reconnecting.
+  if (Connected()) transport_.Disconnect();
+  keepAlive_.stop();
+  wasConnected_ = false;
 }
 
 void TIPClientBase::Connect() {
@@ -64,7 +67,12 @@ void TIPClientBase::Connect() {
     // A connect nested in another one's wait has settled the outer attempt too.
     if (outer && (Connected() || errorSeen_)) outer->quit();
   }
-  if (!Connected()) return;
+  if (!Connected()) {
+    // Give the attempt up, so that it cannot complete later behind the
+    // caller's back without OnConnected and the keep-alive.
+    transport_.Disconnect();
+    return;
+  }
   wasConnected_ = true;
   if (OnConnected) OnConnected(this, RemoteHost, RemotePort);
   if (AutoReconnect) keepAlive_.start();

@@ -44,8 +44,8 @@ class TIPClientBase : public QObject {
   static constexpr std::string_view EOL = kFrameDelimiter;
 
   bool Connected() const { return transport_.IsConnected(); }
-  // True connects, waiting up to 5 s while the event loop keeps running;
-  // false disconnects. Nothing happens in the state the client is in.
+  // True connects unless connected, waiting up to 5 s while the event loop
+  // keeps running; false disconnects and ends any reconnecting.
   void SetConnected(bool value);
   // Set by a successful connect, cleared by an explicit disconnect; the
   // keep-alive timer reconnects only while it is set.

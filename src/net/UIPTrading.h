@@ -20,8 +20,7 @@ class TIPClientTrading : public TIPClientBase {
 
   int TimeOut = 5000;  // longest wait for a reply, milliseconds
   // An unsolicited message: a push, or a reply that came after its time-out.
-  std::function<void(TIPClientTrading* sender, uint16_t code, std::string_view data)>
-      OnRecvCommand;
+  std::function<void(TIPClientTrading* sender, uint16_t code, std::string_view data)> OnRecvCommand;
 
   // Sends a request and waits for its reply while the event loop runs. True
   // when the reply came: `replyCode` and `replyData` describe it; the data

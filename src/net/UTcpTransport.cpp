@@ -11,7 +11,9 @@ namespace {
 constexpr size_t kSocks4ReplySize = 8;
 constexpr uint8_t kSocks4Granted = 90;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 }  // namespace
 
 TTcpTransport::TTcpTransport(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
@@ -95,8 +97,7 @@ void TTcpTransport::OnSocketConnected() {
     return;
   }
   QHostAddress address;
-  if (address.setAddress(Q(targetHost_)) &&
-      address.protocol() == QAbstractSocket::IPv4Protocol) {
+  if (address.setAddress(Q(targetHost_)) && address.protocol() == QAbstractSocket::IPv4Protocol) {
     SendSocks4Request(address.toIPv4Address());
     return;
   }
@@ -135,8 +136,8 @@ void TTcpTransport::ReadSocks4Reply() {
   socks4Pending_ = false;
   auto status = static_cast<uint8_t>(reply[1]);
   if (reply[0] != 0 || status != kSocks4Granted) {
-    Fail(kErrorProxyRefused, "SOCKS4 proxy refused the connection (status " +
-                                 std::to_string(status) + ")");
+    Fail(kErrorProxyRefused,
+         "SOCKS4 proxy refused the connection (status " + std::to_string(status) + ")");
     return;
   }
   Established();

@@ -73,7 +73,7 @@ int TSymbolTicks::DigitOfUnit(double unit) {
 void TSymbolTicks::AppendTick(const TTickRecord& tick) {
   std::lock_guard guard(lock_);
   history_.push_back(tick);
-  while (history_.size() > static_cast<size_t>(std::max(Depth, 1))) history_.pop_front();
+  while (history_.size() > static_cast<size_t>(std::max(Depth, 0))) history_.pop_front();
   lastUpdate_ = MonotonicMs();
 }
 
@@ -134,9 +134,10 @@ std::vector<TTickRecord> TTickContainer::GetLastTicks() {
   return ticks;
 }
 
-bool TTickContainer::GetLastTicks(uint8_t* buffer, size_t& length) {
+bool TTickContainer::GetLastTicks(uint8_t* buffer, size_t capacity, size_t& length) {
   length = 0;
   for (const auto& tick : GetLastTicks()) {
+    if (length + kTickRecordSize > capacity) break;
     EncodeTickRecord(tick, buffer + length);
     length += kTickRecordSize;
   }

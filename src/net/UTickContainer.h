@@ -69,8 +69,9 @@ class TTickContainer : public TCollectionOf<TSymbolTicks> {
   bool GetLastTick(std::string_view symbol, TTickRecord& tick);
   // The newest tick of every symbol that has one, in list order.
   std::vector<TTickRecord> GetLastTicks();
-  // The same as 45-byte wire records into `buffer` (room for 45 per symbol).
-  bool GetLastTicks(uint8_t* buffer, size_t& length);
+  // The same as 45-byte wire records into `buffer`, as many as `capacity`
+  // holds; `length` gets the bytes written.
+  bool GetLastTicks(uint8_t* buffer, size_t capacity, size_t& length);
 
   void AddObserver(TCollectionEx* observer);
   void RemoveObserver(TCollectionEx* observer);

@@ -31,21 +31,71 @@ void Aim(TIPClientBase& client, int port) {
   client.RemotePort = port;
 }
 
+// A client connected to an in-process peer, its events recorded.
+struct TLink {
+  TNetPeer peer;
+  TIPClientBase client;
+  TRecorder rec;
+  explicit TLink(bool compress, bool autoReconnect = false, int keepAliveMs = 5000)
+      : peer(compress) {
+    client.Compress = compress;
+    client.AutoReconnect = autoReconnect;
+    client.SetKeepAliveInterval(keepAliveMs);
+    rec.Attach(client);
+    Aim(client, peer.Port());
+    client.SetConnected(true);
+  }
+  // Connected, and the peer has taken the connection.
+  bool Up() {
+    return client.Connected() && WaitUntil([&] { return peer.HasClient(); });
+  }
+};
+
+// A listening socket whose backlog is full: further SYNs get no answer
+// until MakeRoom empties the queue.
+class TFullBacklog {
+ public:
+  TFullBacklog() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    addr_.sin_family = AF_INET;
+    addr_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr_;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr_), len);
+    ::listen(fd_, 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr_), &len);
+    for (int i = 0; i < 4; ++i) {
+      int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(f, reinterpret_cast<sockaddr*>(&addr_), len);
+      fillers_.push_back(f);
+    }
+    RunEventsFor(100);
+  }
+  ~TFullBacklog() {
+    MakeRoom();
+    ::close(fd_);
+  }
+  int Port() const { return ntohs(addr_.sin_port); }
+  void MakeRoom() {
+    for (int f : fillers_) ::close(f);
+    fillers_.clear();
+    for (int a; (a = ::accept(fd_, nullptr, nullptr)) >= 0;) ::close(a);
+  }
+
+ private:
+  int fd_;
+  sockaddr_in addr_{};
+  std::vector<int> fillers_;
+};
+
 }  // namespace
 
 TEST(IPClientBase, DeliversSplitAndCoalescedMessagesWholeAndOnce) {
   for (bool compress : {false, true}) {
     TLogCapture log;
-    TNetPeer peer(compress);
-    TIPClientBase client;
-    client.Compress = compress;
-    TRecorder rec;
-    rec.Attach(client);
-    Aim(client, peer.Port());
-    client.SetConnected(true);
-    ASSERT_TRUE(client.Connected());
+    TLink link(compress);
+    auto& [peer, client, rec] = link;
+    ASSERT_TRUE(link.Up());
     EXPECT_EQ(rec.connected, 1);
-    ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
 
     std::string big(5000, 'q');
     std::string stream = EncodeFrame("one", compress) + EncodeFrame("two", compress) +
@@ -64,11 +114,9 @@ TEST(IPClientBase, DeliversSplitAndCoalescedMessagesWholeAndOnce) {
 }
 
 TEST(IPClientBase, SendBufferFramesAndCompresses) {
-  TNetPeer peer(true);
-  TIPClientBase client;
-  client.Compress = true;
-  Aim(client, peer.Port());
-  client.SetConnected(true);
+  TLink link(true);
+  auto& [peer, client, rec] = link;
+  ASSERT_TRUE(link.Up());
   std::string body(300, 'z');
   client.SendBuffer(body);
   ASSERT_TRUE(WaitUntil([&] { return peer.Bodies.size() == 1; }));
@@ -80,14 +128,9 @@ TEST(IPClientBase, SendBufferFramesAndCompresses) {
 
 TEST(IPClientBase, UninflatableBodyIsDroppedAndTheConnectionKept) {
   TLogCapture log;
-  TNetPeer peer(true);
-  TIPClientBase client;
-  client.Compress = true;
-  TRecorder rec;
-  rec.Attach(client);
-  Aim(client, peer.Port());
-  client.SetConnected(true);
-  ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+  TLink link(true);
+  auto& [peer, client, rec] = link;
+  ASSERT_TRUE(link.Up());
   peer.SendRaw(std::string("\x10\x00\x00\x00", 4) + "not a zlib stream" + "SendOK");
   peer.SendRaw(std::string("\xff\xff\xff\xff", 4) + "over the cap" + "SendOK");
   peer.SendBody("after");
@@ -98,30 +141,18 @@ TEST(IPClientBase, UninflatableBodyIsDroppedAndTheConnectionKept) {
 }
 
 TEST(IPClientBase, KeepAliveWritesCarriageReturnWhileIdle) {
-  TNetPeer peer(true);
-  TIPClientBase client;
-  EXPECT_EQ(client.KeepAliveInterval(), 5000);
-  client.Compress = true;
-  client.AutoReconnect = true;
-  client.SetKeepAliveInterval(100);
-  Aim(client, peer.Port());
-  client.SetConnected(true);
+  EXPECT_EQ(TIPClientBase().KeepAliveInterval(), 5000);
+  TLink link(true, true, 100);
+  auto& peer = link.peer;
   ASSERT_TRUE(WaitUntil([&] { return peer.Bodies.size() >= 2; }));
   EXPECT_EQ(peer.Bodies[0], "\r");
   EXPECT_EQ(peer.Raw.substr(0, 14), "\rSendOK\rSendOK");  // uncompressed on the wire
 }
 
 TEST(IPClientBase, ReconnectsAfterThePeerDropsButNotAfterAnExplicitDisconnect) {
-  TNetPeer peer(true);
-  TIPClientBase client;
-  client.Compress = true;
-  client.AutoReconnect = true;
-  client.SetKeepAliveInterval(200);
-  TRecorder rec;
-  rec.Attach(client);
-  Aim(client, peer.Port());
-  client.SetConnected(true);
-  ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+  TLink link(true, true, 200);
+  auto& [peer, client, rec] = link;
+  ASSERT_TRUE(link.Up());
 
   peer.DropClient();
   ASSERT_TRUE(WaitUntil([&] { return rec.disconnected == 1; }));
@@ -135,6 +166,16 @@ TEST(IPClientBase, ReconnectsAfterThePeerDropsButNotAfterAnExplicitDisconnect) {
   EXPECT_FALSE(client.Connected());
   EXPECT_EQ(peer.Connections(), 2);
   EXPECT_EQ(rec.connected, 2);
+
+  // An explicit disconnect while a dropped link awaits its reconnection.
+  client.SetConnected(true);
+  ASSERT_TRUE(WaitUntil([&] { return peer.Connections() == 3 && peer.HasClient(); }));
+  peer.DropClient();
+  ASSERT_TRUE(WaitUntil([&] { return !client.Connected(); }));
+  client.SetConnected(false);
+  RunEventsFor(800);
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(peer.Connections(), 3);
 }
 
 TEST(IPClientBase, RefusedConnectionReturnsAtOnce) {
@@ -151,26 +192,10 @@ TEST(IPClientBase, RefusedConnectionReturnsAtOnce) {
 }
 
 TEST(IPClientBase, UnansweredConnectionGivesUpAfterFiveSeconds) {
-  // A listening socket whose backlog is full: further SYNs get no answer.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
-  ASSERT_EQ(::listen(fd, 0), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(f, reinterpret_cast<sockaddr*>(&addr), len);
-    fillers.push_back(f);
-  }
-  RunEventsFor(100);
-
+  TFullBacklog backlog;
   TLogCapture log;
   TIPClientBase client;
-  Aim(client, ntohs(addr.sin_port));
+  Aim(client, backlog.Port());
   QElapsedTimer clock;
   clock.start();
   client.SetConnected(true);
@@ -178,8 +203,24 @@ TEST(IPClientBase, UnansweredConnectionGivesUpAfterFiveSeconds) {
   EXPECT_FALSE(client.Connected());
   EXPECT_GE(elapsed, 4900);
   EXPECT_LT(elapsed, 9000);
-  for (int f : fillers) ::close(f);
-  ::close(fd);
+}
+
+TEST(IPClientBase, AnAttemptGivenUpDoesNotConnectLater) {
+  // Room is made after the wait, so a retried SYN would be answered if the
+  // attempt were still alive.
+  TFullBacklog backlog;
+  TLogCapture log;
+  TIPClientBase client;
+  TRecorder rec;
+  rec.Attach(client);
+  client.SetConnectWait(500);
+  Aim(client, backlog.Port());
+  client.SetConnected(true);
+  EXPECT_FALSE(client.Connected());
+  backlog.MakeRoom();
+  RunEventsFor(3500);  // past the SYN retry at 3 s
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(rec.connected, 0);
 }
 
 TEST(IPClientX, SplitsTheHeaderAndDropsShortMessages) {

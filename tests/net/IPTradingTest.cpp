@@ -3,8 +3,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,8 +25,10 @@ class TTradingPeer : public TNetPeer {
       if (!DecodeEnvelope(body, env)) return;
       requests.push_back({env.Tag, env.Code, std::string(env.Payload)});
       if (hold) return;
-      if (Script) Script(env);
-      else Reply(env.Tag, static_cast<uint16_t>(env.Code + 1), env.Payload);
+      if (Script)
+        Script(env);
+      else
+        Reply(env.Tag, static_cast<uint16_t>(env.Code + 1), env.Payload);
     };
   }
   struct TRequest {
@@ -167,8 +169,10 @@ struct TNester {
   std::function<void()> atDeepest;
   std::vector<int> results;  // 1 replied, 0 failed, per level
   void Level(int depth) {
-    if (depth < total) QTimer::singleShot(0, [this, depth] { Level(depth + 1); });
-    else if (atDeepest) QTimer::singleShot(0, atDeepest);
+    if (depth < total)
+      QTimer::singleShot(0, [this, depth] { Level(depth + 1); });
+    else if (atDeepest)
+      QTimer::singleShot(0, atDeepest);
     int16_t code;
     std::string reply;
     bool ok = ch.Send(static_cast<uint16_t>(depth), "", code, reply);
@@ -267,4 +271,16 @@ TEST(IPClientTrading, PingServer) {
   EXPECT_EQ(untouched, 12345);
   EXPECT_FALSE(client.PingServer("", 1, untouched));
   EXPECT_FALSE(client.PingServer("127.0.0.1", 0, untouched));
+}
+
+TEST(IPClientTrading, NoServerMeansFalseAtOnce) {
+  TLogCapture log;
+  TChannel ch(FreePort());
+  int16_t code = 5;
+  std::string reply = "stale";
+  EXPECT_FALSE(ch.Send(306, "x", code, reply));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(reply.empty());
+  EXPECT_FALSE(ch.client.PostData(5301, "x"));
+  EXPECT_EQ(log.Count("TIPClientTrading.SendData"), 0);  // nothing was sent, nothing timed out
 }

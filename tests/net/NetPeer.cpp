@@ -94,7 +94,9 @@ TNetPeer::~TNetPeer() {
   if (client_) client_->abort();
 }
 
-void TNetPeer::SendBody(std::string_view body) { SendRaw(EncodeFrame(body, compress_)); }
+void TNetPeer::SendBody(std::string_view body) {
+  SendRaw(EncodeFrame(body, compress_));
+}
 
 void TNetPeer::SendRaw(std::string_view bytes) {
   if (!client_) return;

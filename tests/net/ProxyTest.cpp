@@ -83,8 +83,9 @@ void StartDante(TProxy& proxy, const TempDir& dir, const std::string& name, bool
                      "internal: 127.0.0.1 port = " + std::to_string(port) + "\n" +
                      "external: 127.0.0.1\n"
                      "clientmethod: none\n"
-                     "socksmethod: " + (withPassword ? "username" : "none") + "\n" +
-                     "user.privileged: " + self + "\n" + "user.unprivileged: " + self + "\n" +
+                     "socksmethod: " +
+                     (withPassword ? "username" : "none") + "\n" + "user.privileged: " + self +
+                     "\n" + "user.unprivileged: " + self + "\n" +
                      "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
                      "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect\n}\n");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -95,7 +96,8 @@ void StartDante(TProxy& proxy, const TempDir& dir, const std::string& name, bool
                                      "::/:/bin/sh\n" + kUser +
                                      ":x:4242:4242::/nonexistent:/bin/false\n");
     WriteAll(dir.File("group"), self + ":x:" + std::to_string(gid) + ":\n" + kUser + ":x:4242:\n");
-    WriteAll(dir.File("shadow"), std::string(kUser) + ":" + kPasswordHash + ":19000:0:99999:7:::\n");
+    WriteAll(dir.File("shadow"),
+             std::string(kUser) + ":" + kPasswordHash + ":19000:0:99999:7:::\n");
     env.insert("LD_PRELOAD", "libnss_wrapper.so");
     env.insert("NSS_WRAPPER_PASSWD", QString::fromStdString(dir.File("passwd")));
     env.insert("NSS_WRAPPER_GROUP", QString::fromStdString(dir.File("group")));
@@ -105,8 +107,7 @@ void StartDante(TProxy& proxy, const TempDir& dir, const std::string& name, bool
 }
 
 // tinyproxy: HTTP CONNECT, optionally with Basic user and password.
-void StartTinyproxy(TProxy& proxy, const TempDir& dir, const std::string& name,
-                    bool withPassword) {
+void StartTinyproxy(TProxy& proxy, const TempDir& dir, const std::string& name, bool withPassword) {
   int port = FreePort();
   std::string conf = dir.File(name + ".conf");
   WriteAll(conf, "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 60\n" +

@@ -1,6 +1,6 @@
 // The network tests run inside a real Qt event loop on the main thread.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -82,7 +82,8 @@ TEST_F(TStoreFixture, MalformedOrForeignMessagesStoreNothing) {
   }
   priceServer.SendBody(EncodePriceMessage(402, EncodeTickPayload({Tick("XAUUSD", 1)})));
   priceServer.SendBody(EncodePriceMessage(kTickMessageCode, ""));
-  ASSERT_TRUE(WaitUntil([&] { return log.Count("TTickContainer.OnIPClientRecvDataX  Failed") == 2; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return log.Count("TTickContainer.OnIPClientRecvDataX  Failed") == 2; }));
   RunEventsFor(50);
   EXPECT_EQ(log.Count("TTickContainer.OnIPClientRecvDataX  Failed"), 2);
   EXPECT_EQ(Count("XAUUSD"), 0);
@@ -96,12 +97,12 @@ TEST_F(TStoreFixture, WhichTicksAreStored) {
     bool active;
     int xauAfter;
   } cases[] = {
-      {Tick("XAUUSD", 0), true, 0},                       // zero bid: dropped
-      {Tick("GBPUSD", 1.3), true, 0},                     // unknown symbol
-      {Tick("XAUUSD", 1900), false, 0},                   // store not active
-      {Tick("xAuUsD", 1900), true, 1},                    // any letter case
+      {Tick("XAUUSD", 0), true, 0},                         // zero bid: dropped
+      {Tick("GBPUSD", 1.3), true, 0},                       // unknown symbol
+      {Tick("XAUUSD", 1900), false, 0},                     // store not active
+      {Tick("xAuUsD", 1900), true, 1},                      // any letter case
       {Tick(std::string("XAUUSD\0zz", 9), 1901), true, 2},  // text ends at NUL
-      {Tick("XAUUSD12", 1902), true, 2},                  // a different 8-character symbol
+      {Tick("XAUUSD12", 1902), true, 2},                    // a different 8-character symbol
   };
   int notified = 0;
   for (const auto& c : cases) {
@@ -143,7 +144,9 @@ TEST_F(TStoreFixture, LastTicks) {
 
   uint8_t buffer[3 * kTickRecordSize];
   size_t length = 0;
-  ASSERT_TRUE(store.GetLastTicks(buffer, length));
+  ASSERT_TRUE(store.GetLastTicks(buffer, kTickRecordSize + 44, length));
+  EXPECT_EQ(length, kTickRecordSize);  // only whole records that fit
+  ASSERT_TRUE(store.GetLastTicks(buffer, sizeof buffer, length));
   ASSERT_EQ(length, 2 * kTickRecordSize);  // list order: XAUUSD, EURUSD
   TTickRecord a, b;
   DecodeTickRecord(buffer, a);
@@ -191,6 +194,7 @@ TEST(TickContainer, AddSymbolKeepsTheFirstValuesAndDerivesDigits) {
   struct Case {
     double unit;
     int digit;
-  } cases[] = {{0.01, 2}, {1, 0}, {100, 0}, {0.1, 1}, {0.001, 3}, {0.0001, 4}, {0.00001, 4}, {0, 0}};
+  } cases[] = {{0.01, 2},  {1, 0},      {100, 0},     {0.1, 1},
+               {0.001, 3}, {0.0001, 4}, {0.00001, 4}, {0, 0}};
   for (const auto& c : cases) EXPECT_EQ(TSymbolTicks::DigitOfUnit(c.unit), c.digit) << c.unit;
 }

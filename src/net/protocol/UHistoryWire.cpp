@@ -3,8 +3,7 @@
 #include "net/protocol/UWireBytes.h"
 
 namespace {
-constexpr size_t kSymbolAt = 68, kSymbolSize = 12, kPeriodAt = 80, kDigitsAt = 84,
-                 kReservedAt = 88;
+constexpr size_t kSymbolAt = 68, kSymbolSize = 12, kPeriodAt = 80, kDigitsAt = 84, kReservedAt = 88;
 }
 
 std::string EncodeHistoryRecord(const THistoryRequest& request) {

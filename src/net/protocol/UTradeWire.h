@@ -17,7 +17,8 @@ struct TTradeResult {
 };
 
 std::string EncodeTradeResult(const TTradeResult& result);
-// False unless the payload is exactly 24 bytes.
+// False unless the payload is exactly 24 bytes. A bill id without its NUL
+// reads as all 12 bytes.
 bool DecodeTradeResult(std::string_view payload, TTradeResult& result);
 
 // The password change, 41 bytes: 0 CustId (20, NUL-terminated), 20 Kind,
@@ -31,5 +32,6 @@ struct TPasswordChange {
 };
 
 std::string EncodePasswordChange(const TPasswordChange& change);
-// False unless the payload is exactly 41 bytes.
+// False unless the payload is exactly 41 bytes. Texts without their NUL read
+// as all 20 bytes.
 bool DecodePasswordChange(std::string_view payload, TPasswordChange& change);

@@ -64,13 +64,16 @@ TEST(FrameCodec, CompressedFrameIsLengthThenZlibThenDelimiter) {
   std::string body(1000, 'a');
   std::string frame = EncodeFrame(body, true);
   ASSERT_GT(frame.size(), 10u);
-  EXPECT_EQ(ToHex(frame.substr(0, 6)), "e80300" "00" "789c");  // 1000 LE, zlib default level
+  EXPECT_EQ(ToHex(frame.substr(0, 6)),
+            "e80300"
+            "00"
+            "789c");  // 1000 LE, zlib default level
   EXPECT_EQ(frame.substr(frame.size() - 6), "SendOK");
   EXPECT_LT(frame.size(), body.size());
 
   std::string decoded, error;
-  ASSERT_TRUE(DecodeFrameBody(std::string_view(frame).substr(0, frame.size() - 6), true, decoded,
-                              error));
+  ASSERT_TRUE(
+      DecodeFrameBody(std::string_view(frame).substr(0, frame.size() - 6), true, decoded, error));
   EXPECT_EQ(decoded, body);
 
   EXPECT_EQ(EncodeFrame("plain", false), "plainSendOK");

@@ -133,7 +133,10 @@ TEST(HistoryWire, RequestLayout) {
   std::string expected(152, '\0');
   expected.replace(0, 4, Bytes("64000000"));
   expected.replace(4 + 68, 6, "XAGUSD");
-  expected.replace(4 + 80, 12, Bytes("1e000000" "03000000" "08000000"));
+  expected.replace(4 + 80, 12,
+                   Bytes("1e000000"
+                         "03000000"
+                         "08000000"));
   EXPECT_EQ(ToHex(message), ToHex(expected));
 
   THistoryRequest back;
