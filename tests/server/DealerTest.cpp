@@ -741,6 +741,14 @@ TEST_F(DealerTest, AdministrationPushesAndKicks) {
   EXPECT_TRUE(c.Frames().WaitClosed());
   dealer.Admin({"nonsense"}, &rc);
   EXPECT_EQ(rc, 1);
+
+  TFrameClient ticks;
+  ASSERT_TRUE(ticks.Connect(dealer.Port("tick")));
+  std::string body;
+  ASSERT_TRUE(ticks.NextBody(body)) << "the current quotes on connect";
+  EXPECT_EQ(dealer.Admin({"drop-connections"}), "ok\n");
+  EXPECT_TRUE(ticks.WaitClosed());
+  EXPECT_NE(dealer.Admin({"status"}).find("prices paused"), std::string::npos);
 }
 
 TEST_F(DealerTest, RegistrationAndPasswordChange) {
