@@ -1,0 +1,195 @@
+#pragma once
+// The dealer's books: system parameters, products, companies and their
+// terms, and every account with its open positions and pending orders. It
+// executes orders, marks positions to market on every tick, fills pending
+// orders and stop-loss/take-profit levels, and keeps the database in step:
+// every account change is one transaction, and its pushes are released only
+// after the commit. No Qt here; the network layer delivers the pushes.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Public/UTickRecord.h"
+#include "model/UCustBillItem.h"
+#include "model/UCustFunds.h"
+#include "model/UCustomers.h"
+#include "model/UMails.h"
+#include "model/UProducts.h"
+#include "net/protocol/UTradeWire.h"
+#include "server/UDealerStore.h"
+
+// Message codes of the trading endpoint that the book produces.
+namespace code {
+inline constexpr uint16_t Success = 101;
+inline constexpr uint16_t LoginOk = 103;
+inline constexpr uint16_t Refused = 104;  // payload: int32 result code
+inline constexpr uint16_t ForcedExit = 108;
+inline constexpr uint16_t Customer = 301;
+inline constexpr uint16_t Company = 2001;
+inline constexpr uint16_t Products = 2012;
+inline constexpr uint16_t SysParams = 2041;
+inline constexpr uint16_t CompParams = 2501;
+inline constexpr uint16_t Positions = 5105;
+inline constexpr uint16_t PendingOrders = 5106;
+inline constexpr uint16_t HistoryAdded = 5108;
+inline constexpr uint16_t MarketResult = 5302;
+inline constexpr uint16_t PendingResult = 5303;
+inline constexpr uint16_t CloseResult = 5305;
+inline constexpr uint16_t CloseAllResult = 5306;
+inline constexpr uint16_t FundSumms = 6001;
+inline constexpr uint16_t Funds = 6003;
+inline constexpr uint16_t Bills = 6021;
+inline constexpr uint16_t History = 6022;
+inline constexpr uint16_t PositionsReload = 6030;
+inline constexpr uint16_t PendingReload = 6031;
+inline constexpr uint16_t Mails = 6514;
+}  // namespace code
+
+// Result codes of refusals.
+namespace result {
+inline constexpr int32_t EmptyAccount = 20002;
+inline constexpr int32_t NoAccount = 20003;
+inline constexpr int32_t AccountDisabled = 20004;
+inline constexpr int32_t WrongPassword = 20005;
+inline constexpr int32_t PasswordChangeFailed = 20006;
+inline constexpr int32_t RegisterFailed = 20100;
+inline constexpr int32_t NameMissing = 20101;
+inline constexpr int32_t StopTrading = 30001;
+inline constexpr int32_t UnknownTradeType = 30002;
+inline constexpr int32_t TradeError = 30003;
+inline constexpr int32_t NoBillId = 30004;
+inline constexpr int32_t BadProduct = 30005;
+inline constexpr int32_t BadAccount = 30006;
+inline constexpr int32_t BadQuantity = 30007;
+inline constexpr int32_t NoMargin = 30008;
+inline constexpr int32_t BadOrder = 30009;
+inline constexpr int32_t AlreadyClosed = 30010;
+inline constexpr int32_t NotPending = 30011;
+inline constexpr int32_t Rejected = 30013;
+inline constexpr int32_t OverLimit = 30030;
+inline constexpr int32_t OperationRefused = 50001;
+}  // namespace result
+
+struct TBookPush {
+  std::string CustId;  // the account whose sessions receive it
+  uint16_t Code;
+  std::string Payload;
+};
+
+struct TAccount {
+  TAccount();
+  TCustomerItem Customer;
+  TCustBills Positions{false};
+  TCustBills Pending{true};
+};
+
+class TDealerBook {
+ public:
+  explicit TDealerBook(TDealerStore& store);
+
+  // Seeds a fresh database (once) and loads everything into memory.
+  bool Load(std::string& error);
+
+  // Called with every push, after its transaction committed.
+  std::function<void(const TBookPush&)> OnPush;
+
+  // ---- prices --------------------------------------------------------------
+  // Stores the quote, marks the positions of its product to market and runs
+  // the pending orders, stop-losses and take-profits it reaches.
+  void ApplyTick(const TTickRecord& tick);
+  TProducts& Products() { return products_; }
+  TSYSParams& Params() { return params_; }
+
+  // ---- accounts ------------------------------------------------------------
+  // 0 or a result code; `account` is the account logged in.
+  int32_t Login(const TCustomerItem& request, const std::string& peer, TAccount*& account);
+  TAccount* FindAccount(std::string_view custId);
+  int32_t Register(const TCustomerItem& request, TCustomerItem& created);
+  int32_t ChangePassword(TAccount& account, const std::string& newDigest);
+
+  // ---- loads (payloads of records) ---------------------------------------
+  std::string ParamsPayload();
+  std::string ProductsPayload();
+  bool CompanyPayload(std::string_view compId, std::string& payload);
+  std::string CompParamsPayload(std::string_view compId);
+  std::string CustomerPayload(TAccount& account);
+  std::string BillsPayload(TAccount& account, int state);  // -1: both
+  std::string HistoryPayload(TAccount& account, double from, double to, int limit);
+  std::string FundsPayload(TAccount& account, double from, double to, std::string_view fundType);
+  std::string FundSummPayload(TAccount& account, double from, double to);
+
+  // ---- orders --------------------------------------------------------------
+  // The result to send back; positions, orders, history and the account
+  // are pushed on their own.
+  TTradeResult NewOrder(TAccount& account, const TCustBillItem& request);
+  TTradeResult CloseOrder(TAccount& account, const TCustBillItem& request);
+  TTradeResult CloseAll(TAccount& account);
+  TTradeResult ModifyOrder(TAccount& account, const TCustBillItem& request);
+  TTradeResult CancelOrder(TAccount& account, const TCustBillItem& request);
+
+  // ---- system messages -----------------------------------------------------
+  // Stores a message to everyone; TakeUnsentMails hands it out.
+  bool Broadcast(const std::string& subject, const std::string& text);
+  // The messages the account has not been sent yet, marked as sent.
+  std::string TakeUnsentMails(TAccount& account);
+
+  // Records a deposit ("DP") or withdrawal ("WH") request from the web
+  // page for the back office; empty or an error text.
+  std::string RequestTransfer(const std::string& custId, const std::string& type, double amount);
+
+  // ---- figures for the status command --------------------------------------
+  size_t AccountCount() const { return accounts_.size(); }
+  size_t OpenPositionCount() const;
+  size_t PendingOrderCount() const;
+  std::vector<std::string> AccountIds() const;
+
+ private:
+  class TChange;
+  friend class TChange;
+
+  void Seed(TChange& change);
+  TAccount& AddAccount(std::unique_ptr<TAccount> account);
+  void InitCustomer(TCustomerItem& c, const std::string& custId, int itype,
+                    const std::string& name);
+  TCustBillItem* SeedBill(TChange& change, TAccount& account, const std::string& symbol, int side,
+                          int qty, double offsetPips, const char* pendingType);
+
+  bool IsTradable(const TAccount& account, const TProductItem& product);
+  double Commission(const TAccount& account, const TProductItem& product, int amount, bool closing);
+  double Margin(const TAccount& account, const TProductItem& product, int amount);
+  bool UsePendingMargin();
+  void Recalc(TAccount& account);
+  void ReloadAccount(const std::string& custId);
+
+  // The common checks of a new bill; 0 or a result code.
+  int32_t CheckNewBill(TAccount& account, const TCustBillItem& request, TProductItem*& product,
+                       int& unitSize);
+  TCustBillItem& OpenPosition(TChange& change, TAccount& account, TCustBillItem& bill,
+                              const TProductItem& product);
+  // Closes `amount` units of a position at the market; returns the closing ticket.
+  std::string ClosePart(TChange& change, TAccount& account, TCustBillItem& position, int32_t qty,
+                        const TProductItem& product, const std::string& reason);
+  void AddFund(TChange& change, TAccount& account, const std::string& type, double amount,
+               const TCustBillItem* bill, const std::string& description);
+  void AddTradeLog(TChange& change, TAccount& account, const TCustBillItem& bill, double price,
+                   const std::string& message);
+  std::string NewBillId(TChange& change);
+  void RunTriggers(const TProductItem& product);
+
+  TDealerStore& store_;
+  TSYSParams params_;
+  TProducts products_;
+  TCompanys companies_;
+  TCompParams compParams_;
+  std::map<std::string, std::unique_ptr<TAccount>> accounts_;  // by upper-case id
+};
+
+// The record's bytes in the object format.
+std::string RecordBytes(const TCollectionItemEx& record);
+// One record read from a payload that must hold exactly that record.
+bool ReadRecordPayload(std::string_view payload, TCollectionItemEx& record);
+std::string Int32Payload(int32_t value);

@@ -1,0 +1,246 @@
+#include "server/UDealerServer.h"
+
+#include <malloc.h>
+#include <QDataStream>
+#include <QDir>
+#include <QLocalSocket>
+#include <QMetaObject>
+#include <cstdio>
+
+#include "Public/ToolsUtils.h"
+#include "net/protocol/UTickWire.h"
+
+namespace {
+constexpr int64_t kQuoteSaveSeconds = 5;
+}
+
+void TuneDealerMemory() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+std::string AdminSocketPath(const std::string& dataDir) {
+  return JoinPath({dataDir, "dealer.admin"});
+}
+
+TDealerServer::TDealerServer(const TDealerOptions& options, QObject* parent)
+    : QObject(parent), options_(options) {
+  connect(&stepTimer_, &QTimer::timeout, this, &TDealerServer::Step);
+  connect(&admin_, &QLocalServer::newConnection, this, &TDealerServer::AcceptAdmin);
+}
+
+TDealerServer::~TDealerServer() {
+  Stop();
+}
+
+bool TDealerServer::Start(std::string& error) {
+  if (!QDir().mkpath(QString::fromStdString(options_.DataDir))) {
+    error = "cannot create the data folder " + options_.DataDir;
+    return false;
+  }
+  SetLogFileName(JoinPath({options_.DataDir, "corvanta-dealer.log"}));
+  if (!store_.Open(JoinPath({options_.DataDir, "dealer.db"}), error)) return false;
+  book_ = std::make_unique<TDealerBook>(store_);
+  if (!book_->Load(error)) return false;
+
+  engine_ = std::make_unique<TPriceEngine>(options_.Seed, 1.0 / options_.TickRate);
+  store_.Each(kind::Quote, {}, [&](const TStoredRow& row) {
+    if (row.Body.size() != kTickRecordSize) return;
+    TTickRecord quote;
+    DecodeTickRecord(reinterpret_cast<const uint8_t*>(row.Body.data()), quote);
+    engine_->Restore(quote);
+  });
+  const int64_t now = UnixNow();
+  for (const TTickRecord& q : engine_->Quotes()) {
+    // Positions are marked to market with the first quotes at once.
+    book_->ApplyTick(q);
+    if (const TProductSpec* spec = FindProductSpec(q.Symbol))
+      histories_.push_back(std::make_unique<TMinuteHistory>(*spec, options_.Seed, now, q.Bid));
+  }
+  book_->OnPush = [this](const TBookPush& push) {
+    if (trade_) trade_->DeliverPush(push);
+  };
+
+  const QHostAddress address(QString::fromStdString(options_.Listen));
+  if (address.isNull()) {
+    error = "not an address: " + options_.Listen;
+    return false;
+  }
+  trade_ = new TTradeServer(*book_, this);
+  prices_ = new TPriceServer(this);
+  history_ = new THistoryServer(this);
+  prices_->CurrentQuotes = [this] { return engine_->Quotes(); };
+  history_->BarsFor = [this](const std::string& dsymbol, int period) {
+    for (const auto& h : histories_)
+      if (SameText(h->Spec().DSymbol, dsymbol)) return h->Bars(period);
+    return std::vector<THistoryBar>();
+  };
+  QString listenError;
+  if (!trade_->Listen(address, options_.TradePort, listenError) ||
+      !prices_->Listen(address, options_.TickPort, listenError) ||
+      !history_->Listen(address, options_.HistoryPort, listenError)) {
+    error = listenError.toStdString();
+    return false;
+  }
+
+  http_.PostToMain = [this](std::function<void()> job) {
+    QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
+  };
+  http_.Register = [this](const THttpRegistration& r, std::string& custId) {
+    TCustomerItem request, created;
+    request.FirstName = r.Name;
+    request.IDCard = r.IdCard;
+    request.Area = r.Area;
+    request.Tel = r.Tel;
+    request.Mobile = r.Mobile;
+    request.Email = r.Email;
+    request.Address = r.Address;
+    int32_t err = book_->Register(request, created);
+    custId = created.CustId;
+    return static_cast<int>(err);
+  };
+  http_.RequestTransfer = [this](const std::string& custId, const std::string& type,
+                                 double amount) {
+    return book_->RequestTransfer(custId, type, amount);
+  };
+  http_.SetQuotes(engine_->Quotes());
+  if (!http_.Start(options_.Listen, options_.HttpPort, error)) return false;
+
+  const QString socketPath = QString::fromStdString(AdminSocketPath(options_.DataDir));
+  QLocalServer::removeServer(socketPath);  // left behind by a killed dealer
+  admin_.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!admin_.listen(socketPath)) {
+    error = "admin socket: " + admin_.errorString().toStdString();
+    return false;
+  }
+
+  stepTimer_.start(std::max(1, 1000 / options_.TickRate));
+  lastQuoteSave_ = now;
+  started_ = true;
+  if (!options_.ReadyFile.empty()) {
+    std::string text = "trade=" + std::to_string(trade_->Port()) +
+                       "\ntick=" + std::to_string(prices_->Port()) +
+                       "\nhistory=" + std::to_string(history_->Port()) +
+                       "\nhttp=" + std::to_string(http_.Port()) + "\n";
+    if (!WriteFileAtomic(options_.ReadyFile, text, &error)) return false;
+  }
+  Log("corvanta-dealer started: " + ReadyLine());
+  return true;
+}
+
+std::string TDealerServer::ReadyLine() const {
+  return "ready trade=" + std::to_string(trade_ ? trade_->Port() : 0) +
+         " tick=" + std::to_string(prices_ ? prices_->Port() : 0) +
+         " history=" + std::to_string(history_ ? history_->Port() : 0) +
+         " http=" + std::to_string(http_.Port());
+}
+
+void TDealerServer::Stop() {
+  if (!started_) return;
+  started_ = false;
+  stepTimer_.stop();
+  http_.Stop();
+  admin_.close();
+  SaveQuotes();
+  Log("corvanta-dealer stopped");
+}
+
+void TDealerServer::Publish(const std::vector<TTickRecord>& ticks, int64_t now) {
+  for (const TTickRecord& t : ticks) {
+    book_->ApplyTick(t);
+    for (const auto& h : histories_)
+      if (SameText(h->Spec().Symbol, t.Symbol)) h->AddTick(now, t.Bid);
+  }
+  prices_->Publish(ticks);
+  http_.SetQuotes(engine_->Quotes());
+  if (now - lastQuoteSave_ >= kQuoteSaveSeconds) SaveQuotes();
+}
+
+void TDealerServer::Step() {
+  if (paused_) return;
+  const int64_t now = UnixNow();
+  Publish(engine_->Step(now), now);
+}
+
+void TDealerServer::SaveQuotes() {
+  if (!engine_) return;
+  lastQuoteSave_ = UnixNow();
+  TDealerStore::TTransaction tx(store_);
+  for (const TTickRecord& q : engine_->Quotes()) {
+    uint8_t bytes[kTickRecordSize];
+    EncodeTickRecord(q, bytes);
+    store_.PutBytes(kind::Quote, q.Symbol, {}, 1, q.Time,
+                    std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+  }
+  tx.Commit();
+}
+
+std::string TDealerServer::Admin(const std::vector<std::string>& args) {
+  const std::string command = args.empty() ? std::string() : args[0];
+  auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+  if (command == "status") {
+    return "ok\nconnections trade=" + std::to_string(trade_->SessionCount()) +
+           " tick=" + std::to_string(prices_->ClientCount()) +
+           " history=" + std::to_string(history_->ClientCount()) + "\naccounts " +
+           std::to_string(book_->AccountCount()) + "\nopen-positions " +
+           std::to_string(book_->OpenPositionCount()) + "\npending-orders " +
+           std::to_string(book_->PendingOrderCount()) + "\nprices " +
+           (paused_ ? "paused" : "running") + "\n";
+  }
+  if (command == "broadcast" && args.size() >= 3) {
+    std::string text = args[2];
+    for (size_t i = 3; i < args.size(); ++i) text += " " + args[i];
+    if (!book_->Broadcast(args[1], text)) return "error: the message was not stored\n";
+    trade_->DeliverMails();
+    return "ok\n";
+  }
+  if (command == "kick" && args.size() == 2) {
+    if (!book_->FindAccount(args[1])) return "error: no account " + args[1] + "\n";
+    return "ok\nkicked " + std::to_string(trade_->Kick(args[1])) + "\n";
+  }
+  if (command == "drop-connections") {
+    trade_->DropAll();
+    prices_->DropAll();
+    history_->DropAll();
+    return "ok\n";
+  }
+  if (command == "shock" && args.size() == 3) {
+    double pips = 0;
+    if (!TryStrToFloat(arg(2), pips) || !std::isfinite(pips)) return "error: bad pips\n";
+    TTickRecord tick;
+    const int64_t now = UnixNow();
+    if (!engine_->Shock(arg(1), pips, now, tick)) return "error: no product " + arg(1) + "\n";
+    Publish({tick}, now);
+    return "ok\n" + tick.Symbol + " " + std::to_string(tick.Bid) + " " + std::to_string(tick.Ask) +
+           "\n";
+  }
+  if (command == "pause-prices" || command == "resume-prices") {
+    paused_ = command == "pause-prices";
+    return "ok\n";
+  }
+  return "error: unknown command; use status, broadcast <subject> <text>, kick <account>, "
+         "drop-connections, shock <symbol> <pips>, pause-prices, resume-prices\n";
+}
+
+void TDealerServer::AcceptAdmin() {
+  while (QLocalSocket* socket = admin_.nextPendingConnection()) {
+    socket->setParent(this);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      if (socket->bytesAvailable() > 64 * 1024) {
+        socket->abort();
+        return;
+      }
+      QDataStream in(socket);
+      in.startTransaction();
+      QStringList words;
+      in >> words;
+      if (!in.commitTransaction()) return;  // wait for the rest
+      std::vector<std::string> args;
+      for (const QString& w : words) args.push_back(w.toStdString());
+      std::string answer = Admin(args);
+      socket->write(answer.data(), static_cast<qint64>(answer.size()));
+      socket->disconnectFromServer();
+    });
+  }
+}

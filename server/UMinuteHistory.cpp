@@ -1,0 +1,134 @@
+#include "server/UMinuteHistory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "Public/ToolsUtils.h"
+
+namespace {
+constexpr int kPeriods[] = {1, 5, 10, 15, 30, 60, 120, 240, 1440, 10080, 43200};
+// Live minutes beyond this are dropped from the front (about half a year).
+constexpr size_t kMaxMinutes = 180u * 1440u;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Days since 1970-01-01 of the first day of the month holding `days`.
+int64_t MonthStartDays(int64_t days) {
+  TDateTimeParts p = DecodeDateTime(kUnixEpochDays + static_cast<double>(days));
+  return static_cast<int64_t>(EncodeDateTime(p.Year, p.Month, 1) - kUnixEpochDays);
+}
+
+uint64_t SymbolSeed(uint64_t seed, const std::string& symbol) {
+  uint64_t h = 1469598103934665603ull ^ seed;
+  for (unsigned char c : symbol) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+}  // namespace
+
+bool IsHistoryPeriod(int minutes) {
+  return std::find(std::begin(kPeriods), std::end(kPeriods), minutes) != std::end(kPeriods);
+}
+
+int64_t PeriodStart(int64_t time, int period) {
+  int64_t days = FloorDiv(time, 86400);
+  switch (period) {
+    case 1440:
+      return days * 86400;
+    case 10080:  // 1970-01-04 was a Sunday
+      return (FloorDiv(days - 3, 7) * 7 + 3) * 86400;
+    case 43200:
+      return MonthStartDays(days) * 86400;
+    default:
+      return FloorDiv(time, int64_t{period} * 60) * period * 60;
+  }
+}
+
+TMinuteHistory::TMinuteHistory(const TProductSpec& spec, uint64_t seed, int64_t now, double bid)
+    : spec_(&spec), pointsPerUnit_(std::pow(10.0, spec.Digit)) {
+  const size_t count = static_cast<size_t>(kSeededHistoryDays) * 1440;
+  int64_t nowMinute = PeriodStart(now, 1);
+  firstMinute_ = nowMinute - static_cast<int64_t>(count) * 60;
+  std::mt19937_64 random(SymbolSeed(seed, spec.Symbol));
+  std::normal_distribution<double> normal(0.0, 1.0);
+  const double sigmaPerMinute = spec.DailyVolatility / std::sqrt(1440.0);
+  const double floor = spec.StartPrice * 0.1;
+  bars_.resize(count + 1);
+  // Walk backwards from the live price so that the past ends where it begins.
+  double close = bid;
+  for (size_t i = count; i-- > 0;) {
+    double open = std::max(close * (1 - sigmaPerMinute * normal(random)), floor);
+    double wick = std::abs(normal(random)) * sigmaPerMinute * close * 0.5;
+    TMinute& m = bars_[i];
+    m.Open = ToPoints(open);
+    m.Close = ToPoints(close);
+    m.High = std::max(m.Open, m.Close) + ToPoints(wick);
+    m.Low = std::max(std::min(m.Open, m.Close) - ToPoints(wick), 1);
+    close = open;
+  }
+  int32_t live = ToPoints(bid);
+  bars_[count] = {live, live, live, live};
+}
+
+int32_t TMinuteHistory::ToPoints(double price) const {
+  return static_cast<int32_t>(std::llround(price * pointsPerUnit_));
+}
+
+double TMinuteHistory::ToPrice(int32_t points) const {
+  return RoundTo(points / pointsPerUnit_, -spec_->Digit);
+}
+
+void TMinuteHistory::AddTick(int64_t time, double bid) {
+  if (bid <= 0) return;
+  int32_t p = ToPoints(bid);
+  int64_t index = (PeriodStart(time, 1) - firstMinute_) / 60;
+  int64_t last = static_cast<int64_t>(bars_.size()) - 1;
+  if (index < last) return;  // a clock step backwards: keep the bars as they are
+  while (last < index) {
+    int32_t c = bars_.back().Close;
+    bars_.push_back({c, c, c, c});
+    ++last;
+  }
+  TMinute& m = bars_.back();
+  m.High = std::max(m.High, p);
+  m.Low = std::min(m.Low, p);
+  m.Close = p;
+  while (bars_.size() > kMaxMinutes) {
+    bars_.pop_front();
+    firstMinute_ += 60;
+  }
+}
+
+std::vector<THistoryBar> TMinuteHistory::Bars(int period) const {
+  std::vector<THistoryBar> out;
+  if (!IsHistoryPeriod(period) || bars_.empty()) return out;
+  // Fixed-length periods need only the tail; weeks and months scan it all.
+  size_t from = 0;
+  if (period <= 1440) {
+    size_t need = (kMaxHistoryBars + 1) * static_cast<size_t>(period);
+    if (bars_.size() > need) from = bars_.size() - need;
+  }
+  for (size_t i = from; i < bars_.size(); ++i) {
+    const TMinute& m = bars_[i];
+    int64_t start = PeriodStart(firstMinute_ + static_cast<int64_t>(i) * 60, period);
+    if (out.empty() || out.back().Time != static_cast<uint32_t>(start)) {
+      THistoryBar b;
+      b.Time = static_cast<uint32_t>(start);
+      b.Open = ToPrice(m.Open);
+      b.High = ToPrice(m.High);
+      b.Low = ToPrice(m.Low);
+      b.Close = ToPrice(m.Close);
+      out.push_back(b);
+      continue;
+    }
+    THistoryBar& b = out.back();
+    b.High = std::max(b.High, ToPrice(m.High));
+    b.Low = std::min(b.Low, ToPrice(m.Low));
+    b.Close = ToPrice(m.Close);
+  }
+  if (out.size() > kMaxHistoryBars)
+    out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(kMaxHistoryBars));
+  return out;
+}

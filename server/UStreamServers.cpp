@@ -1,0 +1,123 @@
+#include "server/UStreamServers.h"
+
+#include "Public/ToolsUtils.h"
+#include "net/protocol/UEnvelope.h"
+#include "net/protocol/UFraming.h"
+#include "net/protocol/UTickWire.h"
+
+namespace {
+// Clients of these endpoints only send keep-alives and small requests.
+TPeerLimits StreamLimits() {
+  TPeerLimits limits;
+  limits.MaxBody = 4096;
+  limits.MessagesPerSecond = 200;
+  limits.Burst = 1000;
+  return limits;
+}
+
+// Closes a connection beyond the endpoint's limit; true when it was.
+bool OverLimit(QTcpSocket* socket, const std::set<TFramedPeer*>& peers, const char* endpoint) {
+  if (static_cast<int>(peers.size()) < kMaxConnectionsPerEndpoint) return false;
+  LogFmt("%s: connection refused, too many connections", endpoint);
+  socket->abort();
+  socket->deleteLater();
+  return true;
+}
+
+template <class Server>
+void Watch(Server* server, std::set<TFramedPeer*>& peers, TFramedPeer* peer) {
+  peers.insert(peer);
+  QObject::connect(peer, &TFramedPeer::Closed, server, [&peers](TFramedPeer* p) {
+    peers.erase(p);
+    p->deleteLater();
+  });
+}
+
+void AbortAll(std::set<TFramedPeer*>& peers) {
+  std::vector<TFramedPeer*> copy(peers.begin(), peers.end());
+  for (TFramedPeer* p : copy) p->Abort();
+}
+}  // namespace
+
+std::string EncodeTickFrame(const std::vector<TTickRecord>& ticks) {
+  return EncodeFrame(EncodePriceMessage(kTickMessageCode, EncodeTickPayload(ticks)), true);
+}
+
+TPriceServer::TPriceServer(QObject* parent) : QObject(parent) {
+  connect(&server_, &QTcpServer::newConnection, this, &TPriceServer::Accept);
+}
+
+bool TPriceServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
+  if (server_.listen(address, port)) return true;
+  error = "tick port: " + server_.errorString();
+  return false;
+}
+
+void TPriceServer::Accept() {
+  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    if (OverLimit(socket, peers_, "tick")) continue;
+    auto* peer = new TFramedPeer(socket, StreamLimits(), "tick", this);
+    // Anything but a keep-alive is out of place here.
+    peer->OnBody = [peer](std::string_view body) {
+      if (body.size() > 1) peer->Malformed("data on the price stream");
+    };
+    Watch(this, peers_, peer);
+    if (CurrentQuotes) {
+      std::vector<TTickRecord> quotes = CurrentQuotes();
+      if (!quotes.empty()) peer->SendFramed(EncodeTickFrame(quotes));
+    }
+  }
+}
+
+void TPriceServer::Publish(const std::vector<TTickRecord>& ticks) {
+  if (ticks.empty() || peers_.empty()) return;
+  const std::string frame = EncodeTickFrame(ticks);
+  std::vector<TFramedPeer*> copy(peers_.begin(), peers_.end());
+  for (TFramedPeer* p : copy) p->SendFramed(frame);
+}
+
+void TPriceServer::DropAll() {
+  AbortAll(peers_);
+}
+
+qint64 TPriceServer::PendingOutput() const {
+  qint64 n = 0;
+  for (TFramedPeer* p : peers_) n += p->PendingOutput();
+  return n;
+}
+
+THistoryServer::THistoryServer(QObject* parent) : QObject(parent) {
+  connect(&server_, &QTcpServer::newConnection, this, &THistoryServer::Accept);
+}
+
+bool THistoryServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
+  if (server_.listen(address, port)) return true;
+  error = "history port: " + server_.errorString();
+  return false;
+}
+
+void THistoryServer::Accept() {
+  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    if (OverLimit(socket, peers_, "history")) continue;
+    auto* peer = new TFramedPeer(socket, StreamLimits(), "history", this);
+    peer->OnBody = [this, peer](std::string_view body) { Answer(peer, body); };
+    Watch(this, peers_, peer);
+  }
+}
+
+void THistoryServer::Answer(TFramedPeer* peer, std::string_view body) {
+  if (body.size() <= 1) return;  // keep-alive
+  THistoryRequest request;
+  if (!DecodeHistoryRequest(body, request)) {
+    peer->Malformed("history request of " + std::to_string(body.size()) + " bytes");
+    return;
+  }
+  std::vector<THistoryBar> bars;
+  if (BarsFor) bars = BarsFor(request.DSymbol, request.Period);
+  // The header echoes the request, so the client can match the reply.
+  peer->Send(EncodeHistoryReply(request, bars));
+}
+
+void THistoryServer::DropAll() {
+  AbortAll(peers_);
+}

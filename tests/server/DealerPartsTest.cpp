@@ -1,0 +1,93 @@
+// The dealer's Qt-free parts: bar boundaries, the seeded history and the
+// price walk.
+#include <gtest/gtest.h>
+
+#include "Public/ToolsUtils.h"
+#include "server/UMinuteHistory.h"
+#include "server/UPriceEngine.h"
+#include "server/UProductSpecs.h"
+
+namespace {
+int64_t At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return DateTimeToUnix(EncodeDateTime(y, mo, d, h, mi, s));
+}
+
+TEST(PeriodStart, BoundariesOfEveryKindOfPeriod) {
+  struct Case {
+    int64_t Time;
+    int Period;
+    int64_t Start;
+  };
+  const Case cases[] = {
+      {At(2024, 3, 6, 10, 29, 59), 30, At(2024, 3, 6, 10, 0)},
+      {At(2024, 3, 6, 10, 30, 0), 30, At(2024, 3, 6, 10, 30)},
+      {At(2024, 3, 6, 13, 15), 240, At(2024, 3, 6, 12, 0)},
+      {At(2024, 3, 6, 15, 59), 240, At(2024, 3, 6, 12, 0)},
+      {At(2024, 3, 6, 23, 59), 1440, At(2024, 3, 6)},
+      {At(2024, 3, 9, 23, 0), 10080, At(2024, 3, 3)},      // Saturday: week of Sunday the 3rd
+      {At(2024, 3, 10, 0, 0, 1), 10080, At(2024, 3, 10)},  // Sunday starts a week
+      {At(2024, 2, 29, 12), 43200, At(2024, 2, 1)},
+      {At(2024, 3, 1), 43200, At(2024, 3, 1)},
+      {At(2024, 3, 6, 10, 17), 5, At(2024, 3, 6, 10, 15)},
+      {At(2024, 3, 6, 11, 17), 120, At(2024, 3, 6, 10, 0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PeriodStart(c.Time, c.Period), c.Start) << c.Period;
+}
+
+TEST(MinuteHistory, SeededPastEndsAtTheLivePriceAndTicksExtendIt) {
+  const TProductSpec& gold = *FindProductSpec("XAUUSD");
+  const int64_t now = At(2024, 3, 6, 10, 30, 20);
+  TMinuteHistory h(gold, 7, now, 2035.50);
+  EXPECT_EQ(h.MinuteCount(), size_t{kSeededHistoryDays} * 1440 + 1);
+  std::vector<THistoryBar> m1 = h.Bars(1);
+  ASSERT_EQ(m1.size(), kMaxHistoryBars);
+  EXPECT_EQ(m1.back().Time, At(2024, 3, 6, 10, 30));
+  EXPECT_DOUBLE_EQ(m1.back().Close, 2035.50);
+  EXPECT_DOUBLE_EQ(m1[m1.size() - 2].Close, 2035.50) << "the past joins the live price";
+
+  h.AddTick(now + 30, 2036.00);   // same minute
+  h.AddTick(now + 200, 2034.10);  // three minutes on: the gap repeats the close
+  m1 = h.Bars(1);
+  EXPECT_EQ(m1.back().Time, At(2024, 3, 6, 10, 33));
+  EXPECT_DOUBLE_EQ(m1.back().Close, 2034.10);
+  const THistoryBar& first = m1[m1.size() - 4];
+  EXPECT_DOUBLE_EQ(first.High, 2036.00);
+  EXPECT_DOUBLE_EQ(first.Close, 2036.00);
+  EXPECT_DOUBLE_EQ(m1[m1.size() - 2].Open, 2036.00);
+
+  std::vector<THistoryBar> h4 = h.Bars(240);
+  EXPECT_EQ(h4.back().Time, At(2024, 3, 6, 8, 0));
+  EXPECT_DOUBLE_EQ(h4.back().Close, 2034.10);
+  EXPECT_GE(h4.back().High, 2036.00);
+  EXPECT_TRUE(h.Bars(7).empty()) << "not a chart period";
+  // The same seed gives the same past.
+  TMinuteHistory again(gold, 7, now, 2035.50);
+  EXPECT_DOUBLE_EQ(again.Bars(1440).front().Open, h.Bars(1440).front().Open);
+}
+
+TEST(PriceEngine, SeededWalkWithSpreadHighLowAndDirection) {
+  TPriceEngine a(42, 0.5), b(42, 0.5);
+  const int64_t t = At(2024, 3, 6, 10);
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<TTickRecord>& ta = a.Step(t + i);
+    const std::vector<TTickRecord>& tb = b.Step(t + i);
+    ASSERT_EQ(ta.size(), ProductSpecs().size());
+    for (size_t k = 0; k < ta.size(); ++k) {
+      const TProductSpec& spec = ProductSpecs()[k];
+      EXPECT_DOUBLE_EQ(ta[k].Bid, tb[k].Bid);
+      EXPECT_NEAR(ta[k].Ask - ta[k].Bid, spec.SpreadPips * spec.DUnit, spec.DUnit / 2);
+      EXPECT_DOUBLE_EQ(ta[k].Bid, RoundTo(ta[k].Bid, -spec.Digit));
+      EXPECT_LE(ta[k].Low, ta[k].Bid);
+      EXPECT_GE(ta[k].High, ta[k].Bid);
+    }
+  }
+  TTickRecord before, after;
+  ASSERT_TRUE(a.Quote("eurusd", before));
+  ASSERT_TRUE(a.Shock("EURUSD", 25, t + 100, after));
+  EXPECT_NEAR(after.Bid - before.Bid, 0.0025, 0.00011);
+  EXPECT_EQ(after.Direction, 1);
+  ASSERT_TRUE(a.Shock("EURUSD", -50, t + 101, after));
+  EXPECT_EQ(after.Direction, 0);
+  EXPECT_FALSE(a.Shock("NOPE", 1, t, after));
+}
+}  // namespace

@@ -1,0 +1,831 @@
+// corvanta-dealer end to end: each test starts its own dealer with a fresh
+// data folder on free loopback ports and talks to it over the wire.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <cmath>
+#include <regex>
+
+#include "Public/ToolsUtils.h"
+#include "model/UCustBillItem.h"
+#include "model/UCustFunds.h"
+#include "model/UCustomers.h"
+#include "model/UMails.h"
+#include "model/UProducts.h"
+#include "net/protocol/UTickWire.h"
+#include "server/DealerHarness.h"
+#include "support/TestSupport.h"
+
+namespace {
+std::string Bytes(const TCollectionItemEx& record) {
+  TMemoryStream s;
+  record.WriteObjectToStream(s);
+  return std::string(s.View());
+}
+
+template <class List>
+bool ReadList(const std::string& payload, List& list) {
+  return list.ReadFromBuf(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), true,
+                          false);
+}
+
+template <class Record>
+bool ReadOne(const std::string& payload, Record& record) {
+  size_t used = 0;
+  return record.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(),
+                                  used) &&
+         used == payload.size();
+}
+
+std::unique_ptr<TCustBill_Query> BillQuery(const std::string& custId, int state) {
+  auto q = std::make_unique<TCustBill_Query>();
+  q->CustId = custId;
+  q->BillState = state;
+  q->CustiType = -1;
+  q->subCust = 1;
+  return q;
+}
+
+TTradeResult ResultOf(const TMessage& m) {
+  TTradeResult r;
+  EXPECT_TRUE(DecodeTradeResult(m.Payload, r)) << "payload of " << m.Payload.size() << " bytes";
+  return r;
+}
+
+class DealerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dealer.Start({"--tick-rate", "5"}));
+    // Orders below must see the prices they were checked against.
+    ASSERT_EQ(dealer.Admin({"pause-prices"}).substr(0, 2), "ok");
+  }
+
+  void LogIn(TTradeClient& client, const std::string& id, int itype) {
+    ASSERT_TRUE(client.Connect(dealer.Port("trade")));
+    ASSERT_EQ(client.Login(id, id, itype), 103);
+  }
+
+  void LoadProducts(TTradeClient& client, TProducts& products) {
+    TMessage reply;
+    ASSERT_TRUE(client.Request(2012, {}, reply));
+    ASSERT_EQ(reply.Code, 2012);
+    ASSERT_TRUE(ReadList(reply.Payload, products));
+  }
+
+  std::unique_ptr<TCustBillItem> Order(const std::string& custId, const TProductItem& p, int side,
+                                       int qty, const char* stype = "MO") {
+    auto owned = std::make_unique<TCustBillItem>();
+    TCustBillItem& b = *owned;
+    b.CustId = custId;
+    b.Symbol = p.Symbol;
+    b.itype = side;
+    b.stype = stype;
+    b.Qty = qty;
+    b.UnitSize = p.DAmount;
+    b.Amount = qty * p.DAmount;
+    b.Leverage = 100;
+    b.dUnit = p.dUnit;
+    b.OpenPrice = side == 1 ? p.Ask : p.Bid;
+    return owned;
+  }
+
+  // Places a market order and returns the position the dealer pushed.
+  void Open(TTradeClient& client, const TCustBillItem& order, TCustBillItem& position) {
+    ASSERT_TRUE(client.Post(5301, Bytes(order)));
+    TMessage m;
+    ASSERT_TRUE(client.WaitPush(5302, m));
+    TTradeResult r = ResultOf(m);
+    ASSERT_EQ(r.Status, kTradeStatusExecuted) << "code " << r.Code;
+    ASSERT_TRUE(client.WaitPush(5105, m));
+    ASSERT_TRUE(ReadOne(m.Payload, position));
+    EXPECT_EQ(position.BillId, r.BillId);
+    EXPECT_DOUBLE_EQ(position.OpenPrice, r.Price);
+  }
+
+  TempDir dir;
+  TDealerProcess dealer{dir.File("data")};
+};
+
+TEST_F(DealerTest, LogInAndTheNineLoads) {
+  TTradeClient c;
+  ASSERT_TRUE(c.Connect(dealer.Port("trade")));
+  TMessage m;
+  ASSERT_TRUE(c.Request(0xFFFF, std::string(1024, 'x'), m));  // the server probe
+  EXPECT_EQ(m.Code, 0xFFFF);
+  ASSERT_EQ(c.Login("8001", "8001", 0), 103);
+
+  ASSERT_TRUE(c.Request(2041, {}, m));
+  TSYSParams params;
+  ASSERT_EQ(m.Code, 2041);
+  ASSERT_TRUE(ReadList(m.Payload, params));
+  EXPECT_EQ(params.GetInt("Account_ForceSell", 0), 70);
+  EXPECT_TRUE(params.GetBool("BatchCloseAll", false));
+  EXPECT_FALSE(params.GetBool("DisablePendBill", true));
+  EXPECT_EQ(params.GetInt("PendBillUseMrg", -1), 0);
+  TSYSParamItem* zone = nullptr;
+  EXPECT_TRUE(params.Find("ServerTimeZone", zone));
+
+  TCompanyItem root;
+  ASSERT_TRUE(c.Request(2001, "root", m));
+  ASSERT_EQ(m.Code, 2001);
+  ASSERT_TRUE(ReadOne(m.Payload, root));
+  EXPECT_EQ(root.CompId, "root");
+
+  TCustomerItem me;
+  ASSERT_TRUE(c.Request(301, "8001", m));
+  ASSERT_EQ(m.Code, 301);
+  ASSERT_TRUE(ReadOne(m.Payload, me));
+  EXPECT_EQ(me.CustId, "8001");
+  EXPECT_EQ(me.itype, 0);
+  EXPECT_DOUBLE_EQ(me.Balance, 100000);
+  EXPECT_EQ(me.password, HashPassword("8001"));
+
+  TCompanyItem company;
+  ASSERT_TRUE(c.Request(2001, me.CompId, m));
+  ASSERT_TRUE(ReadOne(m.Payload, company));
+  EXPECT_FALSE(company.QtyList.empty());
+
+  TProducts products;
+  LoadProducts(c, products);
+  ASSERT_GE(products.Count(), 12);
+  std::set<int> kinds;
+  for (int i = 0; i < products.Count(); ++i) {
+    const TProductItem& p = *products.Items(i);
+    kinds.insert(p.itype);
+    EXPECT_GT(p.Ask, p.Bid) << p.Symbol;
+    EXPECT_LE(p.Symbol.size(), 8u);
+  }
+  EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4}));
+
+  TCompParams terms;
+  ASSERT_TRUE(c.Request(2501, me.CompId, m));
+  ASSERT_EQ(m.Code, 2501);
+  ASSERT_TRUE(ReadList(m.Payload, terms));
+  int closed = 0;
+  for (int i = 0; i < products.Count(); ++i)
+    closed += terms.IsTradable(me.CompId, products.Items(i)->Symbol) ? 0 : 1;
+  EXPECT_EQ(closed, 1);
+
+  TCustBills positions(false), pending(true);
+  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
+  ASSERT_EQ(m.Code, 6021);
+  ASSERT_TRUE(ReadList(m.Payload, positions));
+  EXPECT_EQ(positions.Count(), 3);
+  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 2)), m));
+  ASSERT_TRUE(ReadList(m.Payload, pending));
+  EXPECT_EQ(pending.Count(), 2);
+  for (int i = 0; i < positions.Count(); ++i) EXPECT_EQ(positions.Items(i)->State, 1);
+  for (int i = 0; i < pending.Count(); ++i) EXPECT_EQ(pending.Items(i)->State, 2);
+}
+
+TEST_F(DealerTest, LogInRefusals) {
+  struct Case {
+    std::string Id, Password;
+    int IType;
+    int32_t Code;
+  };
+  for (const Case& k : {Case{"8001", "wrong", 0, 20005}, Case{"7777", "7777", 0, 20003},
+                        Case{"9001", "9001", 0, 20003}, Case{"", "x", 0, 20002}}) {
+    TTradeClient c;
+    ASSERT_TRUE(c.Connect(dealer.Port("trade")));
+    int32_t code = 0;
+    EXPECT_EQ(c.Login(k.Id, k.Password, k.IType, &code), 104) << k.Id;
+    EXPECT_EQ(code, k.Code) << k.Id;
+  }
+  // Nothing is served before a log-in.
+  TTradeClient c;
+  ASSERT_TRUE(c.Connect(dealer.Port("trade")));
+  TMessage m;
+  ASSERT_TRUE(c.Request(2012, {}, m));
+  EXPECT_EQ(m.Code, 104);
+  EXPECT_EQ(ResultCodeOf(m), 50001);
+  EXPECT_EQ(c.Login("9001", "9001", 1), 103);
+
+  // Repeated failures are answered later and later.
+  TTradeClient slow;
+  ASSERT_TRUE(slow.Connect(dealer.Port("trade")));
+  for (int i = 0; i < 3; ++i) slow.Login("8001", "bad", 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(slow.Login("8001", "bad", 0), 104);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST_F(DealerTest, MarketOrderRoundTripMovesTheBalance) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  const TProductItem& eur = *products.FindItem("EURUSD");
+  TCustBillItem position;
+  Open(c, *Order("8001", eur, 1, 2), position);
+  EXPECT_EQ(position.State, 1);
+  EXPECT_DOUBLE_EQ(position.OpenPrice, eur.Ask);
+  EXPECT_EQ(position.Amount, 200000);
+  EXPECT_LT(position.Comm, 0);
+  EXPECT_NEAR(position.usedMrg, 200000 / 100.0 * RoundTo((eur.Ask + eur.Bid) / 2, -4), 0.01);
+  TMessage m;
+  TCustomerItem after;
+  ASSERT_TRUE(c.WaitPush(301, m));
+  ASSERT_TRUE(ReadOne(m.Payload, after));
+  EXPECT_DOUBLE_EQ(after.Balance, 100000);  // the commission waits for the close
+
+  ASSERT_EQ(dealer.Admin({"shock", "EURUSD", "30"}).substr(0, 2), "ok");
+  TCustBillItem close;
+  close.Assign(position);
+  close.BillId.clear();
+  close.stype = "CT";
+  close.itype = 0;
+  close.RefBillId = position.BillId;
+  c.DropPushes();
+  ASSERT_TRUE(c.Post(5304, Bytes(close)));
+  ASSERT_TRUE(c.WaitPush(5305, m));
+  TTradeResult r = ResultOf(m);
+  ASSERT_EQ(r.Status, kTradeStatusExecuted) << r.Code;
+  TCustBillItem closed;
+  ASSERT_TRUE(c.WaitPush(5105, m));
+  ASSERT_TRUE(ReadOne(m.Payload, closed));
+  EXPECT_EQ(closed.BillId, position.BillId);
+  EXPECT_EQ(closed.State, 3);
+  TCustHistoryItem h;
+  ASSERT_TRUE(c.WaitPush(5108, m));
+  ASSERT_TRUE(ReadOne(m.Payload, h));
+  EXPECT_EQ(h.OPENBILLID, position.BillId);
+  EXPECT_EQ(h.CLOSEBILLID, r.BillId);
+  EXPECT_DOUBLE_EQ(h.CLOSEPRICE, r.Price);
+  EXPECT_NEAR(h.MTMPL, RoundTo((r.Price - position.OpenPrice) * 200000, -2), 0.005);
+  EXPECT_GT(h.MTMPL, 0);  // the price was shocked up by 30 pips
+  ASSERT_TRUE(c.WaitPush(301, m));
+  ASSERT_TRUE(ReadOne(m.Payload, after));
+  EXPECT_NEAR(after.Balance, 100000 + h.Netpl, 0.005);
+
+  // The fund movements and the period summary tell the same story.
+  TCustFund_Query q;
+  q.CustId = "8001";
+  q.SubCust = 1;
+  q.dtStart = 0;
+  q.dtEnd = Now() + 1;
+  ASSERT_TRUE(c.Request(6001, Bytes(q), m));
+  ASSERT_EQ(m.Code, 6001);
+  TCustFundSummItem s;
+  ASSERT_TRUE(ReadOne(m.Payload, s));
+  EXPECT_DOUBLE_EQ(s.Amount_DP, 100000);
+  EXPECT_NEAR(s.Amount_PL + s.Amount_CF, h.Netpl, 0.005);
+  EXPECT_NEAR(s.Balance_End, after.Balance, 0.005);
+  EXPECT_DOUBLE_EQ(s.HBillNum, 1);
+  ASSERT_TRUE(c.Request(6003, Bytes(q), m));
+  TCustFunds funds;
+  ASSERT_TRUE(ReadList(m.Payload, funds));
+  EXPECT_EQ(funds.Count(), 3);  // deposit, profit, commission
+  // Without an end date the history runs up to now; a period after the
+  // close holds nothing.
+  ASSERT_TRUE(c.Request(6022, Bytes(*BillQuery("8001", 0)), m));
+  TCustHistorys history;
+  ASSERT_TRUE(ReadList(m.Payload, history));
+  ASSERT_EQ(history.Count(), 1);
+  EXPECT_EQ(history.Items(0)->CLOSEBILLID, r.BillId);
+  auto hqOwned = BillQuery("8001", 0);
+  TCustBill_Query& hq = *hqOwned;
+  hq.dtStart = Now() + 1;
+  hq.dtEnd = Now() + 2;
+  ASSERT_TRUE(c.Request(6022, Bytes(hq), m));
+  ASSERT_TRUE(ReadList(m.Payload, history));
+  EXPECT_EQ(history.Count(), 0);
+}
+
+TEST_F(DealerTest, PendingOrderFillsWhenTheMarketReachesIt) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  const TProductItem& eur = *products.FindItem("EURUSD");
+  auto orderOwned = Order("8001", eur, 1, 1, "ES");
+  TCustBillItem& order = *orderOwned;
+  order.OpenPrice = RoundTo(eur.Ask + (eur.HangPips + 5) * eur.dUnit, -eur.Digit);
+  ASSERT_TRUE(c.Post(5301, Bytes(order)));
+  TMessage m;
+  ASSERT_TRUE(c.WaitPush(5303, m));
+  TTradeResult placed = ResultOf(m);
+  ASSERT_EQ(placed.Status, kTradeStatusExecuted) << placed.Code;
+  TCustBillItem waiting;
+  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(ReadOne(m.Payload, waiting));
+  EXPECT_EQ(waiting.State, 2);
+  EXPECT_EQ(waiting.stype, "ES");
+
+  ASSERT_EQ(dealer.Admin({"shock", "EURUSD", "40"}).substr(0, 2), "ok");
+  TCustBillItem filled, position;
+  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(ReadOne(m.Payload, filled));
+  EXPECT_EQ(filled.BillId, placed.BillId);
+  EXPECT_EQ(filled.State, 1);  // leaves the pending list
+  ASSERT_TRUE(c.WaitPush(5105, m));
+  ASSERT_TRUE(ReadOne(m.Payload, position));
+  EXPECT_EQ(position.BillId, placed.BillId);
+  EXPECT_GE(position.OpenPrice, order.OpenPrice);
+}
+
+TEST_F(DealerTest, StopLossClosesThePosition) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  const TProductItem& gold = *products.FindItem("XAUUSD");
+  auto orderOwned = Order("8001", gold, 1, 1);
+  TCustBillItem& order = *orderOwned;
+  order.Stop = RoundTo(gold.Bid - (gold.StopPips + 100) * gold.dUnit, -gold.Digit);
+  TCustBillItem position;
+  Open(c, order, position);
+  EXPECT_DOUBLE_EQ(position.Stop, order.Stop);
+  c.DropPushes();
+  ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", "-1000"}).substr(0, 2), "ok");
+  TMessage m;
+  TCustBillItem closed;
+  ASSERT_TRUE(c.WaitPush(5105, m));
+  ASSERT_TRUE(ReadOne(m.Payload, closed));
+  EXPECT_EQ(closed.BillId, position.BillId);
+  EXPECT_EQ(closed.State, 3);
+  TCustHistoryItem h;
+  ASSERT_TRUE(c.WaitPush(5108, m));
+  ASSERT_TRUE(ReadOne(m.Payload, h));
+  EXPECT_LE(h.CLOSEPRICE, order.Stop);
+  EXPECT_LT(h.MTMPL, 0);
+}
+
+TEST_F(DealerTest, PartialCloseKeepsTheRemainder) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  TCustBillItem position;
+  Open(c, *Order("8001", *products.FindItem("USDJPY"), 0, 3), position);
+  auto close = [&](int qty, TCustBillItem& after, TCustHistoryItem& h) {
+    TCustBillItem request;
+    request.Assign(position);
+    request.stype = "CT";
+    request.RefBillId = position.BillId;
+    request.BillId.clear();
+    request.Qty = qty;
+    request.Amount = qty * position.UnitSize;
+    c.DropPushes();
+    ASSERT_TRUE(c.Post(5304, Bytes(request)));
+    TMessage m;
+    ASSERT_TRUE(c.WaitPush(5305, m));
+    ASSERT_EQ(ResultOf(m).Status, kTradeStatusExecuted) << ResultOf(m).Code;
+    ASSERT_TRUE(c.WaitPush(5105, m));
+    ASSERT_TRUE(ReadOne(m.Payload, after));
+    ASSERT_TRUE(c.WaitPush(5108, m));
+    ASSERT_TRUE(ReadOne(m.Payload, h));
+  };
+  TCustBillItem after;
+  TCustHistoryItem h;
+  close(1, after, h);
+  EXPECT_EQ(after.State, 1);
+  EXPECT_EQ(after.CloseQty, 1);
+  EXPECT_EQ(after.CloseAmount, position.UnitSize);
+  EXPECT_NEAR(after.usedMrg, position.usedMrg * 2 / 3, 0.02);
+  EXPECT_EQ(h.QTY, 1);
+  EXPECT_EQ(h.AMOUNT, position.UnitSize);
+
+  // More than what is left is refused; the rest closes it.
+  TCustBillItem tooMuch;
+  tooMuch.Assign(position);
+  tooMuch.stype = "CT";
+  tooMuch.RefBillId = position.BillId;
+  tooMuch.Qty = 3;
+  ASSERT_TRUE(c.Post(5304, Bytes(tooMuch)));
+  TMessage m;
+  ASSERT_TRUE(c.WaitPush(5305, m));
+  EXPECT_EQ(ResultOf(m).Code, 30007);
+  close(2, after, h);
+  EXPECT_EQ(after.State, 3);
+  EXPECT_EQ(h.QTY, 2);
+}
+
+TEST_F(DealerTest, ModifyCancelCloseAllAndRefresh) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TMessage m;
+  TCustBills positions(false), pending(true);
+  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, positions));
+  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 2)), m));
+  ASSERT_TRUE(ReadList(m.Payload, pending));
+  ASSERT_EQ(pending.Count(), 2);
+
+  // A pending order's stop moves; then it is cancelled.
+  TCustBillItem& order = *pending.Items(0);
+  TCustBillItem modify;
+  modify.Assign(order);
+  const double step = order.dUnit;
+  modify.Stop =
+      RoundTo(order.itype == 1 ? order.OpenPrice - 500 * step : order.OpenPrice + 500 * step, -6);
+  ASSERT_TRUE(c.Request(5205, Bytes(modify), m));
+  ASSERT_EQ(m.Code, 101);
+  EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted) << ResultOf(m).Code;
+  TCustBillItem pushed;
+  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(ReadOne(m.Payload, pushed));
+  EXPECT_NEAR(pushed.Stop, modify.Stop, step / 10);
+  ASSERT_TRUE(c.Request(5203, Bytes(order), m));
+  EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted);
+  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(ReadOne(m.Payload, pushed));
+  EXPECT_EQ(pushed.State, 4);
+  ASSERT_TRUE(c.Request(5203, Bytes(order), m));
+  EXPECT_EQ(ResultOf(m).Code, 30011) << "already cancelled";
+
+  // Close-all empties the positions and books every close.
+  c.DropPushes();
+  ASSERT_TRUE(c.Post(5307, "8001"));
+  ASSERT_TRUE(c.WaitPush(5306, m));
+  EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted);
+  for (int i = 0; i < positions.Count(); ++i) ASSERT_TRUE(c.WaitPush(5108, m)) << i;
+
+  // A refresh pushes the account's current state.
+  c.DropPushes();
+  ASSERT_TRUE(c.Post(323, "8001"));
+  TCustBills reloaded(false), reloadedPending(true);
+  TCustHistorys history;
+  ASSERT_TRUE(c.WaitPush(301, m));
+  ASSERT_TRUE(c.WaitPush(6030, m));
+  ASSERT_TRUE(ReadList(m.Payload, reloaded));
+  EXPECT_EQ(reloaded.Count(), 0);
+  ASSERT_TRUE(c.WaitPush(6031, m));
+  ASSERT_TRUE(ReadList(m.Payload, reloadedPending));
+  EXPECT_EQ(reloadedPending.Count(), 1);
+  ASSERT_TRUE(c.WaitPush(6022, m));
+  ASSERT_TRUE(ReadList(m.Payload, history));
+  EXPECT_EQ(history.Count(), positions.Count());
+}
+
+TEST_F(DealerTest, StopOutClosesTheWorstPosition) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  TCustBillItem position;
+  Open(c, *Order("8001", *products.FindItem("XAUUSD"), 1, 40), position);
+  c.DropPushes();
+  // Twenty dollars an ounce on 4,000 ounces leaves far less than 70 % cover.
+  ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", "-2000"}).substr(0, 2), "ok");
+  TMessage m;
+  TCustHistoryItem h;
+  ASSERT_TRUE(c.WaitPush(5108, m));
+  ASSERT_TRUE(ReadOne(m.Payload, h));
+  EXPECT_EQ(h.OPENBILLID, position.BillId);
+  EXPECT_LT(h.MTMPL, -70000);
+  TCustomerItem me;
+  ASSERT_TRUE(c.Request(301, "8001", m));
+  ASSERT_TRUE(ReadOne(m.Payload, me));
+  EXPECT_TRUE(me.usedMrg == 0 || me.Equity / me.usedMrg * 100 >= 70);
+}
+
+TEST_F(DealerTest, RefusalsOfOrders) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  const TProductItem& gold = *products.FindItem("XAUUSD");
+  const TProductItem& eur = *products.FindItem("EURUSD");
+  auto tooBigOwned = Order("8001", gold, 1, 500);
+  TCustBillItem& tooBig = *tooBigOwned;
+  auto closedProductOwned = Order("8001", *products.FindItem("XPDUSD"), 1, 1);
+  TCustBillItem& closedProduct = *closedProductOwned;
+  auto tightStopOwned = Order("8001", eur, 1, 1);
+  TCustBillItem& tightStop = *tightStopOwned;
+  tightStop.Stop = eur.Bid;
+  auto overLimitOwned = Order("8001", eur, 1, 5000);
+  TCustBillItem& overLimit = *overLimitOwned;
+  auto badKindOwned = Order("8001", eur, 1, 1, "XX");
+  TCustBillItem& badKind = *badKindOwned;
+  auto zeroOwned = Order("8001", eur, 1, 0);
+  TCustBillItem& zero = *zeroOwned;
+  struct Case {
+    const TCustBillItem* Order;
+    uint16_t Push;
+    int Code;
+  };
+  for (const Case& k : {Case{&tooBig, 5302, 30008}, Case{&closedProduct, 5302, 30005},
+                        Case{&tightStop, 5302, 30009}, Case{&overLimit, 5302, 30030},
+                        Case{&badKind, 5303, 30002}, Case{&zero, 5302, 30007}}) {
+    ASSERT_TRUE(c.Post(5301, Bytes(*k.Order)));
+    TMessage m;
+    ASSERT_TRUE(c.WaitPush(k.Push, m));
+    TTradeResult r = ResultOf(m);
+    EXPECT_NE(r.Status, kTradeStatusExecuted);
+    EXPECT_EQ(r.Code, k.Code) << k.Order->Symbol << " qty " << k.Order->Qty;
+  }
+  TMessage m;
+  EXPECT_FALSE(c.WaitPush(5105, m, std::chrono::milliseconds(300))) << "nothing was opened";
+}
+
+TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {
+  TTradeClient other, c;
+  LogIn(other, "9001", 1);
+  TMessage m;
+  TCustBills theirs(false), theirPending(true);
+  ASSERT_TRUE(other.Request(6021, Bytes(*BillQuery("9001", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, theirs));
+  ASSERT_TRUE(other.Request(6021, Bytes(*BillQuery("9001", 2)), m));
+  ASSERT_TRUE(ReadList(m.Payload, theirPending));
+  ASSERT_GT(theirs.Count(), 0);
+  ASSERT_GT(theirPending.Count(), 0);
+  TCustBillItem& their = *theirs.Items(0);
+
+  LogIn(c, "8001", 0);
+  auto refused = [&](uint16_t code, const std::string& payload, int32_t expected) {
+    TMessage reply;
+    ASSERT_TRUE(c.Request(code, payload, reply));
+    EXPECT_EQ(reply.Code, 104) << code;
+    EXPECT_EQ(ResultCodeOf(reply), expected) << code;
+  };
+  refused(301, "9001", 30006);
+  refused(6021, Bytes(*BillQuery("9001", 1)), 30006);
+  refused(6022, Bytes(*BillQuery("9001", 0)), 30006);
+  TCustFund_Query fq;
+  fq.CustId = "9001";
+  refused(6003, Bytes(fq), 30006);
+  refused(6001, Bytes(fq), 30006);
+  refused(20, EncodePasswordChange({"9001", 0, HashPassword("x")}), 30006);
+
+  // Their tickets, named in requests of ours, are unknown to us.
+  TCustBillItem close;
+  close.Assign(their);
+  close.CustId = "8001";
+  close.stype = "CT";
+  close.RefBillId = their.BillId;
+  close.Qty = their.Qty;
+  ASSERT_TRUE(c.Post(5304, Bytes(close)));
+  ASSERT_TRUE(c.WaitPush(5305, m));
+  EXPECT_EQ(ResultOf(m).Code, 30010);
+  close.CustId = "9001";
+  ASSERT_TRUE(c.Post(5304, Bytes(close)));
+  ASSERT_TRUE(c.WaitPush(5305, m));
+  EXPECT_EQ(ResultOf(m).Code, 30006);
+  TCustBillItem modify;
+  modify.Assign(their);
+  modify.CustId = "8001";
+  modify.Stop = 1;
+  ASSERT_TRUE(c.Request(5205, Bytes(modify), m));
+  EXPECT_EQ(m.Code, 101);
+  EXPECT_EQ(ResultOf(m).Code, 30009);
+  TCustBillItem cancel;
+  cancel.Assign(*theirPending.Items(0));
+  cancel.CustId = "8001";
+  ASSERT_TRUE(c.Request(5203, Bytes(cancel), m));
+  EXPECT_EQ(ResultOf(m).Code, 30011);
+  TCustBillItem order;
+  order.Assign(their);
+  order.BillId.clear();
+  order.stype = "MO";
+  ASSERT_TRUE(c.Post(5301, Bytes(order)));  // names 9001
+  ASSERT_TRUE(c.WaitPush(5302, m));
+  EXPECT_EQ(ResultOf(m).Code, 30006);
+  ASSERT_TRUE(c.Post(5307, "9001"));
+  ASSERT_TRUE(c.WaitPush(5306, m));
+  EXPECT_EQ(ResultOf(m).Code, 30006);
+
+  // And their books are as they were.
+  TCustBills again(false);
+  ASSERT_TRUE(other.Request(6021, Bytes(*BillQuery("9001", -1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, again));
+  EXPECT_EQ(again.Count(), theirs.Count() + theirPending.Count());
+  TCustBillItem* still = nullptr;
+  ASSERT_TRUE(again.FindBill(their.BillId, still));
+  EXPECT_EQ(still->CloseQty, 0);
+  EXPECT_DOUBLE_EQ(still->Stop, their.Stop);
+  EXPECT_FALSE(other.WaitPush(5105, m, std::chrono::milliseconds(200)));
+}
+
+TEST_F(DealerTest, RestartAfterKillKeepsEverythingCommitted) {
+  std::string billId;
+  double balance = 0;
+  {
+    TTradeClient c;
+    LogIn(c, "8001", 0);
+    TProducts products;
+    LoadProducts(c, products);
+    TCustBillItem position;
+    Open(c, *Order("8001", *products.FindItem("GBPUSD"), 0, 1), position);
+    billId = position.BillId;
+    TCustBills positions(false);
+    TMessage m;
+    ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
+    ASSERT_TRUE(ReadList(m.Payload, positions));
+    // Close one of the seeded positions so history and balance move too.
+    TCustBillItem* seeded = positions.Items(0);
+    TCustBillItem close;
+    close.Assign(*seeded);
+    close.stype = "CT";
+    close.RefBillId = seeded->BillId;
+    ASSERT_TRUE(c.Post(5304, Bytes(close)));
+    ASSERT_TRUE(c.WaitPush(5305, m));
+    ASSERT_EQ(ResultOf(m).Status, kTradeStatusExecuted);
+    TCustomerItem me;
+    ASSERT_TRUE(c.Request(301, "8001", m));
+    ASSERT_TRUE(ReadOne(m.Payload, me));
+    balance = me.Balance;
+  }
+  dealer.Kill(SIGKILL);
+  ASSERT_TRUE(dealer.Start());
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TMessage m;
+  TCustomerItem me;
+  ASSERT_TRUE(c.Request(301, "8001", m));
+  ASSERT_TRUE(ReadOne(m.Payload, me));
+  EXPECT_DOUBLE_EQ(me.Balance, balance);
+  TCustBills positions(false);
+  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, positions));
+  EXPECT_EQ(positions.Count(), 3);  // three seeded, one closed, one opened
+  TCustBillItem* kept = nullptr;
+  ASSERT_TRUE(positions.FindBill(billId, kept));
+  EXPECT_NE(kept->ClosePrice, 0) << "marked to market again";
+  auto hqOwned = BillQuery("8001", 0);
+  TCustBill_Query& hq = *hqOwned;
+  hq.dtStart = 1;
+  hq.dtEnd = Now() + 1;
+  TCustHistorys history;
+  ASSERT_TRUE(c.Request(6022, Bytes(hq), m));
+  ASSERT_TRUE(ReadList(m.Payload, history));
+  EXPECT_EQ(history.Count(), 1);
+}
+
+TEST_F(DealerTest, HistoryRepliesPerPeriod) {
+  TFrameClient h;
+  ASSERT_TRUE(h.Connect(dealer.Port("history")));
+  for (int period : {1, 5, 10, 15, 30, 60, 120, 240, 1440, 10080, 43200}) {
+    THistoryRequest request{"XAUUSD", period, 2, 8};
+    ASSERT_TRUE(h.SendBody(EncodeHistoryRequest(request)));
+    std::string body;
+    ASSERT_TRUE(h.NextBody(body)) << period;
+    THistoryReply reply;
+    ASSERT_TRUE(DecodeHistoryReply(body, reply));
+    EXPECT_EQ((body.size() - kHistoryRecordSize) % kHistoryBarSize, 0u);
+    EXPECT_EQ(reply.Header.DSymbol, "XAUUSD");
+    EXPECT_EQ(reply.Header.Period, period);
+    ASSERT_FALSE(reply.Bars.empty()) << period;
+    EXPECT_LE(reply.Bars.size(), 1500u);
+    if (period <= 1440) {
+      EXPECT_GE(reply.Bars.size(), std::min<size_t>(1500, 90 * 1440 / period)) << period;
+    }
+    for (size_t i = 0; i < reply.Bars.size(); ++i) {
+      const THistoryBar& b = reply.Bars[i];
+      if (i) {
+        EXPECT_GT(b.Time, reply.Bars[i - 1].Time);
+      }
+      EXPECT_LE(b.Low, std::min(b.Open, b.Close));
+      EXPECT_GE(b.High, std::max(b.Open, b.Close));
+      if (period < 10080) {
+        EXPECT_EQ(b.Time % (static_cast<uint32_t>(std::min(period, 1440)) * 60u), 0u);
+      }
+    }
+    EXPECT_GE(int64_t{reply.Bars.back().Time} + int64_t{period} * 60, UnixNow() - 60)
+        << "the history reaches the live prices";
+  }
+  THistoryRequest unknown{"NOPE", 30, 2, 8};
+  ASSERT_TRUE(h.SendBody(EncodeHistoryRequest(unknown)));
+  std::string body;
+  ASSERT_TRUE(h.NextBody(body));
+  EXPECT_EQ(body.size(), kHistoryRecordSize);
+}
+
+TEST_F(DealerTest, TicksReachEveryClient) {
+  ASSERT_EQ(dealer.Admin({"resume-prices"}).substr(0, 2), "ok");
+  TFrameClient a, b;
+  ASSERT_TRUE(a.Connect(dealer.Port("tick")));
+  ASSERT_TRUE(b.Connect(dealer.Port("tick")));
+  for (TFrameClient* c : {&a, &b}) {
+    std::set<std::string> symbols;
+    for (int i = 0; i < 3; ++i) {
+      std::string body;
+      ASSERT_TRUE(c->NextBody(body));
+      TPriceMessage message;
+      ASSERT_TRUE(DecodePriceMessage(body, message));
+      EXPECT_EQ(message.Code, 401);
+      std::vector<TTickRecord> ticks;
+      ASSERT_TRUE(DecodeTickPayload(message.Payload, ticks));
+      for (const TTickRecord& t : ticks) {
+        symbols.insert(t.Symbol);
+        EXPECT_GT(t.Ask, t.Bid);
+        EXPECT_GE(t.High, t.Low);
+      }
+    }
+    EXPECT_GE(symbols.size(), 12u);
+  }
+}
+
+TEST_F(DealerTest, AdministrationPushesAndKicks) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  ASSERT_TRUE(c.Post(6501, {}));  // ClientReady hands out the waiting messages
+  TMessage m;
+  TMails mails;
+  ASSERT_TRUE(c.WaitPush(6514, m));
+  ASSERT_TRUE(ReadList(m.Payload, mails));
+  EXPECT_EQ(mails.Count(), 1);
+  int rc = -1;
+  EXPECT_EQ(dealer.Admin({"broadcast", "维护通知", "今晚", "22:00", "维护"}, &rc), "ok\n");
+  EXPECT_EQ(rc, 0);
+  ASSERT_TRUE(c.WaitPush(6514, m));
+  ASSERT_TRUE(ReadList(m.Payload, mails));
+  ASSERT_EQ(mails.Count(), 1);
+  EXPECT_EQ(mails.Items(0)->subject, "维护通知");
+  EXPECT_EQ(mails.Items(0)->content, "今晚 22:00 维护");
+  std::string status = dealer.Admin({"status"});
+  EXPECT_NE(status.find("connections trade=1"), std::string::npos) << status;
+  EXPECT_NE(status.find("open-positions 6"), std::string::npos) << status;
+  EXPECT_EQ(dealer.Admin({"kick", "8001"}), "ok\nkicked 1\n");
+  ASSERT_TRUE(c.WaitPush(108, m));
+  EXPECT_TRUE(c.Frames().WaitClosed());
+  dealer.Admin({"nonsense"}, &rc);
+  EXPECT_EQ(rc, 1);
+
+  TFrameClient ticks;
+  ASSERT_TRUE(ticks.Connect(dealer.Port("tick")));
+  std::string body;
+  ASSERT_TRUE(ticks.NextBody(body)) << "the current quotes on connect";
+  EXPECT_EQ(dealer.Admin({"drop-connections"}), "ok\n");
+  EXPECT_TRUE(ticks.WaitClosed());
+  EXPECT_NE(dealer.Admin({"status"}).find("prices paused"), std::string::npos);
+}
+
+TEST_F(DealerTest, RegistrationAndPasswordChange) {
+  TTradeClient c;
+  ASSERT_TRUE(c.Connect(dealer.Port("trade")));
+  TCustomerItem request;
+  request.FirstName = "练习者";
+  request.Email = "a@b.c";
+  TMessage m;
+  ASSERT_TRUE(c.Request(303, Bytes(request), m));
+  ASSERT_EQ(m.Code, 101);
+  TCustomerItem created;
+  ASSERT_TRUE(ReadOne(m.Payload, created));
+  ASSERT_FALSE(created.CustId.empty());
+  EXPECT_EQ(created.itype, 0);
+  request.FirstName = "  ";
+  ASSERT_TRUE(c.Request(303, Bytes(request), m));
+  EXPECT_EQ(ResultCodeOf(m), 20101);
+
+  ASSERT_EQ(c.Login(created.CustId, created.CustId, 0), 103);
+  ASSERT_TRUE(c.Request(20, EncodePasswordChange({created.CustId, 0, HashPassword("secret")}), m));
+  EXPECT_EQ(m.Code, 101);
+  TTradeClient again;
+  ASSERT_TRUE(again.Connect(dealer.Port("trade")));
+  EXPECT_EQ(again.Login(created.CustId, created.CustId, 0), 104);
+  EXPECT_EQ(again.Login(created.CustId, "SECRET", 0), 103);  // digests ignore case
+}
+
+TEST_F(DealerTest, GarbageAndFloodsAreDisconnected) {
+  TFrameClient garbage;
+  ASSERT_TRUE(garbage.Connect(dealer.Port("trade")));
+  for (int i = 0; i < 25; ++i) garbage.SendRaw("\x01\x02\x03\x04\x05\x06\x07SendOK");
+  EXPECT_TRUE(garbage.WaitClosed());
+  TFrameClient huge;
+  ASSERT_TRUE(huge.Connect(dealer.Port("trade")));
+  huge.SendRaw(std::string(200 * 1024, 'A'));
+  EXPECT_TRUE(huge.WaitClosed());
+  TFrameClient bomb;
+  ASSERT_TRUE(bomb.Connect(dealer.Port("history")));
+  for (int i = 0; i < 25; ++i) bomb.SendBody(std::string(100, 'z'));
+  EXPECT_TRUE(bomb.WaitClosed());
+  // The dealer serves on.
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+}
+
+TEST_F(DealerTest, NewsFeedsAndPages) {
+  httplib::Client web("127.0.0.1", dealer.Port("http"));
+  for (const char* path : {"/CHS/news/content/xml/rss.xml", "/x/EN/news/content/xml/rss.xml"}) {
+    auto r = web.Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->body.find("<rss version=\"2.0\">"), std::string::npos);
+    std::smatch date;
+    ASSERT_TRUE(std::regex_search(r->body, date,
+                                  std::regex("<pubDate>([A-Z][a-z]+ \\d{1,2}, \\d{4} "
+                                             "\\d\\d:\\d\\d:\\d\\d)</pubDate>")))
+        << r->body.substr(0, 500);
+  }
+  auto page = web.Get("/cvt/SendData.asp?CustId=8001");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("8001"), std::string::npos);
+  auto sent = web.Post("/cvt/SendData.asp", "CustId=8001&Kind=DP&Amount=500",
+                       "application/x-www-form-urlencoded");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->status, 200) << sent->body;
+  auto refused = web.Post("/cvt/SendData.asp", "CustId=nobody&Kind=DP&Amount=500",
+                          "application/x-www-form-urlencoded");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  auto reg = web.Post("/register", "Name=Web&Email=w@x.y", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(reg);
+  std::smatch id;
+  ASSERT_TRUE(std::regex_search(reg->body, id, std::regex("id=\"CustId\">(\\d+)<")));
+  TTradeClient c;
+  ASSERT_TRUE(c.Connect(dealer.Port("trade")));
+  EXPECT_EQ(c.Login(id[1], id[1], 0), 103);
+}
+}  // namespace
