@@ -33,7 +33,9 @@ class TFramingSession : public TTradeSessionBase {
   size_t bytes = 0;
 };
 
-std::string Record(const TCollectionItemEx& r) { return RecordBytes(r); }
+std::string Record(const TCollectionItemEx& r) {
+  return RecordBytes(r);
+}
 
 void BM_OrdersWithPushes(benchmark::State& state) {
   namespace fs = std::filesystem;
@@ -66,7 +68,8 @@ void BM_OrdersWithPushes(benchmark::State& state) {
   int64_t executed = 0;
   for (auto _ : state) {
     dispatcher.Handle(session, openBody);
-    TCustBillItem* position = session.Account->Positions.Items(session.Account->Positions.Count() - 1);
+    TCustBillItem* position =
+        session.Account->Positions.Items(session.Account->Positions.Count() - 1);
     TCustBillItem close;
     close.CustId = "8001";
     close.stype = "CT";
@@ -75,8 +78,8 @@ void BM_OrdersWithPushes(benchmark::State& state) {
     dispatcher.Handle(session, EncodeEnvelope(0, 5304, Record(close)));
     executed += 2;
   }
-  state.counters["orders/s"] = benchmark::Counter(static_cast<double>(executed),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["orders/s"] =
+      benchmark::Counter(static_cast<double>(executed), benchmark::Counter::kIsRate);
   state.counters["push bytes/order"] =
       static_cast<double>(session.bytes) / static_cast<double>(std::max<int64_t>(executed, 1));
   store.Close();

@@ -16,7 +16,9 @@ constexpr size_t kMaxAccounts = 100000;
 constexpr const char* kDealerCompany = "CVT01";
 constexpr const char* kRootCompany = "root";
 
-std::string Key(std::string_view custId) { return UpperCase(Trim(custId)); }
+std::string Key(std::string_view custId) {
+  return UpperCase(Trim(custId));
+}
 
 TTradeResult Refusal(int32_t code, std::string billId = {}) {
   TTradeResult r;
@@ -34,11 +36,17 @@ TTradeResult Executed(const std::string& billId, double price) {
   return r;
 }
 
-double Money(double value) { return RoundTo(value, -2); }
+double Money(double value) {
+  return RoundTo(value, -2);
+}
 
 // Price comparisons with the product's precision in mind.
-bool AtLeast(double value, double bound, double unit) { return value >= bound - unit * 1e-6; }
-bool AtMost(double value, double bound, double unit) { return value <= bound + unit * 1e-6; }
+bool AtLeast(double value, double bound, double unit) {
+  return value >= bound - unit * 1e-6;
+}
+bool AtMost(double value, double bound, double unit) {
+  return value <= bound + unit * 1e-6;
+}
 
 // A date with no time of day as the end of a period stands for that whole day.
 double PeriodEnd(double dtEnd) {
@@ -254,8 +262,7 @@ void TDealerBook::Seed(TChange& change) {
     change.Put(kind::Company, c->CompId, {}, 1, 0, *c);
   };
   company(kRootCompany, "", "Corvanta Dealing Ltd.", "Corvanta", "");
-  company(kDealerCompany, kRootCompany, "Corvanta Practice Desk", "CVT Desk",
-          "1;2;3;5;10;20;50");
+  company(kDealerCompany, kRootCompany, "Corvanta Practice Desk", "CVT Desk", "1;2;3;5;10;20;50");
 
   int seq = 0;
   for (const TProductSpec& s : ProductSpecs()) {
@@ -309,7 +316,8 @@ void TDealerBook::Seed(TChange& change) {
     const char* Name;
     double Balance;
   };
-  for (const TDemo& d : {TDemo{"8001", 0, "模拟客户", 100000.0}, TDemo{"9001", 1, "真实客户", 50000.0}}) {
+  for (const TDemo& d :
+       {TDemo{"8001", 0, "模拟客户", 100000.0}, TDemo{"9001", 1, "真实客户", 50000.0}}) {
     auto account = std::make_unique<TAccount>();
     InitCustomer(account->Customer, d.Id, d.IType, d.Name);
     TAccount& a = AddAccount(std::move(account));
@@ -389,7 +397,9 @@ TAccount* TDealerBook::FindAccount(std::string_view custId) {
   return it == accounts_.end() ? nullptr : it->second.get();
 }
 
-bool TDealerBook::UsePendingMargin() { return params_.GetInt("PendBillUseMrg", 0) == 1; }
+bool TDealerBook::UsePendingMargin() {
+  return params_.GetInt("PendBillUseMrg", 0) == 1;
+}
 
 void TDealerBook::Recalc(TAccount& account) {
   account.Customer.UsePendingMargin = UsePendingMargin();
@@ -411,8 +421,7 @@ double TDealerBook::Commission(const TAccount& account, const TProductItem& prod
   return -Money(lots * perLot);
 }
 
-double TDealerBook::Margin(const TAccount& account, const TProductItem& product,
-                           int amount) {
+double TDealerBook::Margin(const TAccount& account, const TProductItem& product, int amount) {
   int leverage = std::max(account.Customer.Leverage, 1);
   return Money(static_cast<double>(amount) / leverage * product.MRate);
 }
@@ -551,8 +560,12 @@ std::string ListBytes(List& list) {
 }
 }  // namespace
 
-std::string TDealerBook::ParamsPayload() { return ListBytes(params_); }
-std::string TDealerBook::ProductsPayload() { return ListBytes(products_); }
+std::string TDealerBook::ParamsPayload() {
+  return ListBytes(params_);
+}
+std::string TDealerBook::ProductsPayload() {
+  return ListBytes(products_);
+}
 
 bool TDealerBook::CompanyPayload(std::string_view compId, std::string& payload) {
   for (int i = 0; i < companies_.Count(); ++i)
@@ -671,7 +684,8 @@ int32_t TDealerBook::CheckNewBill(TAccount& account, const TCustBillItem& reques
   if (product->Bid <= 0 || product->Ask <= 0) return result::StopTrading;
   unitSize = static_cast<int>(c.UnitSize / 100000.0 * product->DAmount);
   if (request.Qty <= 0 || unitSize <= 0) return result::BadQuantity;
-  if (static_cast<double>(request.Qty) * unitSize > kMaxLotsPerOrder * static_cast<double>(product->DAmount))
+  if (static_cast<double>(request.Qty) * unitSize >
+      kMaxLotsPerOrder * static_cast<double>(product->DAmount))
     return result::OverLimit;
   if (request.Amount != 0 && request.Amount != request.Qty * unitSize) return result::BadQuantity;
   return 0;
@@ -733,15 +747,15 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
 
   if (stype == "MO") {
     if (product->bCanOpen != 1) return Refusal(result::StopTrading);
-    if (bill.Stop > 0 && (bound = NewOrderStopLimitBound(*product, sell, true, atLeast),
-                          outside(bill.Stop)))
+    if (bill.Stop > 0 &&
+        (bound = NewOrderStopLimitBound(*product, sell, true, atLeast), outside(bill.Stop)))
       return Refusal(result::BadOrder);
-    if (bill.Limit > 0 && (bound = NewOrderStopLimitBound(*product, sell, false, atLeast),
-                           outside(bill.Limit)))
+    if (bill.Limit > 0 &&
+        (bound = NewOrderStopLimitBound(*product, sell, false, atLeast), outside(bill.Limit)))
       return Refusal(result::BadOrder);
     Recalc(account);
-    double need = Margin(account, *product, bill.Amount) -
-                  Commission(account, *product, bill.Amount, false);
+    double need =
+        Margin(account, *product, bill.Amount) - Commission(account, *product, bill.Amount, false);
     if (account.Customer.usblMrg - need < 0) return Refusal(result::NoMargin);
     TChange change(*this);
     bill.stype = "MO";
@@ -1004,8 +1018,9 @@ void TDealerBook::ApplyTick(const TTickRecord& tick) {
   // Cross products are valued through this one: refresh their rates too.
   for (int i = 0; i < products_.Count(); ++i) {
     TProductItem& p = *products_.Items(i);
-    if (p.itype == 3 && (SameText(p.RefSymbol, product->Symbol) ||
-                         SameText(p.CurrRefSymbol, product->Symbol)) && p.Bid > 0) {
+    if (p.itype == 3 &&
+        (SameText(p.RefSymbol, product->Symbol) || SameText(p.CurrRefSymbol, product->Symbol)) &&
+        p.Bid > 0) {
       TTickRecord again;
       again.Symbol = p.Symbol;
       again.Bid = p.Bid;
@@ -1029,8 +1044,8 @@ void TDealerBook::RunTriggers(const TProductItem& product) {
       const double market = buy ? product.Ask : product.Bid;
       o.ClosePrice = market;
       const bool stopEntry = o.stype == "ES";
-      const bool reached = buy == stopEntry ? AtLeast(market, o.OpenPrice, unit)
-                                            : AtMost(market, o.OpenPrice, unit);
+      const bool reached =
+          buy == stopEntry ? AtLeast(market, o.OpenPrice, unit) : AtMost(market, o.OpenPrice, unit);
       if (reached) fills.push_back(o.BillId);
     }
     bool marked = false;
@@ -1041,10 +1056,10 @@ void TDealerBook::RunTriggers(const TProductItem& product) {
       account.Positions.RecalcBill(p);
       const bool buy = p.itype == 1;
       const double close = buy ? product.Bid : product.Ask;
-      const bool stopHit = p.Stop > 0 && (buy ? AtMost(close, p.Stop, unit)
-                                               : AtLeast(close, p.Stop, unit));
-      const bool limitHit = p.Limit > 0 && (buy ? AtLeast(close, p.Limit, unit)
-                                                 : AtMost(close, p.Limit, unit));
+      const bool stopHit =
+          p.Stop > 0 && (buy ? AtMost(close, p.Stop, unit) : AtLeast(close, p.Stop, unit));
+      const bool limitHit =
+          p.Limit > 0 && (buy ? AtLeast(close, p.Limit, unit) : AtMost(close, p.Limit, unit));
       if (stopHit || limitHit) stops.push_back((stopHit ? "S" : "L") + p.BillId);
     }
     if (fills.empty() && stops.empty() && !marked) continue;

@@ -155,29 +155,28 @@ class TDealerBook {
   TAccount& AddAccount(std::unique_ptr<TAccount> account);
   void InitCustomer(TCustomerItem& c, const std::string& custId, int itype,
                     const std::string& name);
-  TCustBillItem* SeedBill(TChange& change, TAccount& account, const std::string& symbol,
-                          int side, int qty, double offsetPips, const char* pendingType);
+  TCustBillItem* SeedBill(TChange& change, TAccount& account, const std::string& symbol, int side,
+                          int qty, double offsetPips, const char* pendingType);
 
   bool IsTradable(const TAccount& account, const TProductItem& product);
-  double Commission(const TAccount& account, const TProductItem& product, int amount,
-                    bool closing);
+  double Commission(const TAccount& account, const TProductItem& product, int amount, bool closing);
   double Margin(const TAccount& account, const TProductItem& product, int amount);
   bool UsePendingMargin();
   void Recalc(TAccount& account);
   void ReloadAccount(const std::string& custId);
 
   // The common checks of a new bill; 0 or a result code.
-  int32_t CheckNewBill(TAccount& account, const TCustBillItem& request,
-                       TProductItem*& product, int& unitSize);
+  int32_t CheckNewBill(TAccount& account, const TCustBillItem& request, TProductItem*& product,
+                       int& unitSize);
   TCustBillItem& OpenPosition(TChange& change, TAccount& account, TCustBillItem& bill,
                               const TProductItem& product);
   // Closes `amount` units of a position at the market; returns the closing ticket.
-  std::string ClosePart(TChange& change, TAccount& account, TCustBillItem& position,
-                        int32_t qty, const TProductItem& product, const std::string& reason);
+  std::string ClosePart(TChange& change, TAccount& account, TCustBillItem& position, int32_t qty,
+                        const TProductItem& product, const std::string& reason);
   void AddFund(TChange& change, TAccount& account, const std::string& type, double amount,
                const TCustBillItem* bill, const std::string& description);
-  void AddTradeLog(TChange& change, TAccount& account, const TCustBillItem& bill,
-                   double price, const std::string& message);
+  void AddTradeLog(TChange& change, TAccount& account, const TCustBillItem& bill, double price,
+                   const std::string& message);
   std::string NewBillId(TChange& change);
   void RunTriggers(const TProductItem& product);
 

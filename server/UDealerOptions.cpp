@@ -47,19 +47,26 @@ bool ParseDealerOptions(const std::vector<std::string>& args, TDealerOptions& op
       return true;
     };
     bool ok = true;
-    if (arg == "--data") options.DataDir = value;
-    else if (arg == "--listen") options.Listen = value;
-    else if (arg == "--trade-port") ok = port(options.TradePort);
-    else if (arg == "--tick-port") ok = port(options.TickPort);
-    else if (arg == "--history-port") ok = port(options.HistoryPort);
-    else if (arg == "--http-port") ok = port(options.HttpPort);
+    if (arg == "--data")
+      options.DataDir = value;
+    else if (arg == "--listen")
+      options.Listen = value;
+    else if (arg == "--trade-port")
+      ok = port(options.TradePort);
+    else if (arg == "--tick-port")
+      ok = port(options.TickPort);
+    else if (arg == "--history-port")
+      ok = port(options.HistoryPort);
+    else if (arg == "--http-port")
+      ok = port(options.HttpPort);
     else if (arg == "--seed") {
       ok = ParseNumber(value, 0, INT64_MAX, n);
       options.Seed = static_cast<uint64_t>(n);
     } else if (arg == "--tick-rate") {
       ok = ParseNumber(value, 1, 1000, n);
       options.TickRate = static_cast<int>(n);
-    } else if (arg == "--ready-file") options.ReadyFile = value;
+    } else if (arg == "--ready-file")
+      options.ReadyFile = value;
     else {
       error = "unknown option: " + arg;
       return false;

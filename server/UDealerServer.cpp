@@ -1,11 +1,11 @@
 #include "server/UDealerServer.h"
 
+#include <malloc.h>
 #include <QDataStream>
 #include <QDir>
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <cstdio>
-#include <malloc.h>
 
 #include "Public/ToolsUtils.h"
 #include "net/protocol/UTickWire.h"
@@ -19,7 +19,9 @@ void TuneDealerMemory() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
-std::string AdminSocketPath(const std::string& dataDir) { return JoinPath({dataDir, "dealer.admin"}); }
+std::string AdminSocketPath(const std::string& dataDir) {
+  return JoinPath({dataDir, "dealer.admin"});
+}
 
 TDealerServer::TDealerServer(const TDealerOptions& options, QObject* parent)
     : QObject(parent), options_(options) {
@@ -27,7 +29,9 @@ TDealerServer::TDealerServer(const TDealerOptions& options, QObject* parent)
   connect(&admin_, &QLocalServer::newConnection, this, &TDealerServer::AcceptAdmin);
 }
 
-TDealerServer::~TDealerServer() { Stop(); }
+TDealerServer::~TDealerServer() {
+  Stop();
+}
 
 bool TDealerServer::Start(std::string& error) {
   if (!QDir().mkpath(QString::fromStdString(options_.DataDir))) {
@@ -177,11 +181,11 @@ std::string TDealerServer::Admin(const std::vector<std::string>& args) {
   if (command == "status") {
     return "ok\nconnections trade=" + std::to_string(trade_->SessionCount()) +
            " tick=" + std::to_string(prices_->ClientCount()) +
-           " history=" + std::to_string(history_->ClientCount()) +
-           "\naccounts " + std::to_string(book_->AccountCount()) +
-           "\nopen-positions " + std::to_string(book_->OpenPositionCount()) +
-           "\npending-orders " + std::to_string(book_->PendingOrderCount()) +
-           "\nprices " + (paused_ ? "paused" : "running") + "\n";
+           " history=" + std::to_string(history_->ClientCount()) + "\naccounts " +
+           std::to_string(book_->AccountCount()) + "\nopen-positions " +
+           std::to_string(book_->OpenPositionCount()) + "\npending-orders " +
+           std::to_string(book_->PendingOrderCount()) + "\nprices " +
+           (paused_ ? "paused" : "running") + "\n";
   }
   if (command == "broadcast" && args.size() >= 3) {
     std::string text = args[2];

@@ -7,8 +7,18 @@
 
 namespace {
 enum Slot {
-  kGetMeta, kSetMeta, kPut, kRemove, kEach, kEachOwner, kBetween, kGet, kCount, kCountOwner,
-  kBetweenLast, kSlotCount
+  kGetMeta,
+  kSetMeta,
+  kPut,
+  kRemove,
+  kEach,
+  kEachOwner,
+  kBetween,
+  kGet,
+  kCount,
+  kCountOwner,
+  kBetweenLast,
+  kSlotCount
 };
 
 void BindText(sqlite3_stmt* s, int i, std::string_view text) {
@@ -43,7 +53,9 @@ bool ReadStoredRecord(std::string_view body, TCollectionItemEx& record) {
          used == body.size();
 }
 
-TDealerStore::~TDealerStore() { Close(); }
+TDealerStore::~TDealerStore() {
+  Close();
+}
 
 void TDealerStore::StartCheckpointer(const std::string& path) {
   stopCheckpointer_ = false;
@@ -116,14 +128,15 @@ bool TDealerStore::Open(const std::string& path, std::string& error) {
   const bool onDisk = path != ":memory:" && !path.empty();
   // Statement journals stay in memory rather than in temporary files.
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
-            Exec("PRAGMA temp_store=MEMORY") &&
-            (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
-            Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
-                 " WITHOUT ROWID") &&
-            Exec("CREATE TABLE IF NOT EXISTS records("
-                 " kind TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE,"
-                 " owner TEXT NOT NULL COLLATE NOCASE, state INTEGER NOT NULL,"
-                 " at REAL NOT NULL, body BLOB NOT NULL, PRIMARY KEY(kind, key)) WITHOUT ROWID") &&
+            Exec("PRAGMA temp_store=MEMORY") && (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
+            Exec(
+                "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
+                " WITHOUT ROWID") &&
+            Exec(
+                "CREATE TABLE IF NOT EXISTS records("
+                " kind TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE,"
+                " owner TEXT NOT NULL COLLATE NOCASE, state INTEGER NOT NULL,"
+                " at REAL NOT NULL, body BLOB NOT NULL, PRIMARY KEY(kind, key)) WITHOUT ROWID") &&
             Exec("CREATE INDEX IF NOT EXISTS records_owner ON records(kind, owner, at)");
   if (!ok) {
     error = lastError_;
@@ -243,12 +256,13 @@ bool StepRows(sqlite3_stmt* s, const TDealerStore::TRowSink& sink) {
 }  // namespace
 
 bool TDealerStore::Each(std::string_view kind, std::string_view owner, const TRowSink& sink) {
-  sqlite3_stmt* s =
-      owner.empty()
-          ? Prepare(kEach, "SELECT key, owner, state, at, body FROM records WHERE kind=? "
-                           "ORDER BY at, key")
-          : Prepare(kEachOwner, "SELECT key, owner, state, at, body FROM records "
-                                "WHERE kind=? AND owner=? ORDER BY at, key");
+  sqlite3_stmt* s = owner.empty()
+                        ? Prepare(kEach,
+                                  "SELECT key, owner, state, at, body FROM records WHERE kind=? "
+                                  "ORDER BY at, key")
+                        : Prepare(kEachOwner,
+                                  "SELECT key, owner, state, at, body FROM records "
+                                  "WHERE kind=? AND owner=? ORDER BY at, key");
   if (!s) return false;
   TReset reset{s};
   BindText(s, 1, kind);
@@ -264,8 +278,9 @@ bool TDealerStore::EachBetween(std::string_view kind, std::string_view owner, do
                     "SELECT * FROM (SELECT key, owner, state, at, body FROM records "
                     "WHERE kind=? AND owner=? AND at BETWEEN ? AND ? ORDER BY at DESC, key DESC "
                     "LIMIT ?) ORDER BY at, key")
-          : Prepare(kBetween, "SELECT key, owner, state, at, body FROM records "
-                              "WHERE kind=? AND owner=? AND at BETWEEN ? AND ? ORDER BY at, key");
+          : Prepare(kBetween,
+                    "SELECT key, owner, state, at, body FROM records "
+                    "WHERE kind=? AND owner=? AND at BETWEEN ? AND ? ORDER BY at, key");
   if (!s) return false;
   TReset reset{s};
   BindText(s, 1, kind);

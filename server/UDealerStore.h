@@ -5,11 +5,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -72,8 +72,8 @@ class TDealerStore {
   // Inserts or replaces a row; `record` is written in the object format.
   bool Put(std::string_view kind, std::string_view key, std::string_view owner, int64_t state,
            double at, const TCollectionItemEx& record);
-  bool PutBytes(std::string_view kind, std::string_view key, std::string_view owner,
-                int64_t state, double at, std::string_view body);
+  bool PutBytes(std::string_view kind, std::string_view key, std::string_view owner, int64_t state,
+                double at, std::string_view body);
   bool Remove(std::string_view kind, std::string_view key);
 
   using TRowSink = std::function<void(const TStoredRow&)>;
@@ -81,8 +81,8 @@ class TDealerStore {
   bool Each(std::string_view kind, std::string_view owner, const TRowSink& sink);
   // Rows of an owner with from <= at <= to, in time order; the last `limit`
   // rows when limit > 0.
-  bool EachBetween(std::string_view kind, std::string_view owner, double from, double to,
-                   int limit, const TRowSink& sink);
+  bool EachBetween(std::string_view kind, std::string_view owner, double from, double to, int limit,
+                   const TRowSink& sink);
   // Reads a row's body into `record`; false when absent or malformed.
   bool Get(std::string_view kind, std::string_view key, TCollectionItemEx& record);
   int64_t Count(std::string_view kind, std::string_view owner = {});

@@ -75,9 +75,8 @@ void TFramedPeer::Malformed(const std::string& why) {
 
 bool TFramedPeer::Admit() {
   qint64 now = QDateTime::currentMSecsSinceEpoch();
-  tokens_ = std::min(limits_.Burst,
-                     tokens_ + static_cast<double>(now - lastRefill_) / 1000.0 *
-                                   limits_.MessagesPerSecond);
+  tokens_ = std::min(limits_.Burst, tokens_ + static_cast<double>(now - lastRefill_) / 1000.0 *
+                                                  limits_.MessagesPerSecond);
   lastRefill_ = now;
   if (tokens_ < 1) return false;
   tokens_ -= 1;
@@ -101,8 +100,7 @@ void TFramedPeer::ReadAvailable() {
         return;
       }
       // The stated length decides the inflated size: refuse it before inflating.
-      if (frame.size() >= 4 &&
-          wire::Get<uint32_t>(wire::Bytes(frame)) > limits_.MaxBody) {
+      if (frame.size() >= 4 && wire::Get<uint32_t>(wire::Bytes(frame)) > limits_.MaxBody) {
         Malformed("stated body length above the limit");
         continue;
       }
@@ -116,7 +114,9 @@ void TFramedPeer::ReadAvailable() {
   }
 }
 
-bool TFramedPeer::Send(std::string_view body) { return SendFramed(EncodeFrame(body, true)); }
+bool TFramedPeer::Send(std::string_view body) {
+  return SendFramed(EncodeFrame(body, true));
+}
 
 bool TFramedPeer::SendFramed(const std::string& frame) {
   if (!IsOpen()) return false;

@@ -40,9 +40,8 @@ class TFramedPeer : public QObject {
   bool SendFramed(const std::string& frame);
   // Counts a malformed message; drops the peer past the limit.
   void Malformed(const std::string& why);
-  void Close();      // after the pending output is written
-  void Abort();      // at once
-  QString PeerText() const { return peer_; }
+  void Close();  // after the pending output is written
+  void Abort();  // at once
   qint64 PendingOutput() const { return socket_ ? socket_->bytesToWrite() : 0; }
   bool IsOpen() const;
 

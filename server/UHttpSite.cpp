@@ -10,17 +10,19 @@
 #include "server/UProductSpecs.h"
 
 namespace {
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 
 std::string Page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + EscapeMarkup(title) +
          "</title><style>body{font-family:sans-serif;margin:2em}label{display:block;margin:.4em 0}"
-         "input{width:18em}</style></head><body><h2>" + EscapeMarkup(title) + "</h2>" + body +
-         "</body></html>";
+         "input{width:18em}</style></head><body><h2>" +
+         EscapeMarkup(title) + "</h2>" + body + "</body></html>";
 }
 
-std::string Field(const char* label, const char* name, int maxLength, const std::string& value = {}) {
+std::string Field(const char* label, const char* name, int maxLength,
+                  const std::string& value = {}) {
   return std::string("<label>") + label + " <input name=\"" + name + "\" maxlength=\"" +
          std::to_string(maxLength) + "\" value=\"" + EscapeMarkup(value) + "\"></label>";
 }
@@ -39,12 +41,23 @@ std::string EscapeMarkup(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -52,7 +65,9 @@ std::string EscapeMarkup(const std::string& text) {
 
 THttpSite::THttpSite() : server_(std::make_unique<httplib::Server>()) {}
 
-THttpSite::~THttpSite() { Stop(); }
+THttpSite::~THttpSite() {
+  Stop();
+}
 
 void THttpSite::SetQuotes(const std::vector<TTickRecord>& quotes) {
   std::lock_guard lock(quotesMutex_);
@@ -91,13 +106,13 @@ std::string THttpSite::Feed(bool chinese) {
     std::string title, text;
     if (chinese) {
       title = (minutesAgo == 0 ? "DJ " : "") + spec->Name + " 报 " + price + "，较基准 " + move;
-      text = "<p>" + spec->Name + "（" + spec->Symbol + "）最新报价 " + price + "，日内最高 " + high +
-             "，最低 " + low + "。</p>";
+      text = "<p>" + spec->Name + "（" + spec->Symbol + "）最新报价 " + price + "，日内最高 " +
+             high + "，最低 " + low + "。</p>";
     } else {
       title = (minutesAgo == 0 ? "DJ " : "") + spec->Symbol + " trades at " + price + ", " + move +
               " on the reference";
-      text = "<p>" + spec->Symbol + " last " + price + ", day high " + high + ", low " + low +
-             ".</p>";
+      text =
+          "<p>" + spec->Symbol + " last " + price + ", day high " + high + ", low " + low + ".</p>";
     }
     double at = now - minutesAgo / 1440.0;
     items += "<item><title>" + EscapeMarkup(title) + "</title><link>http://127.0.0.1/news/" +
@@ -118,12 +133,14 @@ void THttpSite::Routes() {
   s.set_payload_max_length(64 * 1024);
   s.set_read_timeout(10, 0);
   s.set_write_timeout(10, 0);
-  s.Get(R"(.*/CHS/news/content/xml/rss\.xml)", [this](const httplib::Request&, httplib::Response& r) {
-    r.set_content(Feed(true), "application/rss+xml; charset=utf-8");
-  });
-  s.Get(R"(.*/EN/news/content/xml/rss\.xml)", [this](const httplib::Request&, httplib::Response& r) {
-    r.set_content(Feed(false), "application/rss+xml; charset=utf-8");
-  });
+  s.Get(R"(.*/CHS/news/content/xml/rss\.xml)",
+        [this](const httplib::Request&, httplib::Response& r) {
+          r.set_content(Feed(true), "application/rss+xml; charset=utf-8");
+        });
+  s.Get(R"(.*/EN/news/content/xml/rss\.xml)",
+        [this](const httplib::Request&, httplib::Response& r) {
+          r.set_content(Feed(false), "application/rss+xml; charset=utf-8");
+        });
 
   s.Get(R"(.*SendData\.asp)", [](const httplib::Request& q, httplib::Response& r) {
     std::string custId = q.get_param_value("CustId");
@@ -139,8 +156,7 @@ void THttpSite::Routes() {
     std::string kind = q.get_param_value("Kind") == "WH" ? "WH" : "DP";
     double amount = 0;
     std::string error;
-    if (!TryStrToFloat(Trim(q.get_param_value("Amount")), amount) || !(amount > 0) ||
-        amount > 1e9)
+    if (!TryStrToFloat(Trim(q.get_param_value("Amount")), amount) || !(amount > 0) || amount > 1e9)
       error = "金额无效";
     else if (!RequestTransfer || !OnMain([&] { error = RequestTransfer(custId, kind, amount); }))
       error = "服务暂不可用";
@@ -151,39 +167,39 @@ void THttpSite::Routes() {
   });
 
   s.Get(R"(/register|/Register\.asp)", [](const httplib::Request&, httplib::Response& r) {
-    std::string body = "<p>请填写下列所有字段以开设账户</p><form method=\"post\">" +
-                       Field("名称:", "Name", 15) + Field("身份证号:", "IdCard", 18) +
-                       Field("地区:", "Area", 20) + Field("电话:", "Tel", 20) +
-                       Field("手机：", "Mobile", 20) + Field("E-mail:", "Email", 30) +
-                       Field("地址:", "Address", 100) +
-                       "<button type=\"submit\">提交</button></form>";
+    std::string body =
+        "<p>请填写下列所有字段以开设账户</p><form method=\"post\">" + Field("名称:", "Name", 15) +
+        Field("身份证号:", "IdCard", 18) + Field("地区:", "Area", 20) + Field("电话:", "Tel", 20) +
+        Field("手机：", "Mobile", 20) + Field("E-mail:", "Email", 30) +
+        Field("地址:", "Address", 100) + "<button type=\"submit\">提交</button></form>";
     r.set_content(Page("注册模拟帐号", body), "text/html; charset=utf-8");
   });
   s.Post(R"(/register|/Register\.asp)", [this](const httplib::Request& q, httplib::Response& r) {
-    THttpRegistration reg{q.get_param_value("Name"),  q.get_param_value("IdCard"),
-                          q.get_param_value("Area"),  q.get_param_value("Tel"),
+    THttpRegistration reg{q.get_param_value("Name"),   q.get_param_value("IdCard"),
+                          q.get_param_value("Area"),   q.get_param_value("Tel"),
                           q.get_param_value("Mobile"), q.get_param_value("Email"),
                           q.get_param_value("Address")};
     int err = -1;
     std::string custId;
     if (Register) OnMain([&] { err = Register(reg, custId); });
     if (err == 0) {
-      r.set_content(Page("注册模拟帐号", "<p>注册账户成功, 登录名: <b id=\"CustId\">" +
-                                             EscapeMarkup(custId) + "</b>  密码: <b>" +
-                                             EscapeMarkup(custId) + "</b></p>"),
-                    "text/html; charset=utf-8");
+      r.set_content(
+          Page("注册模拟帐号", "<p>注册账户成功, 登录名: <b id=\"CustId\">" + EscapeMarkup(custId) +
+                                   "</b>  密码: <b>" + EscapeMarkup(custId) + "</b></p>"),
+          "text/html; charset=utf-8");
     } else {
       r.status = 400;
-      r.set_content(Page("注册模拟帐号", "<p>注册账户失败,请稍后再试. (" +
-                                             std::to_string(err) + ")</p>"),
-                    "text/html; charset=utf-8");
+      r.set_content(
+          Page("注册模拟帐号", "<p>注册账户失败,请稍后再试. (" + std::to_string(err) + ")</p>"),
+          "text/html; charset=utf-8");
     }
   });
 }
 
 bool THttpSite::Start(const std::string& host, int port, std::string& error) {
   Routes();
-  port_ = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+  port_ =
+      port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
   if (port_ <= 0) {
     error = "http port: cannot listen on " + host + ":" + std::to_string(port);
     return false;

@@ -11,7 +11,9 @@ constexpr int kPeriods[] = {1, 5, 10, 15, 30, 60, 120, 240, 1440, 10080, 43200};
 // Live minutes beyond this are dropped from the front (about half a year).
 constexpr size_t kMaxMinutes = 180u * 1440u;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // Days since 1970-01-01 of the first day of the month holding `days`.
 int64_t MonthStartDays(int64_t days) {

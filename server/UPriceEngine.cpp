@@ -5,7 +5,9 @@
 
 #include "Public/ToolsUtils.h"
 
-double RoundPrice(const TProductSpec& spec, double price) { return RoundTo(price, -spec.Digit); }
+double RoundPrice(const TProductSpec& spec, double price) {
+  return RoundTo(price, -spec.Digit);
+}
 
 TPriceEngine::TPriceEngine(uint64_t seed, double stepSeconds)
     : random_(seed), stepFraction_(std::sqrt(stepSeconds / 86400.0)) {

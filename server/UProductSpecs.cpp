@@ -29,18 +29,27 @@ std::vector<TProductSpec> MakeSpecs() {
   std::vector<TProductSpec> v;
   // Metals: quoted in dollars per ounce, base valued at its own mid (kind 4).
   v.push_back(Spec("XAUUSD", "伦敦金", 4, "XAU", "USD", 2, 0.01, 100, 2035.50, 50, 0.010, 300, 10));
-  v.push_back(Spec("XAGUSD", "伦敦银", 4, "XAG", "USD", 3, 0.001, 5000, 23.150, 40, 0.015, 200, 10));
-  v.push_back(Spec("XPTUSD", "伦敦铂金", 4, "XPT", "USD", 2, 0.01, 100, 905.40, 300, 0.014, 500, 15));
+  v.push_back(
+      Spec("XAGUSD", "伦敦银", 4, "XAG", "USD", 3, 0.001, 5000, 23.150, 40, 0.015, 200, 10));
+  v.push_back(
+      Spec("XPTUSD", "伦敦铂金", 4, "XPT", "USD", 2, 0.01, 100, 905.40, 300, 0.014, 500, 15));
   // Dollar-quoted currencies (kind 1).
-  v.push_back(Spec("EURUSD", "欧元/美元", 1, "EUR", "USD", 4, 0.0001, 100000, 1.0850, 2, 0.005, 10, 5));
-  v.push_back(Spec("GBPUSD", "英镑/美元", 1, "GBP", "USD", 4, 0.0001, 100000, 1.2650, 3, 0.006, 10, 5));
-  v.push_back(Spec("AUDUSD", "澳元/美元", 1, "AUD", "USD", 4, 0.0001, 100000, 0.6550, 3, 0.006, 10, 5));
+  v.push_back(
+      Spec("EURUSD", "欧元/美元", 1, "EUR", "USD", 4, 0.0001, 100000, 1.0850, 2, 0.005, 10, 5));
+  v.push_back(
+      Spec("GBPUSD", "英镑/美元", 1, "GBP", "USD", 4, 0.0001, 100000, 1.2650, 3, 0.006, 10, 5));
+  v.push_back(
+      Spec("AUDUSD", "澳元/美元", 1, "AUD", "USD", 4, 0.0001, 100000, 0.6550, 3, 0.006, 10, 5));
   v.push_back(Spec("USDX", "美元指数", 1, "USD", "USD", 2, 0.01, 1000, 103.50, 5, 0.004, 20, 5));
   // Dollar-based currencies (kind 2).
-  v.push_back(Spec("USDJPY", "美元/日元", 2, "USD", "JPY", 2, 0.01, 100000, 148.20, 3, 0.006, 10, 5));
-  v.push_back(Spec("USDCHF", "美元/瑞郎", 2, "USD", "CHF", 4, 0.0001, 100000, 0.8850, 3, 0.005, 10, 5));
-  v.push_back(Spec("USDCAD", "美元/加元", 2, "USD", "CAD", 4, 0.0001, 100000, 1.3550, 3, 0.005, 10, 5));
-  v.push_back(Spec("USDCNY", "美元/人民币", 2, "USD", "CNY", 4, 0.0001, 100000, 7.1850, 20, 0.002, 50, 5));
+  v.push_back(
+      Spec("USDJPY", "美元/日元", 2, "USD", "JPY", 2, 0.01, 100000, 148.20, 3, 0.006, 10, 5));
+  v.push_back(
+      Spec("USDCHF", "美元/瑞郎", 2, "USD", "CHF", 4, 0.0001, 100000, 0.8850, 3, 0.005, 10, 5));
+  v.push_back(
+      Spec("USDCAD", "美元/加元", 2, "USD", "CAD", 4, 0.0001, 100000, 1.3550, 3, 0.005, 10, 5));
+  v.push_back(
+      Spec("USDCNY", "美元/人民币", 2, "USD", "CNY", 4, 0.0001, 100000, 7.1850, 20, 0.002, 50, 5));
   // A cross (kind 3): the yen valued through USDJPY, the euro through EURUSD.
   TProductSpec eurjpy =
       Spec("EURJPY", "欧元/日元", 3, "EUR", "JPY", 2, 0.01, 100000, 160.80, 4, 0.007, 15, 5);

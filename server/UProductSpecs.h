@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TProductSpec {
-  std::string Symbol;  // at most 8 characters (a tick's symbol field)
+  std::string Symbol;   // at most 8 characters (a tick's symbol field)
   std::string DSymbol;  // the data symbol of the history endpoint
   std::string Name;
   int IType = 1;  // conversion kind 1..4

@@ -76,7 +76,9 @@ void TPriceServer::Publish(const std::vector<TTickRecord>& ticks) {
   for (TFramedPeer* p : copy) p->SendFramed(frame);
 }
 
-void TPriceServer::DropAll() { AbortAll(peers_); }
+void TPriceServer::DropAll() {
+  AbortAll(peers_);
+}
 
 qint64 TPriceServer::PendingOutput() const {
   qint64 n = 0;
@@ -116,4 +118,6 @@ void THistoryServer::Answer(TFramedPeer* peer, std::string_view body) {
   peer->Send(EncodeHistoryReply(request, bars));
 }
 
-void THistoryServer::DropAll() { AbortAll(peers_); }
+void THistoryServer::DropAll() {
+  AbortAll(peers_);
+}

@@ -106,10 +106,14 @@ void TTradeDispatcher::Handle(TTradeSessionBase& session, std::string_view body)
   TAccount* account = session.Account;
   if (!account) {
     LogFmt("trade: code %u before log-in from %s", e.Code, session.PeerAddress.c_str());
-    if (e.Code == kNewOrder) push(code::MarketResult, TradeRefusal(result::OperationRefused));
-    else if (e.Code == kClose) push(code::CloseResult, TradeRefusal(result::OperationRefused));
-    else if (e.Code == kCloseAll) push(code::CloseAllResult, TradeRefusal(result::OperationRefused));
-    else if (tag != 0) refuse(result::OperationRefused);
+    if (e.Code == kNewOrder)
+      push(code::MarketResult, TradeRefusal(result::OperationRefused));
+    else if (e.Code == kClose)
+      push(code::CloseResult, TradeRefusal(result::OperationRefused));
+    else if (e.Code == kCloseAll)
+      push(code::CloseAllResult, TradeRefusal(result::OperationRefused));
+    else if (tag != 0)
+      refuse(result::OperationRefused);
     return;
   }
   const std::string& me = account->Customer.CustId;
@@ -134,7 +138,8 @@ void TTradeDispatcher::Handle(TTradeSessionBase& session, std::string_view body)
       std::string record;
       const std::string compId = Trim(payload);
       const bool allowed = SameText(compId, "root") || SameText(compId, account->Customer.CompId);
-      if (!allowed || !book_.CompanyPayload(compId, record)) return refuse(result::OperationRefused);
+      if (!allowed || !book_.CompanyPayload(compId, record))
+        return refuse(result::OperationRefused);
       reply(kLoadCompany, record);
       return;
     }
@@ -152,8 +157,10 @@ void TTradeDispatcher::Handle(TTradeSessionBase& session, std::string_view body)
       TCustBill_Query q;
       if (!ReadRecordPayload(payload, q)) return malformed("bill query");
       if (!own(q.CustId)) return notOwn("bill query");
-      if (e.Code == kLoadBills) reply(kLoadBills, book_.BillsPayload(*account, q.BillState));
-      else reply(kLoadHistory, book_.HistoryPayload(*account, q.dtStart, q.dtEnd, kHistoryLimit));
+      if (e.Code == kLoadBills)
+        reply(kLoadBills, book_.BillsPayload(*account, q.BillState));
+      else
+        reply(kLoadHistory, book_.HistoryPayload(*account, q.dtStart, q.dtEnd, kHistoryLimit));
       return;
     }
     case kLoadFunds:
@@ -175,8 +182,10 @@ void TTradeDispatcher::Handle(TTradeSessionBase& session, std::string_view body)
       }
       if (!own(change.CustId)) return notOwn("password change");
       const int32_t err = book_.ChangePassword(*account, change.NewPassword);
-      if (err) refuse(err);
-      else reply(code::Success, {});
+      if (err)
+        refuse(err);
+      else
+        reply(code::Success, {});
       return;
     }
     case kCancel:

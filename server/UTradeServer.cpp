@@ -129,4 +129,3 @@ void TTradeServer::DropAll() {
   for (auto& [peer, session] : sessions_) peers.push_back(peer);
   for (TFramedPeer* peer : peers) peer->Abort();
 }
-

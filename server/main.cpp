@@ -1,11 +1,11 @@
 // corvanta-dealer: the dealer server, or its administration client.
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 #include "server/UDealerOptions.h"
 #include "server/UDealerServer.h"

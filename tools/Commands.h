@@ -10,5 +10,6 @@ int RecordCommand(const Args& args);
 int LngCommand(const Args& args);
 int DstCommand(const Args& args);
 int SessionCommand(const Args& args);
+int FormulaCommand(const Args& args);
 // Registers the record classes of every layer with the record registry.
 void RegisterAllRecords();

@@ -11,12 +11,14 @@
 #include "Public/ToolsUtils.h"
 #include "Public/URecordRegistry.h"
 #include "Public/USerializer.h"
+#include "chart/formula/UIndicators.h"
 #include "model/UModelRecord.h"
 
 void RegisterAllRecords() {
   // Each layer adds its RegisterXxxRecords() call here as it lands.
   RegisterPublicRecords();
   RegisterModelRecords();
+  RegisterFormulaRecords();
 }
 
 namespace {

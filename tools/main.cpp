@@ -22,7 +22,10 @@ void Usage() {
       "  session --host H --trade-port P --tick-port P --history-port P --user U\n"
       "          --password P [--type 0|1] [--seconds N] [--buy|--sell SYMBOL LOTS]\n"
       "          [--report statement|activity --from DATE --to DATE --out FILE]\n"
-      "                                      a headless session against a dealer\n",
+      "                                      a headless session against a dealer\n"
+      "  formula compile (--text T | --file F)              the compiled program\n"
+      "  formula run (--text T | --file F) --bars FILE.csv [--series A,B] [--outputs]\n"
+      "  formula bin dump FILE.bin                          formula text and series\n",
       stderr);
 }
 }  // namespace
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
       {"lng", LngCommand},
       {"dst", DstCommand},
       {"session", SessionCommand},
+      {"formula", FormulaCommand},
   };
   auto it = commands.find(argv[1]);
   if (it == commands.end()) {

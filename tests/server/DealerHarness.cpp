@@ -21,14 +21,28 @@
 
 using namespace std::chrono;
 
-TDealerProcess::~TDealerProcess() { Kill(SIGKILL); }
+TDealerProcess::~TDealerProcess() {
+  Kill(SIGKILL);
+}
 
 bool TDealerProcess::Start(const std::vector<std::string>& extraArgs) {
   const std::string ready = dataDir_ + ".ready";
   ::unlink(ready.c_str());
-  std::vector<std::string> args = {CORVANTA_DEALER_PATH, "--data", dataDir_, "--trade-port", "0",
-                                   "--tick-port", "0", "--history-port", "0", "--http-port", "0",
-                                   "--ready-file", ready, "--seed", "7"};
+  std::vector<std::string> args = {CORVANTA_DEALER_PATH,
+                                   "--data",
+                                   dataDir_,
+                                   "--trade-port",
+                                   "0",
+                                   "--tick-port",
+                                   "0",
+                                   "--history-port",
+                                   "0",
+                                   "--http-port",
+                                   "0",
+                                   "--ready-file",
+                                   ready,
+                                   "--seed",
+                                   "7"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   pid_ = ::fork();
   if (pid_ == 0) {
@@ -106,7 +120,9 @@ bool TFrameClient::SendRaw(std::string_view bytes) {
   return true;
 }
 
-bool TFrameClient::SendBody(std::string_view body) { return SendRaw(EncodeFrame(body, true)); }
+bool TFrameClient::SendBody(std::string_view body) {
+  return SendRaw(EncodeFrame(body, true));
+}
 
 bool TFrameClient::NextBody(std::string& body, milliseconds timeout) {
   auto until = steady_clock::now() + timeout;
@@ -148,8 +164,10 @@ bool TTradeClient::Receive(milliseconds timeout) {
   TEnvelope e;
   if (!DecodeEnvelope(body, e)) return true;
   TMessage m{e.Tag, e.Code, std::string(e.Payload)};
-  if (m.Tag != 0) replies_[m.Tag] = std::move(m);
-  else pushes_.push_back(std::move(m));
+  if (m.Tag != 0)
+    replies_[m.Tag] = std::move(m);
+  else
+    pushes_.push_back(std::move(m));
   return true;
 }
 
@@ -204,5 +222,3 @@ uint16_t TTradeClient::Login(const std::string& custId, const std::string& passw
 int32_t ResultCodeOf(const TMessage& reply) {
   return reply.Payload.size() >= 4 ? wire::Get<int32_t>(wire::Bytes(reply.Payload)) : 0;
 }
-
-std::string TextPayload(const std::string& text) { return text; }

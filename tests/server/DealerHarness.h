@@ -89,4 +89,3 @@ class TTradeClient {
 };
 
 int32_t ResultCodeOf(const TMessage& reply);  // the int32 of a refusal
-std::string TextPayload(const std::string& text);

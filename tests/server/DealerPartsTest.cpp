@@ -24,7 +24,7 @@ TEST(PeriodStart, BoundariesOfEveryKindOfPeriod) {
       {At(2024, 3, 6, 13, 15), 240, At(2024, 3, 6, 12, 0)},
       {At(2024, 3, 6, 15, 59), 240, At(2024, 3, 6, 12, 0)},
       {At(2024, 3, 6, 23, 59), 1440, At(2024, 3, 6)},
-      {At(2024, 3, 9, 23, 0), 10080, At(2024, 3, 3)},   // Saturday: week of Sunday the 3rd
+      {At(2024, 3, 9, 23, 0), 10080, At(2024, 3, 3)},      // Saturday: week of Sunday the 3rd
       {At(2024, 3, 10, 0, 0, 1), 10080, At(2024, 3, 10)},  // Sunday starts a week
       {At(2024, 2, 29, 12), 43200, At(2024, 2, 1)},
       {At(2024, 3, 1), 43200, At(2024, 3, 1)},

@@ -8,13 +8,13 @@
 #include <regex>
 
 #include "Public/ToolsUtils.h"
-#include "server/DealerHarness.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"
 #include "net/protocol/UTickWire.h"
+#include "server/DealerHarness.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -34,7 +34,8 @@ template <class Record>
 bool ReadOne(const std::string& payload, Record& record) {
   size_t used = 0;
   return record.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(),
-                                  used) && used == payload.size();
+                                  used) &&
+         used == payload.size();
 }
 
 std::unique_ptr<TCustBill_Query> BillQuery(const std::string& custId, int state) {
@@ -417,8 +418,8 @@ TEST_F(DealerTest, ModifyCancelCloseAllAndRefresh) {
   TCustBillItem modify;
   modify.Assign(order);
   const double step = order.dUnit;
-  modify.Stop = RoundTo(order.itype == 1 ? order.OpenPrice - 500 * step : order.OpenPrice + 500 * step,
-                        -6);
+  modify.Stop =
+      RoundTo(order.itype == 1 ? order.OpenPrice - 500 * step : order.OpenPrice + 500 * step, -6);
   ASSERT_TRUE(c.Request(5205, Bytes(modify), m));
   ASSERT_EQ(m.Code, 101);
   EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted) << ResultOf(m).Code;
@@ -741,6 +742,14 @@ TEST_F(DealerTest, AdministrationPushesAndKicks) {
   EXPECT_TRUE(c.Frames().WaitClosed());
   dealer.Admin({"nonsense"}, &rc);
   EXPECT_EQ(rc, 1);
+
+  TFrameClient ticks;
+  ASSERT_TRUE(ticks.Connect(dealer.Port("tick")));
+  std::string body;
+  ASSERT_TRUE(ticks.NextBody(body)) << "the current quotes on connect";
+  EXPECT_EQ(dealer.Admin({"drop-connections"}), "ok\n");
+  EXPECT_TRUE(ticks.WaitClosed());
+  EXPECT_NE(dealer.Admin({"status"}).find("prices paused"), std::string::npos);
 }
 
 TEST_F(DealerTest, RegistrationAndPasswordChange) {

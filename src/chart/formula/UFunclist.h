@@ -1,0 +1,42 @@
+#pragma once
+// The function table of one formula engine: names in lower case, in
+// registration order, each with its handler (none for keywords and series
+// names) and the engine that owns it.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TGS;
+class TCall;
+
+// Every built-in has this one signature; it returns success.
+using TFormulaHandler = bool (*)(TCall& call);
+
+struct TFuncEntry {
+  std::string Name;  // lower case
+  std::string Help;  // empty: the editor keeps its own help text
+  TFormulaHandler Handler = nullptr;
+  TGS* Owner = nullptr;
+};
+
+class TFunclist {
+ public:
+  static constexpr int kCapacity = 400;
+  static constexpr int kRegistrationLimit = 396;
+
+  // Appends an entry. Refuses a name already present ("函数表已存在:" + name
+  // in `error`) and, silently, any entry once 396 exist.
+  bool Register(std::string_view name, TFormulaHandler handler, TGS* owner,
+                std::string* error = nullptr);
+  // Without regard to case; null when absent.
+  const TFuncEntry* Find(std::string_view name) const;
+  int Count() const { return static_cast<int>(entries_.size()); }
+  const TFuncEntry& Entry(int index) const { return entries_.at(index); }
+  // The names in registration order, lower case.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::vector<TFuncEntry> entries_;
+  std::unordered_map<std::string, size_t> index_;
+};

@@ -1,0 +1,770 @@
+#include "chart/formula/UGS.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Public/ToolsUtils.h"
+#include "Public/UTextCodec.h"
+#include "chart/formula/UFormulaCompiler.h"
+#include "chart/formula/UFormulaFunctions.h"
+#include "chart/formula/UFormulaText.h"
+
+using namespace formula_text;
+
+static_assert(std::endian::native == std::endian::little, "the raw-data file is little-endian");
+
+namespace {
+
+enum class TDerived : uint8_t { None, DateToDay, Year, Month, Day, Week, Hour, Minute, FromOpen };
+enum class TInstrKind : uint8_t { Skip, Header, Call, Binary, Operand };
+enum class THeader : uint8_t { Name, Title, DrawK, Ignored };
+enum class TBinOp : uint8_t { Add, Sub, Mul, Div, Gt, Ge, Lt, Le, Eq, And, Or, Pow };
+
+TDerived DerivedKind(std::string_view name) {
+  static const std::pair<const char*, TDerived> kNames[] = {
+      {"datetoday", TDerived::DateToDay}, {"year", TDerived::Year},   {"month", TDerived::Month},
+      {"day", TDerived::Day},             {"week", TDerived::Week},   {"hour", TDerived::Hour},
+      {"minute", TDerived::Minute},       {"fromopen", TDerived::FromOpen}};
+  for (const auto& [n, kind] : kNames)
+    if (name == n) return kind;
+  return TDerived::None;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (any month and day
+// values are folded in arithmetically, so nothing here can overflow).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t mp = (m + 9) % 12;
+  const int64_t doy = (153 * mp + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+struct TDateFields {
+  int64_t Year, Month, Day;
+};
+TDateFields SplitDate(double date) {
+  int64_t v = std::clamp<int64_t>(TruncToInt64(date), -99999999999, 99999999999);
+  return {v / 10000, (v / 100) % 100, v % 100};
+}
+
+std::string FormatNumber(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+template <class F>
+void Apply2(const TValueRef& a, const TValueRef& b, double* out, int n, F f) {
+  if (a.Series && b.Series) {
+    const double* x = a.Series;
+    const double* y = b.Series;
+    for (int i = 0; i < n; ++i) out[i] = f(x[i], y[i]);
+  } else if (a.Series) {
+    const double* x = a.Series;
+    const double c = b.Constant;
+    for (int i = 0; i < n; ++i) out[i] = f(x[i], c);
+  } else if (b.Series) {
+    const double c = a.Constant;
+    const double* y = b.Series;
+    for (int i = 0; i < n; ++i) out[i] = f(c, y[i]);
+  } else {
+    std::fill(out, out + n, f(a.Constant, b.Constant));
+  }
+}
+
+const std::string kOverflowMessage = "数据长度大于 15000 溢出!";
+
+}  // namespace
+
+// ---- Internal program ------------------------------------------------------
+
+struct TGS::TSymbol {
+  std::string Name;
+  int Index = 0;
+  Tbian Computed;
+  bool Live = false;
+  const Tbian* Raw = nullptr;
+  const Tbian* Alias = nullptr;
+  TDerived Derived = TDerived::None;
+  Tbian DerivedValues;
+  uint64_t DerivedRun = 0;
+  bool Listed = false;  // in the computed-series order
+  bool HasParam = false;
+  bool ParamIsNumber = false;
+  double ParamNumber = 0;
+};
+
+struct TGS::TInstr {
+  TInstrKind Kind = TInstrKind::Skip;
+  THeader Header = THeader::Ignored;
+  std::string HeaderValue;
+  int Target = -1;
+  bool Named = false;
+  bool IsOutput = false;
+  TOutputRecord Output;  // the syline record of an output or an unnamed operand
+  const TFuncEntry* Func = nullptr;
+  std::string FuncName;
+  std::vector<TOperand> Args;
+  TBinOp Op = TBinOp::Add;
+  TOperand Lhs, Rhs;
+  std::string Style;
+};
+
+// ---- Raw series --------------------------------------------------------------
+
+Tbian* TRawSeriesList::Find(std::string_view lowerName) const {
+  for (const auto& s : items_)
+    if (s->Name == lowerName) return s.get();
+  return nullptr;
+}
+
+Tbian* TRawSeriesList::Create(const std::string& lowerName) {
+  items_.push_back(std::make_unique<Tbian>());
+  items_.back()->Name = lowerName;
+  ++version_;
+  return items_.back().get();
+}
+
+void TRawSeriesList::Clear() {
+  items_.clear();
+  ++version_;
+}
+
+// ---- Engine ------------------------------------------------------------------
+
+TGS::TGS(TGS* sharing) {
+  if (sharing) {
+    raw_ = sharing->raw_;
+    ownsRaw_ = false;
+  } else {
+    raw_ = std::make_shared<TRawSeriesList>();
+  }
+  for (const auto& b : Builtins()) funclist_.Register(b.Name, b.Handler, this);
+}
+
+TGS::~TGS() = default;
+
+void TGS::ShowMessage(const std::string& text) {
+  if (OnShowMessage) OnShowMessage(text);
+  else ShowInfo(nullptr, text);
+}
+
+bool TGS::CompileText(std::string_view text) { return CompileSource(text, {}); }
+
+bool TGS::CompileFile(const std::string& path) {
+  std::string bytes;
+  if (!FileExists(path) || !ReadFileBytes(path, bytes)) {
+    ShowMessage("公式文件: " + path + " 不存在!");
+    return false;
+  }
+  return CompileSource(IsValidUtf8(bytes) ? bytes : GbkToUtf8(bytes), path);
+}
+
+bool TGS::CompileSource(std::string_view text, const std::string& path) {
+  if (Trim(text).empty()) {
+    lastError_ = "程序长度不能为空!";
+    ShowMessage(lastError_);
+    return false;
+  }
+  lastError_.clear();
+  TCompileResult r =
+      CompileFormula(text, [this](std::string_view name) { return funclist_.Find(name); });
+  lastError_ += r.Error;
+  if (!r.Shown.empty()) ShowMessage(r.Shown);
+  if (!r.Ok) return false;
+  if (r.Program.empty()) return true;
+  ClearProgram();
+  program_ = std::move(r.Program);
+  sourceText_ = std::string(text);
+  formulaFile_ = path;
+  Translate();
+  Run();
+  return true;
+}
+
+void TGS::ClearProgram() {
+  program_.clear();
+  instrs_.clear();
+  sourceText_.clear();
+  formulaFile_.clear();
+  ResetComputed();
+  symbols_.clear();
+  symbolIndex_.clear();
+  boundVersion_ = 0;
+}
+
+void TGS::ResetComputed() {
+  for (auto& s : symbols_) {
+    s.Live = false;
+    s.Listed = false;
+    s.Computed.Values.clear();
+    s.DerivedValues.Values.clear();
+    s.DerivedRun = 0;
+    s.HasParam = false;
+  }
+  computedOrder_.clear();
+  outputs_.clear();
+  params_.clear();
+  slots_.clear();
+  techName_.clear();
+  techTitle_.clear();
+  drawK_ = TDrawK::Unset;
+}
+
+int TGS::SymbolFor(std::string_view lowerName) {
+  std::string key(lowerName);
+  if (auto it = symbolIndex_.find(key); it != symbolIndex_.end()) return it->second;
+  int index = static_cast<int>(symbols_.size());
+  TSymbol& s = symbols_.emplace_back();
+  s.Name = key;
+  s.Index = index;
+  s.Computed.Name = key;
+  s.DerivedValues.Name = key;
+  s.Derived = DerivedKind(key);
+  symbolIndex_.emplace(std::move(key), index);
+  boundVersion_ = 0;  // bind the newcomer on next use
+  return index;
+}
+
+TOperand TGS::MakeOperand(const std::string& text) {
+  TOperand op;
+  op.Text = text;
+  if (text.empty() || text[0] == '\'') return op;
+  if (ParseNumber(text, op.Literal)) {
+    op.IsLiteral = true;
+    return op;
+  }
+  std::string_view name = text;
+  if (name[0] == '-') {
+    op.Negated = true;
+    name.remove_prefix(1);
+  }
+  if (!name.empty()) op.Symbol = SymbolFor(name);
+  return op;
+}
+
+std::string TGS::NextDefaultColourStyle(const std::string& style) {
+  static const char* const kTurn[] = {"colorwhite", "coloryellow", "colormagenta",
+                                      "colorgreen", "colorgray",   "colorblue"};
+  if (style.find("color") != std::string::npos) return style;
+  std::string out = std::string(kTurn[colourTurn_]) + "," + style;
+  colourTurn_ = (colourTurn_ + 1) % 6;
+  return out;
+}
+
+static TOutputRecord SylineRecord(const std::string& name, const std::string& style) {
+  TOutputRecord r;
+  r.Kind = "syline";
+  r.Args = {name};
+  r.Style = style;
+  r.Text = "syline=" + name + "::" + style;
+  return r;
+}
+
+bool TGS::Translate() {
+  instrs_.clear();
+  instrs_.resize(program_.size());
+  colourTurn_ = 0;
+  for (size_t i = 0; i < program_.size(); ++i) {
+    TInstr& in = instrs_[i];
+    std::string line = Trim(LowerOutsideQuotes(program_[i]));
+    if (line.empty() || line[0] == '#' || line[0] == '*' || line[0] == '{') continue;
+    TAssignment a = FindAssignment(line);
+    std::string target;
+    std::string expr = line;
+    if (a.Pos != npos) {
+      target = Trim(line.substr(0, a.Pos));
+      expr = line.substr(a.Pos + a.Length);
+      in.Named = true;
+      in.IsOutput = a.Length == 1 && line[a.Pos] == ':';
+    }
+    if (size_t st = StyleStart(expr); st != npos) {
+      in.Style = expr.substr(st + 1);
+      expr.erase(st);
+    }
+    expr = Trim(expr);
+    if (in.Named) {
+      static const std::pair<const char*, THeader> kHeaders[] = {
+          {"techname", THeader::Name}, {"techtitle", THeader::Title}, {"drawk", THeader::DrawK},
+          {"techgroup", THeader::Ignored}, {"techwin", THeader::Ignored}};
+      bool header = false;
+      for (const auto& [name, kind] : kHeaders) {
+        if (target == name) {
+          in.Kind = TInstrKind::Header;
+          in.Header = kind;
+          in.HeaderValue = expr;
+          header = true;
+        }
+      }
+      if (header) continue;
+    }
+    const std::string targetName = in.Named ? target : "@tt_" + std::to_string(i);
+    if (in.IsOutput) in.Output = SylineRecord(target, NextDefaultColourStyle(in.Style));
+
+    std::string masked = MaskQuotes(expr);
+    size_t open = masked.find('(');
+    if (open != npos && masked.find(')', open) != npos) {
+      in.Kind = TInstrKind::Call;
+      in.FuncName = Trim(expr.substr(0, open));
+      in.Func = funclist_.Find(in.FuncName);
+      size_t close = masked.rfind(')');
+      std::vector<std::string> args = SplitArguments(expr.substr(open + 1, close - open - 1));
+      if (args.size() > static_cast<size_t>(kMaxCallArguments)) args.resize(kMaxCallArguments);
+      for (auto& arg : args) in.Args.push_back(MakeOperand(Trim(arg)));
+      in.Target = SymbolFor(targetName);
+      continue;
+    }
+
+    // One binary operation: the first operator found in this order decides.
+    static const std::pair<const char*, TBinOp> kOps[] = {
+        {">=", TBinOp::Ge}, {"<=", TBinOp::Le}, {"+", TBinOp::Add}, {"*", TBinOp::Mul},
+        {"/", TBinOp::Div}, {"<", TBinOp::Lt},  {">", TBinOp::Gt},  {"=", TBinOp::Eq},
+        {"|", TBinOp::Or},  {"&", TBinOp::And}, {"^", TBinOp::Pow}, {"-", TBinOp::Sub}};
+    size_t at = npos, width = 0;
+    for (const auto& [text, op] : kOps) {
+      size_t p = masked.find(text);
+      // A '-' that starts an operand is its sign.
+      while (p != npos && op == TBinOp::Sub && (p == 0 || IsOperatorChar(masked[p - 1])))
+        p = masked.find('-', p + 1);
+      if (p == npos) continue;
+      at = p;
+      width = std::strlen(text);
+      if (op == TBinOp::And && p + 1 < masked.size() && masked[p + 1] == '&') width = 2;
+      in.Op = op;
+      break;
+    }
+    if (at != npos) {
+      in.Kind = TInstrKind::Binary;
+      in.Lhs = MakeOperand(Trim(expr.substr(0, at)));
+      in.Rhs = MakeOperand(Trim(expr.substr(at + width)));
+      in.Target = SymbolFor(targetName);
+      continue;
+    }
+    in.Kind = TInstrKind::Operand;
+    in.Lhs = MakeOperand(expr);
+    if (in.Named) in.Target = SymbolFor(target);
+    else in.Output = SylineRecord(expr, NextDefaultColourStyle(in.Style));
+  }
+  return true;
+}
+
+// ---- Data --------------------------------------------------------------------
+
+bool TGS::AddSeriesValues(std::string_view name, const double* values, int count) {
+  if (count < 0 || (count > 0 && !values)) return false;
+  std::string key = ToLower(name);
+  Tbian* s = raw_->Find(key);
+  if (!s) {
+    if (count > kSeriesRoom) {
+      lastError_ = kOverflowMessage;
+      return false;
+    }
+    s = raw_->Create(key);
+    s->Values.assign(values, values + count);
+    return true;
+  }
+  if (count > kMaxSeriesValues - 1 || s->Count() + count > kSeriesRoom) {
+    lastError_ = kOverflowMessage;
+    return false;
+  }
+  s->Values.insert(s->Values.end(), values, values + count);
+  return true;
+}
+
+bool TGS::SetValue(std::string_view name, double value, bool append) {
+  std::string key = ToLower(name);
+  Tbian* s = raw_->Find(key);
+  if (!s) s = raw_->Create(key);
+  const bool grows = append || s->Values.empty();
+  // A full series still takes ticks on its last bar.
+  if (grows && s->Count() >= kMaxSeriesValues) {
+    lastError_ = kOverflowMessage;
+    return false;
+  }
+  if (grows) s->Values.push_back(value);
+  else s->Values.back() = value;
+  return true;
+}
+
+void TGS::ClearData() {
+  if (ownsRaw_) raw_->Clear();
+  ResetComputed();
+}
+
+int TGS::DataLength() const {
+  return raw_->Items().empty() ? 0 : raw_->Items().front()->Count();
+}
+
+// ---- Names ---------------------------------------------------------------------
+
+void TGS::BindSymbols() {
+  if (boundVersion_ == raw_->Version()) return;
+  for (auto& s : symbols_) {
+    s.Raw = raw_->Find(s.Name);
+    s.Alias = nullptr;
+    static const std::pair<const char*, const char*> kAliases[] = {
+        {"h", "high"}, {"l", "low"}, {"o", "open"}, {"c", "close"}, {"v", "vol"},
+        {"high", "high"}, {"low", "low"}, {"open", "open"}};
+    for (const auto& [alias, series] : kAliases) {
+      if (s.Name != alias) continue;
+      s.Alias = raw_->Find(series);
+      // Without high, low or open the close stands in.
+      if (!s.Alias && std::strcmp(series, "vol") != 0) s.Alias = raw_->Find("close");
+    }
+  }
+  boundVersion_ = raw_->Version();
+}
+
+const Tbian* TGS::SymbolSeries(TSymbol& s) {
+  if (s.Raw) return s.Raw;
+  if (s.Live) return &s.Computed;
+  if (s.Alias) return s.Alias;
+  if (s.Derived != TDerived::None) return DerivedSeries(s);
+  return nullptr;
+}
+
+const Tbian* TGS::DerivedSeries(TSymbol& s) {
+  if (s.DerivedRun == runCount_ && runCount_ != 0) return &s.DerivedValues;
+  const bool fromTime =
+      s.Derived == TDerived::Hour || s.Derived == TDerived::Minute || s.Derived == TDerived::FromOpen;
+  int src = SymbolFor(fromTime ? "time" : "date");
+  BindSymbols();
+  TSymbol& source = symbols_[src];
+  const Tbian* from = source.Raw ? source.Raw : source.Live ? &source.Computed : nullptr;
+  if (!from) return nullptr;
+  auto& out = s.DerivedValues.Values;
+  out.resize(from->Values.size());
+  const int64_t base = DaysFromCivil(1990, 12, 19);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double v = from->Values[i];
+    if (fromTime) {
+      int64_t t = std::clamp<int64_t>(TruncToInt64(v), -999999999, 999999999);
+      int64_t hour = t / 100, minute = t % 100;
+      out[i] = static_cast<double>(s.Derived == TDerived::Hour     ? hour
+                                   : s.Derived == TDerived::Minute ? minute
+                                                                   : hour * 60 + minute - 570);
+      continue;
+    }
+    TDateFields d = SplitDate(v);
+    int64_t days = DaysFromCivil(d.Year, d.Month, d.Day);
+    switch (s.Derived) {
+      case TDerived::DateToDay: out[i] = static_cast<double>(days - base); break;
+      case TDerived::Year: out[i] = static_cast<double>(d.Year); break;
+      case TDerived::Month: out[i] = static_cast<double>(d.Month); break;
+      case TDerived::Day: out[i] = static_cast<double>(d.Day); break;
+      default: {
+        int64_t w = (days + 4) % 7;  // 1970-01-01 was a Thursday
+        out[i] = static_cast<double>((w < 0 ? w + 7 : w) + 1);
+      }
+    }
+  }
+  s.DerivedRun = runCount_;
+  if (!s.Listed) {
+    s.Listed = true;
+    computedOrder_.push_back(s.Index);
+  }
+  return &s.DerivedValues;
+}
+
+void TGS::MarkLive(TSymbol& s) {
+  s.Live = true;
+  if (!s.Listed) {
+    s.Listed = true;
+    computedOrder_.push_back(s.Index);
+  }
+}
+
+double* TGS::Scratch() {
+  if (scratchUsed_ == scratch_.size()) scratch_.emplace_back();
+  auto& buf = scratch_[scratchUsed_++];
+  if (buf.size() < static_cast<size_t>(length_)) buf.resize(length_);
+  return buf.data();
+}
+
+const double* TGS::OperandSeries(const TOperand& op) {
+  if (op.Symbol < 0) return nullptr;
+  const Tbian* s = SymbolSeries(symbols_[op.Symbol]);
+  if (!s) return nullptr;
+  const double* p = s->Values.data();
+  if (s->Count() < length_) {  // a shorter series reads as 0 past its end
+    double* buf = Scratch();
+    std::copy(p, p + s->Count(), buf);
+    std::fill(buf + s->Count(), buf + length_, 0.0);
+    p = buf;
+  }
+  if (op.Negated) {
+    double* buf = Scratch();
+    for (int i = 0; i < length_; ++i) buf[i] = -p[i];
+    p = buf;
+  }
+  return p;
+}
+
+bool TGS::OperandNumber(const TOperand& op, double& value) {
+  if (op.IsLiteral) {
+    value = op.Literal;
+    return true;
+  }
+  if (op.Symbol < 0) return false;
+  TSymbol& s = symbols_[op.Symbol];
+  if (const Tbian* series = SymbolSeries(s)) {
+    value = series->Values.empty() ? 0 : series->Values.front();
+  } else if (s.HasParam && s.ParamIsNumber) {
+    value = s.ParamNumber;
+  } else {
+    return false;
+  }
+  if (op.Negated) value = -value;
+  return true;
+}
+
+bool TGS::OperandValue(const TOperand& op, TValueRef& value) {
+  value.Series = OperandSeries(op);
+  return value.Series || OperandNumber(op, value.Constant);
+}
+
+const Tbian* TGS::FindSeries(std::string_view name) {
+  std::string key = ToLower(name);
+  if (const Tbian* s = raw_->Find(key)) return s;
+  int index = SymbolFor(key);
+  BindSymbols();
+  return SymbolSeries(symbols_[index]);
+}
+
+bool TGS::NumberOf(std::string_view text, double& value) {
+  std::string t = ToLower(Trim(text));
+  if (ParseNumber(t, value)) return true;
+  if (t.empty() || t[0] == '\'') return false;
+  BindSymbols();
+  TOperand op = MakeOperand(t);
+  BindSymbols();
+  return OperandNumber(op, value);
+}
+
+void TGS::SetParam(int symbol, const std::string& value) {
+  TSymbol& s = symbols_[symbol];
+  params_.push_back(s.Name + "=" + value);
+  s.HasParam = true;
+  s.ParamIsNumber = ParseNumber(value, s.ParamNumber);
+}
+
+std::string TGS::ParamValue(std::string_view name) const {
+  std::string key = ToLower(name) + "=";
+  for (auto it = params_.rbegin(); it != params_.rend(); ++it)
+    if (it->compare(0, key.size(), key) == 0) return it->substr(key.size());
+  return {};
+}
+
+std::vector<const Tbian*> TGS::ComputedSeries() const {
+  std::vector<const Tbian*> list;
+  for (int index : computedOrder_) {
+    const TSymbol& s = symbols_[index];
+    list.push_back(s.Live ? &s.Computed : &s.DerivedValues);
+  }
+  return list;
+}
+
+// ---- Run -------------------------------------------------------------------------
+
+int TGS::Run() {
+  if (instrs_.empty() || DataLength() == 0) return -1;
+  length_ = DataLength();
+  ++runCount_;
+  outputs_.clear();
+  params_.clear();
+  slots_.clear();
+  for (auto& s : symbols_) s.HasParam = false;
+  BindSymbols();
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    const TInstr& in = instrs_[i];
+    scratchUsed_ = 0;
+    switch (in.Kind) {
+      case TInstrKind::Skip:
+        continue;
+      case TInstrKind::Header:
+        if (in.Header == THeader::Name) techName_ = in.HeaderValue;
+        else if (in.Header == THeader::Title) techTitle_ = in.HeaderValue;
+        else if (in.Header == THeader::DrawK)
+          drawK_ = in.HeaderValue == "true" ? TDrawK::True : TDrawK::False;
+        continue;
+      default:
+        break;
+    }
+    if (in.IsOutput) outputs_.push_back(in.Output);
+    if (in.Kind == TInstrKind::Call) {
+      if (!in.Func || !in.Func->Handler) return static_cast<int>(i);
+      TCall call(*this, i, length_);
+      if (!in.Func->Handler(call)) return static_cast<int>(i);
+      if (call.outUsed_) {
+        TSymbol& t = symbols_[in.Target];
+        t.Computed.Values.swap(result_);
+        MarkLive(t);
+      }
+    } else if (!(in.Kind == TInstrKind::Binary ? RunBinary(in) : RunOperand(in))) {
+      RunError(i);
+      return static_cast<int>(i);
+    }
+  }
+  return static_cast<int>(instrs_.size());
+}
+
+bool TGS::RunBinary(const TInstr& in) {
+  TValueRef a, b;
+  if (!OperandValue(in.Lhs, a) || !OperandValue(in.Rhs, b)) return false;
+  const int n = length_;
+  result_.resize(n);
+  double* out = result_.data();
+  switch (in.Op) {
+    case TBinOp::Add: Apply2(a, b, out, n, [](double x, double y) { return x + y; }); break;
+    case TBinOp::Sub: Apply2(a, b, out, n, [](double x, double y) { return x - y; }); break;
+    case TBinOp::Mul: Apply2(a, b, out, n, [](double x, double y) { return x * y; }); break;
+    case TBinOp::Div:
+      // Written without a branch so the loop vectorises.
+      Apply2(a, b, out, n, [](double x, double y) {
+        const double q = x / (y == 0 ? 1.0 : y);
+        return y == 0 ? 0.0 : q;
+      });
+      break;
+    case TBinOp::Gt: Apply2(a, b, out, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
+    case TBinOp::Ge: Apply2(a, b, out, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;
+    case TBinOp::Lt: Apply2(a, b, out, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
+    case TBinOp::Le: Apply2(a, b, out, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); break;
+    case TBinOp::Eq: Apply2(a, b, out, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
+    case TBinOp::And:
+      Apply2(a, b, out, n, [](double x, double y) {
+        return static_cast<double>(TruncToInt64(x) & TruncToInt64(y));
+      });
+      break;
+    case TBinOp::Or:
+      Apply2(a, b, out, n, [](double x, double y) {
+        return static_cast<double>(TruncToInt64(x) | TruncToInt64(y));
+      });
+      break;
+    case TBinOp::Pow: {
+      Apply2(a, b, out, n, [](double x, double y) { return std::pow(x, y); });
+      for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(out[i])) {
+          lastError_ += in.Lhs.Text + "^" + in.Rhs.Text + "超出定义域!";
+          return false;
+        }
+      }
+      break;
+    }
+  }
+  TSymbol& t = symbols_[in.Target];
+  t.Computed.Values.swap(result_);
+  MarkLive(t);
+  return true;
+}
+
+bool TGS::RunOperand(const TInstr& in) {
+  const TOperand& op = in.Lhs;
+  if (!in.Named) {
+    double unused;
+    if (!OperandSeries(op) && !OperandNumber(op, unused)) return false;
+    outputs_.push_back(in.Output);
+    return true;
+  }
+  if (const double* series = OperandSeries(op)) {
+    result_.assign(series, series + length_);
+    TSymbol& t = symbols_[in.Target];
+    t.Computed.Values.swap(result_);
+    MarkLive(t);
+    return true;
+  }
+  double value;
+  if (!OperandNumber(op, value)) return false;
+  SetParam(in.Target, op.IsLiteral ? op.Text : FormatNumber(value));
+  return true;
+}
+
+void TGS::RunError(size_t line) {
+  std::string message = MessageContext + ":" + formulaFile_ + "\n" + "第" +
+                        std::to_string(line + 1) + "行发现错误:" + program_[line];
+  lastError_ += message;
+  ShowMessage(message);
+}
+
+// ---- Calls ---------------------------------------------------------------------------
+
+const std::string& TCall::Name() const { return engine_.instrs_[instr_].FuncName; }
+
+const std::string& TCall::Target() const {
+  return engine_.symbols_[engine_.instrs_[instr_].Target].Name;
+}
+
+size_t TCall::ArgCount() const { return engine_.instrs_[instr_].Args.size(); }
+
+const std::string& TCall::ArgText(size_t k) const { return engine_.instrs_[instr_].Args[k].Text; }
+
+bool TCall::MissingArgument(size_t k) {
+  if (k < ArgCount()) return false;
+  Fail(UpperCase(Name()) + "缺少第" + std::to_string(k + 1) + "个参数!");
+  return true;
+}
+
+const double* TCall::Series(size_t k, const char* missingText) {
+  if (MissingArgument(k)) return nullptr;
+  const double* p = engine_.OperandSeries(engine_.instrs_[instr_].Args[k]);
+  if (!p) Fail(ArgText(k) + missingText);
+  return p;
+}
+
+bool TCall::Value(size_t k, TValueRef& value) {
+  if (MissingArgument(k)) return false;
+  if (engine_.OperandValue(engine_.instrs_[instr_].Args[k], value)) return true;
+  return Fail(ArgText(k) + "未定义!");
+}
+
+bool TCall::Number(size_t k, double& value) {
+  if (MissingArgument(k)) return false;
+  if (engine_.OperandNumber(engine_.instrs_[instr_].Args[k], value)) return true;
+  return Fail(ArgText(k) + "未定义!");
+}
+
+bool TCall::Integer(size_t k, int64_t& value) {
+  double v;
+  if (!Number(k, v)) return false;
+  value = TruncToInt64(v);
+  return true;
+}
+
+double* TCall::Out() {
+  engine_.result_.resize(length_);
+  outUsed_ = true;
+  return engine_.result_.data();
+}
+
+bool TCall::Fail(const std::string& message) {
+  engine_.lastError_ += message;
+  return false;
+}
+
+void TCall::Define(const std::string& value) {
+  engine_.SetParam(engine_.instrs_[instr_].Target, value);
+}
+
+void TCall::Draw() {
+  const auto& in = engine_.instrs_[instr_];
+  TOutputRecord r;
+  r.Kind = in.FuncName;
+  r.Style = in.Style;
+  r.Text = in.FuncName + "=";
+  for (size_t k = 0; k < in.Args.size() && k < 100; ++k) {
+    r.Args.push_back(in.Args[k].Text);
+    r.Text += (k ? "," : "") + in.Args[k].Text;
+  }
+  engine_.outputs_.push_back(std::move(r));
+}
+
+double* TCall::Scratch() { return engine_.Scratch(); }
+
+void TCall::AddSlot(const TParamSlot& slot) {
+  if (engine_.slots_.size() < static_cast<size_t>(kMaxParamSlots)) engine_.slots_.push_back(slot);
+}

@@ -1,0 +1,250 @@
+#pragma once
+// The formula engine of one chart pane: it compiles a formula text into the
+// compiled program (text lines), translates those lines once into an
+// internal program of resolved operands and handlers, and runs that program
+// over the chart's price series, producing computed series, the output list
+// the pane renderer draws, the parameter list and slots, and header values.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "chart/formula/UFunclist.h"
+
+// A named series of values (name in lower case).
+struct Tbian {
+  std::string Name;
+  std::vector<double> Values;
+  int Count() const { return static_cast<int>(Values.size()); }
+};
+
+// Room of a series; a series fed value by value stops growing at 19999
+// values (the refusal's message keeps the old figure of 15000).
+constexpr int kSeriesRoom = 20000;
+constexpr int kMaxSeriesValues = 19999;
+constexpr double kUnsetPrevClose = -10000000.0;
+constexpr int kMaxParamSlots = 51;
+constexpr int kMaxCallArguments = 101;
+
+// The price series of one chart, in the order they were first fed; shared by
+// the chart's engines.
+class TRawSeriesList {
+ public:
+  Tbian* Find(std::string_view lowerName) const;
+  Tbian* Create(const std::string& lowerName);
+  void Clear();
+  const std::vector<std::unique_ptr<Tbian>>& Items() const { return items_; }
+  // Changes whenever a series is created or the list is cleared.
+  uint64_t Version() const { return version_; }
+
+ private:
+  std::vector<std::unique_ptr<Tbian>> items_;
+  uint64_t version_ = 1;
+};
+
+// One record of the output list. Text is the record as the renderer's list
+// holds it: "syline=<name>::<style>" or "<function>=<arg1>,<arg2>,...".
+struct TOutputRecord {
+  std::string Text;
+  std::string Kind;               // "syline" or the drawing function's name
+  std::vector<std::string> Args;  // syline: the series or number; else the arguments
+  std::string Style;              // without its leading comma, default colour included
+};
+
+struct TParamSlot {
+  std::string Name;
+  int32_t Min = 0, Max = 0, Default = 0, Value = 0;
+};
+
+enum class TDrawK { Unset, False, True };
+
+// An operand of a compiled line, parsed once.
+struct TOperand {
+  std::string Text;       // as written (lower case, quoted text verbatim)
+  int Symbol = -1;        // a name: index of the engine's symbol
+  bool Negated = false;   // "-name"
+  bool IsLiteral = false; // a numeric literal
+  double Literal = 0;
+};
+
+// A per-bar value: a series, or a constant when Series is null.
+struct TValueRef {
+  const double* Series = nullptr;
+  double Constant = 0;
+  double At(int i) const { return Series ? Series[i] : Constant; }
+};
+
+class TGS;
+
+// The content of a raw-data file: magic "MORVALINE", the formula text, the
+// raw series and the previous close.
+struct TRawDataFile {
+  std::string Text;
+  std::vector<std::pair<std::string, std::vector<double>>> Series;
+  double PrevClose = kUnsetPrevClose;
+};
+// Bounds-checked and capped; false for anything malformed or without text.
+bool ParseRawDataFile(std::string_view bytes, TRawDataFile& file);
+
+// What a built-in function receives: the engine, the statement's target,
+// the function name and the arguments, with typed access to them.
+class TCall {
+ public:
+  TGS& Engine() { return engine_; }
+  const std::string& Name() const;    // lower case
+  const std::string& Target() const;  // lower case
+  size_t ArgCount() const;
+  const std::string& ArgText(size_t k) const;
+  int Length() const { return length_; }
+
+  // Argument k as Length() values; null, with "<arg>" + missingText appended
+  // to the last error, when it names no series.
+  const double* Series(size_t k, const char* missingText = "未定义!");
+  // A series when the argument names one, else its number.
+  bool Value(size_t k, TValueRef& value);
+  bool Number(size_t k, double& value);    // real
+  bool Integer(size_t k, int64_t& value);  // truncated toward zero
+  // The result: Length() values, every one to be written by the handler.
+  double* Out();
+  // Appends the message to the last error; returns false.
+  bool Fail(const std::string& message);
+  // "<target>=<value>" into the parameter list.
+  void Define(const std::string& value);
+  // The record "<function>=<arguments>" into the output list.
+  void Draw();
+  // A scratch buffer of Length() values, valid during this call.
+  double* Scratch();
+  // Fills the next free parameter slot (at most 51).
+  void AddSlot(const TParamSlot& slot);
+
+ private:
+  friend class TGS;
+  TCall(TGS& engine, size_t instr, int length) : engine_(engine), instr_(instr), length_(length) {}
+  bool MissingArgument(size_t k);
+  TGS& engine_;
+  size_t instr_;
+  int length_;
+  bool outUsed_ = false;
+};
+
+class TGS {
+ public:
+  // With `sharing`, the new engine uses that engine's raw series.
+  explicit TGS(TGS* sharing = nullptr);
+  ~TGS();
+  TGS(const TGS&) = delete;
+  TGS& operator=(const TGS&) = delete;
+
+  // ---- Compilation ---------------------------------------------------------
+  // Compiles; on success (at least one line) replaces the program and runs it.
+  bool CompileText(std::string_view text);
+  // Compiles the file's text and remembers its path.
+  bool CompileFile(const std::string& path);
+  // Removes the program and everything it computed.
+  void ClearProgram();
+  void FunctionNames(std::vector<std::string>& names) const { names = funclist_.Names(); }
+  TFunclist& Funclist() { return funclist_; }
+  const std::string& LastError() const { return lastError_; }
+  const std::vector<std::string>& Program() const { return program_; }
+  const std::string& SourceText() const { return sourceText_; }
+  const std::string& FormulaFile() const { return formulaFile_; }
+
+  // ---- Data ----------------------------------------------------------------
+  bool AddSeriesValues(std::string_view name, const double* values, int count);
+  bool SetValue(std::string_view name, double value, bool append);
+  void ClearData();
+  int DataLength() const;
+  const std::vector<std::unique_ptr<Tbian>>& RawSeries() const { return raw_->Items(); }
+  bool OwnsRawSeries() const { return ownsRaw_; }
+
+  // ---- Run -----------------------------------------------------------------
+  // Runs the program over the data: the index of the line it stopped at (the
+  // line count when all ran), or -1 when there is no program or no data.
+  int Run();
+  // Raw, computed, alias or derived series; null when the name has none.
+  const Tbian* FindSeries(std::string_view name);
+  // The number of an argument text: a series' first value, a parameter, or
+  // the text as a decimal number.
+  bool NumberOf(std::string_view text, double& value);
+  const std::vector<TOutputRecord>& Outputs() const { return outputs_; }
+  const std::vector<std::string>& Params() const { return params_; }  // "name=value"
+  // The value text of a parameter; empty when there is none.
+  std::string ParamValue(std::string_view name) const;
+  const std::vector<TParamSlot>& ParamSlots() const { return slots_; }
+  // Computed series in the order they were created.
+  std::vector<const Tbian*> ComputedSeries() const;
+  const std::string& TechName() const { return techName_; }
+  const std::string& TechTitle() const { return techTitle_; }
+  TDrawK DrawK() const { return drawK_; }
+  double PrevClose = kUnsetPrevClose;
+
+  // ---- Files ---------------------------------------------------------------
+  // The raw-data file: magic, source text, raw series, previous close.
+  bool SaveRawData(const std::string& path) const;
+  bool LoadRawData(const std::string& path);
+  // The table of every raw and computed series.
+  bool ExportData(const std::string& path);
+
+  // ---- Messages ------------------------------------------------------------
+  // Put in front of run-time error messages (the chart's context).
+  std::string MessageContext;
+  // Shows a message to the user; unset, messages go to ShowInfo.
+  std::function<void(const std::string&)> OnShowMessage;
+
+ private:
+  friend class TCall;
+  struct TSymbol;
+  struct TInstr;
+
+  bool CompileSource(std::string_view text, const std::string& path);
+  void ShowMessage(const std::string& text);
+  void ResetComputed();
+  bool Translate();
+  int SymbolFor(std::string_view lowerName);
+  TOperand MakeOperand(const std::string& text);
+  std::string NextDefaultColourStyle(const std::string& style);
+  void BindSymbols();
+  const Tbian* SymbolSeries(TSymbol& s);
+  const Tbian* DerivedSeries(TSymbol& s);
+  void MarkLive(TSymbol& s);
+  const double* OperandSeries(const TOperand& op);
+  bool OperandNumber(const TOperand& op, double& value);
+  bool OperandValue(const TOperand& op, TValueRef& value);
+  bool RunBinary(const TInstr& in);
+  bool RunOperand(const TInstr& in);
+  void RunError(size_t line);
+  void SetParam(int symbol, const std::string& value);
+  double* Scratch();
+
+  TFunclist funclist_;
+  std::shared_ptr<TRawSeriesList> raw_;
+  bool ownsRaw_ = true;
+
+  std::string sourceText_;
+  std::string formulaFile_;
+  std::vector<std::string> program_;
+  std::string lastError_;
+
+  std::vector<TInstr> instrs_;
+  std::deque<TSymbol> symbols_;
+  std::unordered_map<std::string, int> symbolIndex_;
+  std::vector<int> computedOrder_;
+  uint64_t boundVersion_ = 0;
+  uint64_t runCount_ = 0;
+  int length_ = 0;
+
+  std::vector<TOutputRecord> outputs_;
+  std::vector<std::string> params_;
+  std::vector<TParamSlot> slots_;
+  std::string techName_, techTitle_;
+  TDrawK drawK_ = TDrawK::Unset;
+  int colourTurn_ = 0;
+
+  std::vector<std::vector<double>> scratch_;
+  size_t scratchUsed_ = 0;
+  std::vector<double> result_;
+};
