@@ -134,6 +134,19 @@ TEST_F(TAppFixture, PracticeLogsInOnTheFirstSlotAndReusesTheChosenLine) {
   EXPECT_EQ(line, 1);
 }
 
+TEST_F(TAppFixture, EqualHostsOfASlotAreNeverProbed) {
+  TScriptedServer slot1;
+  AcceptLogin(slot1);
+  profile.TradeHost = profile.TradeHostB = "127.0.0.1";
+  profile.TradePort = slot1.Port();
+  Create();
+  std::string error;
+  int server = 0, line = 0;
+  ASSERT_TRUE(dm->LoginAccount("8001", "8001", error, server, line, 0)) << error;
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(slot1.Count(kPingCode), 0);
+}
+
 TEST_F(TAppFixture, LiveWalksTheSlotsOnlyForUnknownAccountsAndSilence) {
   TScriptedServer slot2, slot3, slot4;
   AcceptLogin(slot2, 20003);
