@@ -6,7 +6,7 @@
 
 #include "Public/ToolsUtils.h"
 #include "net/protocol/UWireBytes.h"
-#include "server/UProductSpecs.h"
+#include "server/USimProducts.h"
 
 namespace {
 constexpr int kStateOpen = 1, kStatePending = 2, kStateClosed = 3, kStateCancelled = 4;
@@ -265,7 +265,7 @@ void TDealerBook::Seed(TChange& change) {
   company(kDealerCompany, kRootCompany, "Corvanta Practice Desk", "CVT Desk", "1;2;3;5;10;20;50");
 
   int seq = 0;
-  for (const TProductSpec& s : ProductSpecs()) {
+  for (const TSimProduct& s : SimProducts()) {
     TProductItem* p = products_.Add();
     p->Symbol = s.Symbol;
     p->DSymbol = s.DSymbol;
@@ -301,7 +301,7 @@ void TDealerBook::Seed(TChange& change) {
     change.Put(kind::CompParam, t->CompId + "." + t->Symbol, t->CompId, 1, seq, *t);
   }
   // Quotes at the catalogue prices, so the seeded bills have rates to work with.
-  for (const TProductSpec& s : ProductSpecs()) {
+  for (const TSimProduct& s : SimProducts()) {
     TTickRecord tick;
     tick.Symbol = s.Symbol;
     double spread = s.SpreadPips * s.DUnit;

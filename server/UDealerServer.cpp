@@ -54,8 +54,8 @@ bool TDealerServer::Start(std::string& error) {
   for (const TTickRecord& q : engine_->Quotes()) {
     // Positions are marked to market with the first quotes at once.
     book_->ApplyTick(q);
-    if (const TProductSpec* spec = FindProductSpec(q.Symbol))
-      histories_.push_back(std::make_unique<TMinuteHistory>(*spec, options_.Seed, now, q.Bid));
+    if (const TSimProduct* sim = FindSimProduct(q.Symbol))
+      histories_.push_back(std::make_unique<TMinuteHistory>(*sim, options_.Seed, now, q.Bid));
   }
   book_->OnPush = [this](const TBookPush& push) {
     if (trade_) trade_->DeliverPush(push);
@@ -72,7 +72,7 @@ bool TDealerServer::Start(std::string& error) {
   prices_->CurrentQuotes = [this] { return engine_->Quotes(); };
   history_->BarsFor = [this](const std::string& dsymbol, int period) {
     for (const auto& h : histories_)
-      if (SameText(h->Spec().DSymbol, dsymbol)) return h->Bars(period);
+      if (SameText(h->Sim().DSymbol, dsymbol)) return h->Bars(period);
     return std::vector<THistoryBar>();
   };
   QString listenError;
@@ -149,7 +149,7 @@ void TDealerServer::Publish(const std::vector<TTickRecord>& ticks, int64_t now) 
   for (const TTickRecord& t : ticks) {
     book_->ApplyTick(t);
     for (const auto& h : histories_)
-      if (SameText(h->Spec().Symbol, t.Symbol)) h->AddTick(now, t.Bid);
+      if (SameText(h->Sim().Symbol, t.Symbol)) h->AddTick(now, t.Bid);
   }
   prices_->Publish(ticks);
   http_.SetQuotes(engine_->Quotes());

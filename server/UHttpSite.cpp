@@ -7,7 +7,7 @@
 #include <future>
 
 #include "Public/ToolsUtils.h"
-#include "server/UProductSpecs.h"
+#include "server/USimProducts.h"
 
 namespace {
 const char* const kMonths[] = {"January",   "February", "March",    "April",
@@ -95,30 +95,30 @@ std::string THttpSite::Feed(bool chinese) {
   std::string items;
   int minutesAgo = 0;
   for (const TTickRecord& q : quotes) {
-    const TProductSpec* spec = FindProductSpec(q.Symbol);
-    if (!spec || q.Bid <= 0) continue;
-    double change = spec->StartPrice > 0 ? (q.Bid / spec->StartPrice - 1) * 100 : 0;
+    const TSimProduct* sim = FindSimProduct(q.Symbol);
+    if (!sim || q.Bid <= 0) continue;
+    double change = sim->StartPrice > 0 ? (q.Bid / sim->StartPrice - 1) * 100 : 0;
     char move[32];
     std::snprintf(move, sizeof move, "%+.2f%%", change);
-    std::string price = FormatPrice(spec->Digit, false, "", q.Bid);
-    std::string high = FormatPrice(spec->Digit, false, "", q.High);
-    std::string low = FormatPrice(spec->Digit, false, "", q.Low);
+    std::string price = FormatPrice(sim->Digit, false, "", q.Bid);
+    std::string high = FormatPrice(sim->Digit, false, "", q.High);
+    std::string low = FormatPrice(sim->Digit, false, "", q.Low);
     std::string title, text;
     if (chinese) {
-      title = (minutesAgo == 0 ? "DJ " : "") + spec->Name + " 报 " + price + "，较基准 " + move;
-      text = "<p>" + spec->Name + "（" + spec->Symbol + "）最新报价 " + price + "，日内最高 " +
+      title = (minutesAgo == 0 ? "DJ " : "") + sim->Name + " 报 " + price + "，较基准 " + move;
+      text = "<p>" + sim->Name + "（" + sim->Symbol + "）最新报价 " + price + "，日内最高 " +
              high + "，最低 " + low + "。</p>";
     } else {
-      title = (minutesAgo == 0 ? "DJ " : "") + spec->Symbol + " trades at " + price + ", " + move +
+      title = (minutesAgo == 0 ? "DJ " : "") + sim->Symbol + " trades at " + price + ", " + move +
               " on the reference";
       text =
-          "<p>" + spec->Symbol + " last " + price + ", day high " + high + ", low " + low + ".</p>";
+          "<p>" + sim->Symbol + " last " + price + ", day high " + high + ", low " + low + ".</p>";
     }
     double at = now - minutesAgo / 1440.0;
     items += "<item><title>" + EscapeMarkup(title) + "</title><link>http://127.0.0.1/news/" +
-             spec->Symbol + "</link><description>" + EscapeMarkup(text) +
+             sim->Symbol + "</link><description>" + EscapeMarkup(text) +
              "</description><pubDate>" + FeedDate(at) + "</pubDate><guid isPermaLink=\"false\">" +
-             spec->Symbol + "-" + std::to_string(DateTimeToUnix(at) / 60) + "</guid></item>";
+             sim->Symbol + "-" + std::to_string(DateTimeToUnix(at) / 60) + "</guid></item>";
     minutesAgo += 7;
   }
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>") +

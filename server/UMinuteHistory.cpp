@@ -46,15 +46,15 @@ int64_t PeriodStart(int64_t time, int period) {
   }
 }
 
-TMinuteHistory::TMinuteHistory(const TProductSpec& spec, uint64_t seed, int64_t now, double bid)
-    : spec_(&spec), pointsPerUnit_(std::pow(10.0, spec.Digit)) {
+TMinuteHistory::TMinuteHistory(const TSimProduct& sim, uint64_t seed, int64_t now, double bid)
+    : sim_(&sim), pointsPerUnit_(std::pow(10.0, sim.Digit)) {
   const size_t count = static_cast<size_t>(kSeededHistoryDays) * 1440;
   int64_t nowMinute = PeriodStart(now, 1);
   firstMinute_ = nowMinute - static_cast<int64_t>(count) * 60;
-  std::mt19937_64 random(SymbolSeed(seed, spec.Symbol));
+  std::mt19937_64 random(SymbolSeed(seed, sim.Symbol));
   std::normal_distribution<double> normal(0.0, 1.0);
-  const double sigmaPerMinute = spec.DailyVolatility / std::sqrt(1440.0);
-  const double floor = spec.StartPrice * 0.1;
+  const double sigmaPerMinute = sim.DailyVolatility / std::sqrt(1440.0);
+  const double floor = sim.StartPrice * 0.1;
   bars_.resize(count + 1);
   // Walk backwards from the live price so that the past ends where it begins.
   double close = bid;
@@ -77,7 +77,7 @@ int32_t TMinuteHistory::ToPoints(double price) const {
 }
 
 double TMinuteHistory::ToPrice(int32_t points) const {
-  return RoundTo(points / pointsPerUnit_, -spec_->Digit);
+  return RoundTo(points / pointsPerUnit_, -sim_->Digit);
 }
 
 void TMinuteHistory::AddTick(int64_t time, double bid) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "net/protocol/UHistoryWire.h"
-#include "server/UProductSpecs.h"
+#include "server/USimProducts.h"
 
 inline constexpr int kSeededHistoryDays = 90;
 inline constexpr size_t kMaxHistoryBars = 1500;
@@ -23,9 +23,9 @@ class TMinuteHistory {
  public:
   // Seeds kSeededHistoryDays of minutes before the minute of `now`, ending at
   // `bid`; the minute of `now` opens at `bid`.
-  TMinuteHistory(const TProductSpec& spec, uint64_t seed, int64_t now, double bid);
+  TMinuteHistory(const TSimProduct& sim, uint64_t seed, int64_t now, double bid);
 
-  const TProductSpec& Spec() const { return *spec_; }
+  const TSimProduct& Sim() const { return *sim_; }
   // Extends the bars with a live bid at `time`; minutes without a tick repeat
   // the last close, so the series never has a gap.
   void AddTick(int64_t time, double bid);
@@ -40,7 +40,7 @@ class TMinuteHistory {
   int32_t ToPoints(double price) const;
   double ToPrice(int32_t points) const;
 
-  const TProductSpec* spec_;
+  const TSimProduct* sim_;
   double pointsPerUnit_;
   int64_t firstMinute_;  // Unix seconds of bars_[0]
   std::deque<TMinute> bars_;

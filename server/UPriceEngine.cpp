@@ -5,16 +5,16 @@
 
 #include "Public/ToolsUtils.h"
 
-double RoundPrice(const TProductSpec& spec, double price) {
-  return RoundTo(price, -spec.Digit);
+double RoundPrice(const TSimProduct& sim, double price) {
+  return RoundTo(price, -sim.Digit);
 }
 
 TPriceEngine::TPriceEngine(uint64_t seed, double stepSeconds)
     : random_(seed), stepFraction_(std::sqrt(stepSeconds / 86400.0)) {
-  for (const TProductSpec& spec : ProductSpecs()) {
-    walks_.push_back({&spec, spec.StartPrice, -1});
+  for (const TSimProduct& sim : SimProducts()) {
+    walks_.push_back({&sim, sim.StartPrice, -1});
     TTickRecord q;
-    q.Symbol = spec.Symbol;
+    q.Symbol = sim.Symbol;
     quotes_.push_back(q);
   }
   for (size_t i = 0; i < walks_.size(); ++i) Publish(i, 0);
@@ -22,7 +22,7 @@ TPriceEngine::TPriceEngine(uint64_t seed, double stepSeconds)
 
 int TPriceEngine::IndexOf(const std::string& symbol) const {
   for (size_t i = 0; i < walks_.size(); ++i)
-    if (SameText(walks_[i].Spec->Symbol, symbol)) return static_cast<int>(i);
+    if (SameText(walks_[i].Sim->Symbol, symbol)) return static_cast<int>(i);
   return -1;
 }
 
@@ -33,13 +33,13 @@ void TPriceEngine::Restore(const TTickRecord& quote) {
   w.Mid = (quote.Bid + quote.Ask) / 2;
   TTickRecord& q = quotes_[static_cast<size_t>(i)];
   q = quote;
-  q.Symbol = w.Spec->Symbol;
+  q.Symbol = w.Sim->Symbol;
   w.Day = quote.Time > 0 ? quote.Time / 86400 : -1;
 }
 
 void TPriceEngine::Publish(size_t index, int64_t now) {
   TWalk& w = walks_[index];
-  const TProductSpec& s = *w.Spec;
+  const TSimProduct& s = *w.Sim;
   TTickRecord& q = quotes_[index];
   double spread = s.SpreadPips * s.DUnit;
   double bid = RoundPrice(s, w.Mid - spread / 2);
@@ -60,7 +60,7 @@ void TPriceEngine::Publish(size_t index, int64_t now) {
 const std::vector<TTickRecord>& TPriceEngine::Step(int64_t now) {
   for (size_t i = 0; i < walks_.size(); ++i) {
     TWalk& w = walks_[i];
-    const TProductSpec& s = *w.Spec;
+    const TSimProduct& s = *w.Sim;
     double sigma = s.DailyVolatility * stepFraction_ * w.Mid;
     // A light pull towards the catalogue price keeps a long run plausible.
     double pull = (s.StartPrice - w.Mid) * 1e-6;
@@ -74,7 +74,7 @@ bool TPriceEngine::Shock(const std::string& symbol, double pips, int64_t now, TT
   int i = IndexOf(symbol);
   if (i < 0) return false;
   TWalk& w = walks_[static_cast<size_t>(i)];
-  w.Mid = std::max(w.Mid + pips * w.Spec->DUnit, w.Spec->DUnit * 10);
+  w.Mid = std::max(w.Mid + pips * w.Sim->DUnit, w.Sim->DUnit * 10);
   Publish(static_cast<size_t>(i), now);
   tick = quotes_[static_cast<size_t>(i)];
   return true;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Public/UTickRecord.h"
-#include "server/UProductSpecs.h"
+#include "server/USimProducts.h"
 
 class TPriceEngine {
  public:
@@ -26,7 +26,7 @@ class TPriceEngine {
 
  private:
   struct TWalk {
-    const TProductSpec* Spec;
+    const TSimProduct* Sim;
     double Mid;
     int64_t Day;  // the local day the high and low belong to
   };
@@ -41,4 +41,4 @@ class TPriceEngine {
 };
 
 // Rounds a price to the product's digits (ties to even).
-double RoundPrice(const TProductSpec& spec, double price);
+double RoundPrice(const TSimProduct& sim, double price);

@@ -238,8 +238,8 @@ class ShippedLanguage : public ::testing::TestWithParam<const char*> {
   }
   static std::string Placeholders(const std::string& text) {
     std::string out;
-    static const std::regex spec("%[-0-9.]*[sdfgxu%]");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), spec); it != std::sregex_iterator(); ++it)
+    static const std::regex placeholder("%[-0-9.]*[sdfgxu%]");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it)
       out += it->str() + " ";
     return out;
   }

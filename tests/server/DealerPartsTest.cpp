@@ -5,7 +5,7 @@
 #include "Public/ToolsUtils.h"
 #include "server/UMinuteHistory.h"
 #include "server/UPriceEngine.h"
-#include "server/UProductSpecs.h"
+#include "server/USimProducts.h"
 
 namespace {
 int64_t At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
@@ -35,7 +35,7 @@ TEST(PeriodStart, BoundariesOfEveryKindOfPeriod) {
 }
 
 TEST(MinuteHistory, SeededPastEndsAtTheLivePriceAndTicksExtendIt) {
-  const TProductSpec& gold = *FindProductSpec("XAUUSD");
+  const TSimProduct& gold = *FindSimProduct("XAUUSD");
   const int64_t now = At(2024, 3, 6, 10, 30, 20);
   TMinuteHistory h(gold, 7, now, 2035.50);
   EXPECT_EQ(h.MinuteCount(), size_t{kSeededHistoryDays} * 1440 + 1);
@@ -71,12 +71,12 @@ TEST(PriceEngine, SeededWalkWithSpreadHighLowAndDirection) {
   for (int i = 0; i < 100; ++i) {
     const std::vector<TTickRecord>& ta = a.Step(t + i);
     const std::vector<TTickRecord>& tb = b.Step(t + i);
-    ASSERT_EQ(ta.size(), ProductSpecs().size());
+    ASSERT_EQ(ta.size(), SimProducts().size());
     for (size_t k = 0; k < ta.size(); ++k) {
-      const TProductSpec& spec = ProductSpecs()[k];
+      const TSimProduct& sim = SimProducts()[k];
       EXPECT_DOUBLE_EQ(ta[k].Bid, tb[k].Bid);
-      EXPECT_NEAR(ta[k].Ask - ta[k].Bid, spec.SpreadPips * spec.DUnit, spec.DUnit / 2);
-      EXPECT_DOUBLE_EQ(ta[k].Bid, RoundTo(ta[k].Bid, -spec.Digit));
+      EXPECT_NEAR(ta[k].Ask - ta[k].Bid, sim.SpreadPips * sim.DUnit, sim.DUnit / 2);
+      EXPECT_DOUBLE_EQ(ta[k].Bid, RoundTo(ta[k].Bid, -sim.Digit));
       EXPECT_LE(ta[k].Low, ta[k].Bid);
       EXPECT_GE(ta[k].High, ta[k].Bid);
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct TProductSpec {
+struct TSimProduct {
   std::string Symbol;   // at most 8 characters (a tick's symbol field)
   std::string DSymbol;  // the data symbol of the history endpoint
   std::string Name;
@@ -27,5 +27,5 @@ struct TProductSpec {
   bool DealerCompanyMayTrade = true;
 };
 
-const std::vector<TProductSpec>& ProductSpecs();
-const TProductSpec* FindProductSpec(const std::string& symbol);  // any case
+const std::vector<TSimProduct>& SimProducts();
+const TSimProduct* FindSimProduct(const std::string& symbol);  // any case
