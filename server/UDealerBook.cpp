@@ -552,6 +552,12 @@ int32_t TDealerBook::ChangePassword(TAccount& account, const std::string& newDig
 // ---- Loads -----------------------------------------------------------------
 
 namespace {
+// A request may leave its account out; one that names another is refused.
+bool NamesOtherAccount(const TCustBillItem& request, const TCustomerItem& customer) {
+  const std::string named = Trim(request.CustId);
+  return !named.empty() && !SameText(named, customer.CustId);
+}
+
 template <class List>
 std::string ListBytes(List& list) {
   std::string out;
@@ -895,8 +901,7 @@ std::string TDealerBook::ClosePart(TChange& change, TAccount& account, TCustBill
 }
 
 TTradeResult TDealerBook::CloseOrder(TAccount& account, const TCustBillItem& request) {
-  if (!Trim(request.CustId).empty() && !SameText(Trim(request.CustId), account.Customer.CustId))
-    return Refusal(result::BadAccount);
+  if (NamesOtherAccount(request, account.Customer)) return Refusal(result::BadAccount);
   std::string ref = Trim(request.RefBillId);
   if (ref.empty()) return Refusal(result::NoBillId);
   TCustBillItem* position = nullptr;
@@ -940,8 +945,7 @@ TTradeResult TDealerBook::CloseAll(TAccount& account) {
 }
 
 TTradeResult TDealerBook::ModifyOrder(TAccount& account, const TCustBillItem& request) {
-  if (!Trim(request.CustId).empty() && !SameText(Trim(request.CustId), account.Customer.CustId))
-    return Refusal(result::BadAccount);
+  if (NamesOtherAccount(request, account.Customer)) return Refusal(result::BadAccount);
   std::string id = Trim(request.BillId);
   if (id.empty()) return Refusal(result::NoBillId);
   TCustBillItem* bill = nullptr;
@@ -987,8 +991,7 @@ TTradeResult TDealerBook::ModifyOrder(TAccount& account, const TCustBillItem& re
 }
 
 TTradeResult TDealerBook::CancelOrder(TAccount& account, const TCustBillItem& request) {
-  if (!Trim(request.CustId).empty() && !SameText(Trim(request.CustId), account.Customer.CustId))
-    return Refusal(result::BadAccount);
+  if (NamesOtherAccount(request, account.Customer)) return Refusal(result::BadAccount);
   std::string id = Trim(request.BillId);
   if (id.empty()) return Refusal(result::NoBillId);
   TCustBillItem* order = nullptr;
