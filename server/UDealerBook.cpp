@@ -900,15 +900,19 @@ std::string TDealerBook::ClosePart(TChange& change, TAccount& account, TCustBill
   return ticket;
 }
 
+TProductItem* TDealerBook::ClosableProduct(const std::string& symbol) {
+  TProductItem* product = products_.FindItem(symbol);
+  return product && product->bCanClose == 1 && product->Bid > 0 ? product : nullptr;
+}
+
 TTradeResult TDealerBook::CloseOrder(TAccount& account, const TCustBillItem& request) {
   if (NamesOtherAccount(request, account.Customer)) return Refusal(result::BadAccount);
   std::string ref = Trim(request.RefBillId);
   if (ref.empty()) return Refusal(result::NoBillId);
   TCustBillItem* position = nullptr;
   if (!account.Positions.FindBill(ref, position)) return Refusal(result::AlreadyClosed, ref);
-  TProductItem* product = products_.FindItem(position->Symbol);
-  if (!product || product->bCanClose != 1 || product->Bid <= 0)
-    return Refusal(result::StopTrading, ref);
+  TProductItem* product = ClosableProduct(position->Symbol);
+  if (!product) return Refusal(result::StopTrading, ref);
   if (request.Qty <= 0 || request.Qty > position->Qty - position->CloseQty)
     return Refusal(result::BadQuantity, ref);
   TChange change(*this);
@@ -931,8 +935,8 @@ TTradeResult TDealerBook::CloseAll(TAccount& account) {
   for (const std::string& id : ids) {
     TCustBillItem* position = nullptr;
     if (!account.Positions.FindBill(id, position)) continue;
-    TProductItem* product = products_.FindItem(position->Symbol);
-    if (!product || product->bCanClose != 1 || product->Bid <= 0) continue;
+    TProductItem* product = ClosableProduct(position->Symbol);
+    if (!product) continue;
     ClosePart(change, account, *position, position->Qty - position->CloseQty, *product, "全部平仓");
     ++closed;
   }

@@ -171,6 +171,8 @@ class TDealerBook {
   TCustBillItem& OpenPosition(TChange& change, TAccount& account, TCustBillItem& bill,
                               const TProductItem& product);
   // Closes `amount` units of a position at the market; returns the closing ticket.
+  // The product of a position when it may be closed now (closing allowed, a live price).
+  TProductItem* ClosableProduct(const std::string& symbol);
   std::string ClosePart(TChange& change, TAccount& account, TCustBillItem& position, int32_t qty,
                         const TProductItem& product, const std::string& reason);
   void AddFund(TChange& change, TAccount& account, const std::string& type, double amount,
