@@ -10,7 +10,7 @@ namespace {
 void Usage() {
   std::fputs(
       "usage: corvanta-tool <command> ...\n"
-      "  lng build <source.tsv> <out.lng>    a language file from its UTF-8 source\n"
+      "  lng build <source.tsv>... <out.lng> a language file from its UTF-8 sources\n"
       "  lng dump <file.lng>                 ClassId, ResID, text as TSV in file order\n"
       "  dst build <source.ini> <out.dst> [--soft-title FILE] [--comp-title FILE]\n"
       "                                      a distribution profile from its source\n"
