@@ -68,18 +68,30 @@ std::unique_ptr<TAppDM> TTerminalHome::CreateCore() {
   return std::make_unique<TAppDM>(Path());
 }
 
+std::unique_ptr<TAppDM> TTerminalHome::LoadedCore(std::string* error, const std::string& user,
+                                                  const std::string& password, int accountType) {
+  std::string text;
+  auto dm = CreateCore();
+  int server = 0, line = 0;
+  if (!dm->LoginAccount(user, password, text, server, line, accountType)) {
+    if (error) *error = "log-in: " + text;
+    return nullptr;
+  }
+  if (!dm->LoadInitData(text)) {
+    if (error) *error = "initial load: " + text;
+    return nullptr;
+  }
+  return dm;
+}
+
 std::unique_ptr<TAppDM> TTerminalHome::LoggedInCore(std::string* error, const std::string& user,
                                                     const std::string& password, int accountType) {
-  std::string text;
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return std::unique_ptr<TAppDM>();
   };
-  auto dm = CreateCore();
-  int server = 0, line = 0;
-  if (!dm->LoginAccount(user, password, text, server, line, accountType))
-    return fail("log-in: " + text);
-  if (!dm->LoadInitData(text)) return fail("initial load: " + text);
+  auto dm = LoadedCore(error, user, password, accountType);
+  if (!dm) return dm;
   dm->RegisterTickObservers();
   dm->StartTicks(true);
   if (!dm->Trading->ClientReady()) return fail("client ready refused");
