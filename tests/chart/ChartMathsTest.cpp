@@ -328,3 +328,16 @@ TEST(ChartLayout, HighAndLowMarksAreLocalExtremes) {
   for (int i : highs) EXPECT_TRUE(i == 9 || i == 47 || i == 59) << i;
 }
 }  // namespace
+
+namespace {
+TEST(ChartBars, BarTimesAsTheSeriesHoldThem) {
+  const int64_t times[] = {At(2024, 3, 6, 10, 30), At(2024, 2, 29, 23, 59, 59), At(2000, 1, 1),
+                           At(1999, 12, 31, 0, 5), At(2038, 1, 19, 3, 14)};
+  const std::pair<int, int> expected[] = {{20240306, 1030}, {20240229, 2359}, {20000101, 0},
+                                          {19991231, 5}, {20380119, 314}};
+  for (size_t k = 0; k < std::size(times); ++k) {
+    EXPECT_EQ(BarDateNumber(times[k]), expected[k].first);
+    EXPECT_EQ(BarTimeNumber(times[k]), expected[k].second);
+  }
+}
+}  // namespace
