@@ -614,6 +614,8 @@ int TGS::Run() {
   return static_cast<int>(instrs_.size());
 }
 
+int TGS::RunIncremental() { return Run(); }
+
 bool TGS::RunBinary(const TInstr& in) {
   TValueRef a, b;
   if (!OperandValue(in.Lhs, a) || !OperandValue(in.Rhs, b)) return false;

@@ -165,6 +165,15 @@ class TGS {
   // Runs the program over the data: the index of the line it stopped at (the
   // line count when all ran), or -1 when there is no program or no data.
   int Run();
+  // Runs the program again after a tick: the data changed only at its end,
+  // the last bar of raw series replaced and/or bars appended (Set value).
+  // Every result, the output list, the parameters, the last error and the
+  // messages shown are exactly those of Run(); the lines are updated from the
+  // first bar whose value can change, so a program whose functions look back
+  // a bounded way costs the same whatever the history length. Anything else
+  // (new program, cleared or reloaded data, a previous run that stopped, a
+  // function that depends on the whole series) runs in full.
+  int RunIncremental();
   // Raw, computed, alias or derived series; null when the name has none.
   const Tbian* FindSeries(std::string_view name);
   // The number of an argument text: a series' first value, a parameter, or
