@@ -82,6 +82,7 @@ void TGP::Reset() {
 
 bool TGP::AddSeriesValues(const std::string& name, const double* values, int count, bool run) {
   const bool ok = data_->AddSeriesValues(name, values, count);
+  SyncWidth();
   view_.SetDataLength(DataLength());
   if (run) {
     runPending_ = true;
@@ -94,6 +95,7 @@ bool TGP::AddSeriesValues(const std::string& name, const double* values, int cou
 
 bool TGP::SetValue(const std::string& name, double value, bool append, bool run) {
   const bool ok = data_->SetValue(name, value, append);
+  SyncWidth();
   view_.SetDataLength(DataLength());
   if (run) {
     runPending_ = true;
@@ -171,19 +173,23 @@ void TGP::ApplyIndicators() {
 // ---- View --------------------------------------------------------------------------
 
 void TGP::ZoomIn() {
+  SyncWidth();
   if (view_.ZoomIn()) Mark();
 }
 
 void TGP::ZoomOut() {
+  SyncWidth();
   if (view_.ZoomOut()) Mark();
 }
 
 void TGP::SetScale(int scale) {
+  SyncWidth();
   view_.SetScale(scale);
   Mark();
 }
 
 void TGP::SetLeftBar(int bar) {
+  SyncWidth();
   view_.SetLeftBar(bar);
   viewSet_ = true;
   Mark();
@@ -215,13 +221,13 @@ void TGP::SetShowCursor(bool show) {
 
 void TGP::SetShowBoard(bool show) {
   showBoard_ = show;
-  UpdatePlotWidth();
+  SyncWidth();
   Mark();
 }
 
 void TGP::SetBoardWidth(int width) {
   boardWidth_ = std::clamp(width, kMinBoardWidth, std::max(kMinBoardWidth, this->width() * 4 / 5));
-  UpdatePlotWidth();
+  SyncWidth();
   Mark();
 }
 
@@ -250,7 +256,7 @@ void TGP::SetShowMargins(bool top, bool bottom, bool left, bool right) {
   showBottom_ = bottom;
   showLeft_ = left;
   showRight_ = right;
-  UpdatePlotWidth();
+  SyncWidth();
   Mark();
 }
 
@@ -297,8 +303,10 @@ void TGP::RunPending() {
   if (!runPending_) return;
   runPending_ = false;
   if (DataLength() == 0) return;
-  data_->Run();
-  for (int k = 1; k < techWindows_; ++k) panes_[static_cast<size_t>(k - 1)]->Run();
+  // After ticks only the last bars changed; the engines then update from
+  // there, and run in full after anything else.
+  data_->RunIncremental();
+  for (int k = 1; k < techWindows_; ++k) panes_[static_cast<size_t>(k - 1)]->RunIncremental();
 }
 
 QRect TGP::PanesArea() const {
@@ -311,12 +319,14 @@ QRect TGP::BoardArea() const {
   return showBoard_ ? QRect(width() - boardWidth_, 0, boardWidth_, height()) : QRect();
 }
 
-void TGP::UpdatePlotWidth() {
+void TGP::SyncWidth() const {
   const int margins = (showLeft_ ? kPriceScaleWidth : 0) + (showRight_ ? kPriceScaleWidth : 0);
-  view_.SetPlotWidth(PanesArea().width() - margins);
+  const int plot = PanesArea().width() - margins;
+  if (plot != view_.PlotWidth()) view_.SetPlotWidth(plot);
 }
 
 void TGP::Render() {
+  SyncWidth();
   RunPending();
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = size() * ratio;
@@ -483,7 +493,7 @@ void TGP::paintEvent(QPaintEvent*) {
 }
 
 void TGP::resizeEvent(QResizeEvent*) {
-  UpdatePlotWidth();
+  SyncWidth();
   if (showBoard_) SetBoardWidth(boardWidth_);
   dirty_ = true;
 }
@@ -499,6 +509,7 @@ void TGP::SetCursorBar(int bar) {
 }
 
 void TGP::MoveCursor(int step) {
+  SyncWidth();
   if (DataLength() == 0) return;
   keyboardCursor_ = true;
   mouseY_ = -1;

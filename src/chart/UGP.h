@@ -75,7 +75,10 @@ class TGP : public QWidget {
   void SetScale(int scale);
   int LeftBar() const { return view_.LeftBar(); }
   void SetLeftBar(int bar);
-  int BarsInView() const { return view_.BarsInView(); }
+  int BarsInView() const {
+    SyncWidth();
+    return view_.BarsInView();
+  }
   int TechWindows() const { return techWindows_; }
   void SetTechWindows(int count);  // 1..10
   int CurrentPane() const { return currentPane_; }
@@ -156,7 +159,8 @@ class TGP : public QWidget {
  private:
   void Mark();  // schedules one render for the next frame
   void RunPending();
-  void UpdatePlotWidth();
+  // Follows the widget's width (a hidden widget gets no resize events).
+  void SyncWidth() const;
   QRect PanesArea() const;
   QRect BoardArea() const;
   TWeiStyle RegionAt(const QPoint& at) const;
@@ -177,7 +181,7 @@ class TGP : public QWidget {
   std::string priceTechNames_;  // the price pane's indicators, for its title
   std::array<std::string, kPaneEngines> paneTechNames_;
 
-  TBarView view_;
+  mutable TBarView view_;
   bool viewSet_ = false;
   int techWindows_ = 1;
   int currentPane_ = 0;

@@ -204,8 +204,11 @@ void PaintPriceBars(TJob& j, const TOutputRecord& r, const TPenStyle&) {
   for (int i = j.From; i < j.To; ++i) {
     const double vo = TJob::At(o, i), vc = TJob::At(c, i);
     const bool up = vc > vo;
-    const QColor pen = ColorOfBgr(ohlc ? (up ? ChartColor::UpOhlc : ChartColor::DownOhlc)
-                                       : (up ? ChartColor::UpBar : ChartColor::DownBar));
+    // The OHLC colours are dark blues; on a dark background they would
+    // vanish, so there the bars keep the candles' red and green.
+    const bool darkBlues = ohlc && j.O.Background.lightness() >= 96;
+    const QColor pen = ColorOfBgr(darkBlues ? (up ? ChartColor::UpOhlc : ChartColor::DownOhlc)
+                                            : (up ? ChartColor::UpBar : ChartColor::DownBar));
     const int x = j.Centre(i), yo = j.Y(vo), yc = j.Y(vc);
     j.P.setPen(pen);
     j.P.drawLine(x, j.Y(TJob::At(h, i)), x, j.Y(TJob::At(l, i)));
@@ -669,8 +672,8 @@ TPaneLayout PaintPane(QPainter& painter, const QRect& area, TGS& engine, const T
   if (closeOnly) PaintCloseDots(j, close);
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (priceBars && o.HighLow && !closeOnly) PaintHighLowMarks(j, j.Series("high"), j.Series("low"));
-  if (o.PricePane) PaintLastPrice(j, close ? close : j.Series("close"));
   painter.restore();
+  if (o.PricePane) PaintLastPrice(j, close ? close : j.Series("close"));
 
   // The cursor: a vertical line at its bar, and the close in the price pane.
   if (o.CursorLines && o.CursorBar >= j.From && o.CursorBar < j.To) {
@@ -708,9 +711,7 @@ TPaneLayout PaintPane(QPainter& painter, const QRect& area, TGS& engine, const T
       const Tbian* s = j.Series(Arg(*r, 0));
       if (!s || legendBar >= s->Count()) continue;
       const double v = TJob::At(s, legendBar);
-      // Legends keep the sign that the scale labels leave out.
-      const std::string value =
-          v == kNoValue ? "-" : (v < 0 ? "-" : "") + Trim(layout.Labels.Format(v));
+      const std::string value = v == kNoValue ? "-" : Trim(layout.Labels.Format(v));
       put(QString::fromStdString(UpperCase(Arg(*r, 0)) + ":" + value), ColorOfBgr(style.Color));
     }
   }

@@ -10,6 +10,26 @@
 #include "chart/UGP.h"
 #include "net/UTickContainer.h"
 
+void FeedChart(TGP& chart, const std::vector<TChartData>& bars) {
+  const size_t n = bars.size();
+  std::vector<double> date(n), time(n), open(n), high(n), low(n), close(n);
+  for (size_t i = 0; i < n; ++i) {
+    date[i] = BarDateNumber(bars[i].Time);
+    time[i] = BarTimeNumber(bars[i].Time);
+    open[i] = bars[i].Open;
+    high[i] = bars[i].High;
+    low[i] = bars[i].Low;
+    close[i] = bars[i].Close;
+  }
+  const int count = static_cast<int>(n);
+  chart.AddSeriesValues("date", date.data(), count, false);
+  chart.AddSeriesValues("time", time.data(), count, false);
+  chart.AddSeriesValues("open", open.data(), count, false);
+  chart.AddSeriesValues("high", high.data(), count, false);
+  chart.AddSeriesValues("low", low.data(), count, false);
+  chart.AddSeriesValues("close", close.data(), count, true);
+}
+
 TfrmStockChart::TfrmStockChart(const THistoryEndpoint& endpoint, QWidget* parent)
     : QWidget(parent), data_(std::make_unique<TChartDataContainer>(endpoint)), chart_(new TGP(this)) {
   setObjectName("frmStockChart");
@@ -76,24 +96,7 @@ void TfrmStockChart::FeedBars() {
   chart.SetFormatStr(format);
   chart.SetZhouQi(PeriodStyle(period_));
   chart.SetDigits(digits_);
-  const std::vector<TChartData>& bars = data_->Items();
-  const size_t n = bars.size();
-  std::vector<double> date(n), time(n), open(n), high(n), low(n), close(n);
-  for (size_t i = 0; i < n; ++i) {
-    date[i] = BarDateNumber(bars[i].Time);
-    time[i] = BarTimeNumber(bars[i].Time);
-    open[i] = bars[i].Open;
-    high[i] = bars[i].High;
-    low[i] = bars[i].Low;
-    close[i] = bars[i].Close;
-  }
-  const int count = static_cast<int>(n);
-  chart.AddSeriesValues("date", date.data(), count, false);
-  chart.AddSeriesValues("time", time.data(), count, false);
-  chart.AddSeriesValues("open", open.data(), count, false);
-  chart.AddSeriesValues("high", high.data(), count, false);
-  chart.AddSeriesValues("low", low.data(), count, false);
-  chart.AddSeriesValues("close", close.data(), count, true);
+  FeedChart(chart, data_->Items());
   chart.SetStkName(displayName_);
   chart.SetStkLabel(symbol_);
   chart.SetFormatStr(format);

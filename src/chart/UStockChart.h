@@ -7,11 +7,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/UChartDataContainer.h"
 
 class TGP;
 class TTickContainer;
+
+// Feeds the bars to a chart control as its date, time, open, high, low and
+// close series, the last of which runs the panes.
+void FeedChart(TGP& chart, const std::vector<TChartData>& bars);
 
 class TfrmStockChart : public QWidget {
  public:

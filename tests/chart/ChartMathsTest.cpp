@@ -281,12 +281,12 @@ TEST(ChartScale, LabelFormatsAndUnits) {
   EXPECT_EQ(f.Unit, 100);
   EXPECT_EQ(f.UnitCaption(), "×100");
   EXPECT_EQ(f.Format(123456789.5), "1234568");
-  EXPECT_EQ(f.Format(-50000000), " 500000");  // labelled without the sign
+  EXPECT_EQ(f.Format(-50000000), "-500000");
 
   f = LabelFormatFor(1234.5);
   EXPECT_EQ(f.Pattern(), "%4.2f");
   EXPECT_EQ(f.UnitCaption(), "");
-  EXPECT_EQ(f.Format(-12.5), "12.50");
+  EXPECT_EQ(f.Format(-12.5), "-12.50");
 
   f = LabelFormatFor(123456.0);
   EXPECT_EQ(f.Pattern(), "%7.0f");
