@@ -82,10 +82,9 @@ struct TBoard {
   }
 };
 
-TBoard& Board() {
-  static TBoard board;
-  return board;
-}
+// Created after the application object and destroyed before it.
+std::unique_ptr<TBoard> board;
+TBoard& Board() { return *board; }
 
 void BM_TickIntoAllViews(benchmark::State& state) {
   TBoard& b = Board();
@@ -163,10 +162,12 @@ BENCHMARK(BM_FullRepaint<1>)->Name("BM_FullRepaint/TilePanel40Tiles")->Unit(benc
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  board = std::make_unique<TBoard>();
   Board().rateGrid.show();
   Board().panel.show();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  board.reset();
   return 0;
 }
