@@ -468,7 +468,7 @@ std::string RtfDocumentToHtml(const TRtfDocument& document) {
       AppendEscaped(html, r.Text);
       html += close;
     }
-    html += "</p>\n";
+    html += "</p>";
   }
   return html;
 }

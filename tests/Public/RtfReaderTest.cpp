@@ -93,8 +93,8 @@ TEST(RtfReader, HtmlEscapesTextAndCarriesFormats) {
   TRtfDocument doc;
   ASSERT_TRUE(ReadRtf(R"({\rtf1{\colortbl;\red255\green0\blue0;}a<b>&{\b\cf1\fs21 x}\par\par z})", doc));
   EXPECT_EQ(RtfDocumentToHtml(doc),
-            "<p>a&lt;b&gt;&amp;<span style=\"font-size:10.5pt;color:#ff0000;\"><b>x</b></span></p>\n"
-            "<p></p>\n<p>z</p>\n");
+            "<p>a&lt;b&gt;&amp;<span style=\"font-size:10.5pt;color:#ff0000;\"><b>x</b></span></p>"
+            "<p></p><p>z</p>");
 }
 
 TEST(RtfReader, RefusesWhatIsNotRichTextOrNestsTooDeeply) {

@@ -95,8 +95,10 @@ void PaintPriceTile(QPainter& painter, const QRect& tile, const TTileContent& co
   painter.setPen(content.Tradable ? look.Text : look.NotTradableText);
   painter.setFont(TileFont(look, look.BaseFontSize, false));
   painter.drawText(Area(0, 7, half, 20), Qt::AlignCenter, content.DisplayName);
-  painter.drawText(Area(half, 7, width, 20), Qt::AlignCenter,
-                   QString::fromStdString(UnixTimeToStr(content.LastTick.Time)));
+  // Before its first tick a tile has prices from the product list but no time.
+  if (content.LastTick.Time != 0)
+    painter.drawText(Area(half, 7, width, 20), Qt::AlignCenter,
+                     QString::fromStdString(UnixTimeToStr(content.LastTick.Time)));
 
   painter.setPen(look.Text);
   painter.setFont(TileFont(look, look.BaseFontSize + 2, true));
