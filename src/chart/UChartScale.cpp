@@ -60,7 +60,7 @@ double TValueScale::ValueAt(int y) const { return min_ + (bottom_ - y) / pixelsP
 std::string TLabelFormat::Pattern() const { return Printf("%%%d.%df", Width, Decimals); }
 
 std::string TLabelFormat::Format(double value) const {
-  return Printf(Pattern().c_str(), std::abs(value) / static_cast<double>(Unit));
+  return Printf(Pattern().c_str(), value / static_cast<double>(Unit));
 }
 
 std::string TLabelFormat::UnitCaption() const {

@@ -281,12 +281,12 @@ TEST(ChartScale, LabelFormatsAndUnits) {
   EXPECT_EQ(f.Unit, 100);
   EXPECT_EQ(f.UnitCaption(), "×100");
   EXPECT_EQ(f.Format(123456789.5), "1234568");
-  EXPECT_EQ(f.Format(-50000000), " 500000");  // labelled without the sign
+  EXPECT_EQ(f.Format(-50000000), "-500000");
 
   f = LabelFormatFor(1234.5);
   EXPECT_EQ(f.Pattern(), "%4.2f");
   EXPECT_EQ(f.UnitCaption(), "");
-  EXPECT_EQ(f.Format(-12.5), "12.50");
+  EXPECT_EQ(f.Format(-12.5), "-12.50");
 
   f = LabelFormatFor(123456.0);
   EXPECT_EQ(f.Pattern(), "%7.0f");
@@ -326,5 +326,18 @@ TEST(ChartLayout, HighAndLowMarksAreLocalExtremes) {
   EXPECT_NE(std::find(highs.begin(), highs.end(), 47), highs.end());
   EXPECT_NE(std::find(lows.begin(), lows.end(), 28), lows.end());
   for (int i : highs) EXPECT_TRUE(i == 9 || i == 47 || i == 59) << i;
+}
+}  // namespace
+
+namespace {
+TEST(ChartBars, BarTimesAsTheSeriesHoldThem) {
+  const int64_t times[] = {At(2024, 3, 6, 10, 30), At(2024, 2, 29, 23, 59, 59), At(2000, 1, 1),
+                           At(1999, 12, 31, 0, 5), At(2038, 1, 19, 3, 14)};
+  const std::pair<int, int> expected[] = {{20240306, 1030}, {20240229, 2359}, {20000101, 0},
+                                          {19991231, 5}, {20380119, 314}};
+  for (size_t k = 0; k < std::size(times); ++k) {
+    EXPECT_EQ(BarDateNumber(times[k]), expected[k].first);
+    EXPECT_EQ(BarTimeNumber(times[k]), expected[k].second);
+  }
 }
 }  // namespace
