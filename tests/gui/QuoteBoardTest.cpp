@@ -9,7 +9,10 @@
 #include "model/UProducts.h"
 #include "ui/models/URateGridModel.h"
 #include "ui/quotes/UQvRateGrid.h"
+#include "ui/quotes/UQvQuoteBoard.h"
 #include "ui/quotes/UQvRatePanel.h"
+#include "Public/UIniFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -272,6 +275,38 @@ TEST_F(RatePanel, KeyboardMovesTheSelectionAndTrades) {
   QTest::keyClick(&panel, Qt::Key_Right);
   QTest::keyClick(&panel, Qt::Key_Return);
   EXPECT_EQ(events, (std::vector<TEvent>{{"select", "XAGUSD"}, {"trade", "XAGUSD", 2}}));
+}
+
+TEST(QuoteBoard, GridByDefaultTilesOnChoiceBothFed) {
+  TProducts products;
+  FillProducts(products);
+  TQvQuoteBoard board;
+  board.Grid().SetProducts(&products);
+  board.Panel().SetProducts(&products);
+  EXPECT_FALSE(board.TilesShown());
+  board.ApplyTick(Tick("XAUUSD", 1940.25, 1940.75, 1));
+  EXPECT_EQ(board.Grid().Rates().CellText(0, 2), "1940.25");
+  EXPECT_EQ(board.Panel().Tile(0)->Content().LastTick.Bid, 1940.25);
+  board.ShowTiles(true);
+  EXPECT_TRUE(board.TilesShown());
+  EXPECT_EQ(board.currentWidget(), &board.Panel());
+}
+
+TEST(QuoteBoard, ChoiceIsKeptPerAccountInUserConfig) {
+  TempDir dir;
+  {
+    TIniFile ini(dir.File("user.cfg"));
+    ini.WriteString("userConfig", "lastuser", "8001");
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  EXPECT_FALSE(LoadTilesChoice(dir.Path(), "8001")) << "the grid is the default";
+  ASSERT_TRUE(SaveTilesChoice(dir.Path(), "8001", true));
+  EXPECT_TRUE(LoadTilesChoice(dir.Path(), "8001"));
+  EXPECT_FALSE(LoadTilesChoice(dir.Path(), "9001")) << "another account keeps the default";
+  ASSERT_TRUE(SaveTilesChoice(dir.Path(), "8001", false));
+  EXPECT_FALSE(LoadTilesChoice(dir.Path(), "8001"));
+  EXPECT_EQ(TIniFile(dir.File("user.cfg")).ReadString("userConfig", "lastuser", ""), "8001");
+  EXPECT_FALSE(SaveTilesChoice(dir.Path(), "[bad", true)) << "not a usable key";
 }
 
 }  // namespace
