@@ -26,6 +26,7 @@ void Usage() {
       "                                      a headless session against a dealer\n"
       "  formula compile (--text T | --file F)              the compiled program\n"
       "  formula run (--text T | --file F) --bars FILE.csv [--series A,B] [--outputs]\n"
+      "      [--ticks FILE.csv [--full]]   then each tick ('=' last bar, '+' new bar)\n"
       "  formula bin dump FILE.bin                          formula text and series\n",
       stderr);
 }
