@@ -35,7 +35,8 @@ grep -q "Corvanta $version" "$prefix/share/man/man1/corvanta-tool.1"
 
 [ "$("$prefix/bin/corvanta-tool" --version)" = "corvanta-tool $version" ]
 [ "$("$prefix/bin/corvanta-dealer" --version)" = "corvanta-dealer $version" ]
-"$prefix/bin/corvanta-tool" lng dump "$prefix/share/corvanta/English.lng" | grep -q "LIVE"
+"$prefix/bin/corvanta-tool" lng dump "$prefix/share/corvanta/English.lng" > "$tmp/English.tsv"
+grep -q "LIVE" "$tmp/English.tsv"
 
 # The installed dealer and tool: a short session, run as a user with an empty
 # home, fills that user's application folder with the installed files.
