@@ -27,12 +27,40 @@ class THintWin;
 
 enum class TKStyle { ksBar, ksAmericia };  // candles, OHLC bars
 enum class TFillStyle {
-  wNone, wLeft, wRight, wTop, wBottom, wLeftTop, wLeftBottom, wRightTop, wRightBottom, wCenter
+  wNone,
+  wLeft,
+  wRight,
+  wTop,
+  wBottom,
+  wLeftTop,
+  wLeftBottom,
+  wRightTop,
+  wRightBottom,
+  wCenter
 };
 // The region of the control under the mouse.
 enum class TWeiStyle {
-  wsNone, wsFS, wsVol, wsKx, wsGS1, wsGS2, wsGS3, wsGS4, wsGS5, wsGS6, wsGS7, wsGS8, wsGS9, wsGS10,
-  wsFSize, wsKSize, wsInfo, wsFenJia, wsBTab, wsBSize, wsTab
+  wsNone,
+  wsFS,
+  wsVol,
+  wsKx,
+  wsGS1,
+  wsGS2,
+  wsGS3,
+  wsGS4,
+  wsGS5,
+  wsGS6,
+  wsGS7,
+  wsGS8,
+  wsGS9,
+  wsGS10,
+  wsFSize,
+  wsKSize,
+  wsInfo,
+  wsFenJia,
+  wsBTab,
+  wsBSize,
+  wsTab
 };
 
 class TGP : public QWidget {
@@ -117,6 +145,9 @@ class TGP : public QWidget {
   void SetPrevClose(double value);
 
   // ---- For painting and the tools of the chart -----------------------------------------
+  // Runs the engines of the shown panes when values changed since their
+  // last run (incrementally after ticks).
+  void RunPanes();
   // Runs what is pending and redraws the off-screen image now.
   void Render();
   const QImage& Image() const { return image_; }
@@ -154,11 +185,11 @@ class TGP : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent*) override;
   void wheelEvent(QWheelEvent*) override;
   void leaveEvent(QEvent*) override;
+  void hideEvent(QHideEvent*) override;
   void contextMenuEvent(QContextMenuEvent*) override;
 
  private:
   void Mark();  // schedules one render for the next frame
-  void RunPending();
   // Follows the widget's width (a hidden widget gets no resize events).
   void SyncWidth() const;
   QRect PanesArea() const;
@@ -207,8 +238,8 @@ class TGP : public QWidget {
   TTickRecord lastTick_;
   bool hasTick_ = false;
 
-  int cursorBar_ = -1;      // the bar legends and the hint show; -1 none
-  int mouseY_ = -1;         // the mouse row while it is over the panes
+  int cursorBar_ = -1;  // the bar legends and the hint show; -1 none
+  int mouseY_ = -1;     // the mouse row while it is over the panes
   bool keyboardCursor_ = false;
   QPoint dragStart_;
   int dragLeftBar_ = 0;

@@ -84,7 +84,8 @@ TEST_F(ChartControl, PaneListFillsAtMostFourPanes) {
   // MA and BOLL both draw over the price pane; the panes draw their own.
   std::vector<std::string> priceLines;
   for (const TOutputRecord& r : chart.DataEngine().Outputs()) priceLines.push_back(r.Args.at(0));
-  EXPECT_EQ(priceLines, std::vector<std::string>({"ma1", "ma2", "ma3", "ma4", "boll", "upper", "lower"}));
+  EXPECT_EQ(priceLines,
+            std::vector<std::string>({"ma1", "ma2", "ma3", "ma4", "boll", "upper", "lower"}));
   EXPECT_EQ(chart.PaneEngine(0).TechName(), "macd");
   EXPECT_EQ(chart.PaneEngine(2).TechName(), "rsi");
   // The pane heights: price pane twice an indicator pane.
@@ -220,7 +221,8 @@ TEST_F(ChartControl, BoardAreasRaiseTradeAndTheCursorReportsItsBar) {
   const int bar = price.EndBar - 3;
   QTest::mouseMove(&chart, QPoint(price.CentreOf(bar), price.Plot.center().y()));
   QTRY_COMPARE(chart.CursorBar(), bar);
-  QTRY_COMPARE(reportedClose, chart.DataEngine().FindSeries("close")->Values[static_cast<size_t>(bar)]);
+  QTRY_COMPARE(reportedClose,
+               chart.DataEngine().FindSeries("close")->Values[static_cast<size_t>(bar)]);
 }
 
 // ---- Tabs ------------------------------------------------------------------
@@ -308,7 +310,8 @@ TEST_F(ChartTabs, TicksReachEveryChartOfTheSymbol) {
   const int64_t start = now - now % 3600 - 100 * 3600;
   ASSERT_TRUE(m30->Data().ApplyReply(WalkReply("XAUUSD", 30, WalkBars(200, start, 30)), now));
   ASSERT_TRUE(h1->Data().ApplyReply(WalkReply("XAUUSD", 60, WalkBars(100, start, 60)), now));
-  ASSERT_TRUE(silver->Data().ApplyReply(WalkReply("XAGUSD", 30, WalkBars(200, start, 30, 23)), now));
+  ASSERT_TRUE(
+      silver->Data().ApplyReply(WalkReply("XAGUSD", 30, WalkBars(200, start, 30, 23)), now));
   EXPECT_TRUE(m30->Loaded());
   EXPECT_EQ(m30->Chart().DataLength(), 200);
 
