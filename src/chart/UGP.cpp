@@ -527,8 +527,9 @@ void TGP::paintEvent(QPaintEvent*) {
 }
 
 void TGP::resizeEvent(QResizeEvent*) {
+  // The board never takes more than four fifths of a narrowed control.
+  boardWidth_ = std::min(boardWidth_, std::max(kMinBoardWidth, width() * 4 / 5));
   SyncWidth();
-  if (showBoard_) SetBoardWidth(boardWidth_);
   dirty_ = true;
 }
 
