@@ -16,6 +16,7 @@
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UTickContainer.h"
+#include "net/app/UChannelStatus.h"
 #include "net/app/UExplorer.h"
 #include "net/app/UExplorerArea.h"
 #include "support/TerminalHome.h"
@@ -154,6 +155,41 @@ TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {
   home.Dealer().Admin({"kick", "8001"});
   EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
   EXPECT_TRUE(dialogs.Shown.empty());
+}
+
+TEST_F(TExplorerFixture, LookAndLayoutSurviveARestart) {
+  {
+    TfrmExplorer form(*dm);
+    EXPECT_FALSE(form.DarkLook());
+    EXPECT_FALSE(form.RestoredGeometry());
+    form.resize(1000, 700);
+    form.Action("actView_DarkLook")->trigger();
+    EXPECT_TRUE(form.DarkLook());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x23262B));
+    form.findChild<QTabWidget*>("pgcBills")->setCurrentIndex(1);
+  }
+  TfrmExplorer again(*dm);
+  EXPECT_TRUE(again.DarkLook());
+  EXPECT_TRUE(again.Action("actView_DarkLook")->isChecked());
+  EXPECT_TRUE(again.RestoredGeometry());
+  EXPECT_EQ(again.size(), QSize(1000, 700));
+  EXPECT_EQ(again.findChild<QTabWidget*>("pgcBills")->currentIndex(), 1);
+  again.SetDarkLook(false);
+}
+
+TEST_F(TExplorerFixture, StatusBarFollowsADroppedLine) {
+  TfrmExplorer form(*dm);
+  form.StartUp();
+  auto statuses = form.findChildren<TChannelStatus*>();
+  ASSERT_EQ(statuses.size(), 2);
+  TChannelStatus* trade = statuses[0];
+  EXPECT_EQ(trade->State(), TChannelStatus::TState::Connected);
+  EXPECT_TRUE(trade->text().contains("已连接"));
+  home.Dealer().Admin({"drop-connections"});
+  ASSERT_TRUE(WaitFor([&] { return trade->State() == TChannelStatus::TState::Down; }));
+  EXPECT_TRUE(trade->text().contains("正在重新连接"));
+  ASSERT_TRUE(WaitFor([&] { return trade->State() == TChannelStatus::TState::Again; }, 15000));
+  EXPECT_TRUE(trade->text().contains("已重新连接"));
 }
 
 }  // namespace

@@ -14,12 +14,16 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <cstring>
 
 #include "Public/ToolsUtils.h"
+#include "Public/UClientConfig.h"
+#include "Public/UIniFile.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
 #include "model/UCustBillItem.h"
@@ -28,6 +32,7 @@
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
 #include "net/UTickContainer.h"
+#include "net/app/UChannelStatus.h"
 #include "net/app/UExplorerArea.h"
 #include "ui/UQtTranslate.h"
 #include "ui/UQvColGrid.h"
@@ -108,6 +113,28 @@ const TActionDef kActions[] = {
     {"actChart_Option", "图表设置", "", kNone},
 };
 
+QPalette DarkPalette() {
+  QPalette p;
+  const QColor window(0x23262B), base(0x16181B), text(0xE6E6E6), dim(0x7A7F87);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, QColor(0x1E2125));
+  p.setColor(QPalette::ToolTipBase, window);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, QColor(0x2D3137));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, QColor(0xFF5555));
+  p.setColor(QPalette::Link, QColor(0x6EA8FF));
+  p.setColor(QPalette::Highlight, QColor(0x26415E));
+  p.setColor(QPalette::HighlightedText, QColor(0xFFFFFF));
+  p.setColor(QPalette::PlaceholderText, dim);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, dim);
+  return p;
+}
+
 // A caption without its mnemonic suffix "(&X)": what a toolbar button shows.
 QString WithoutMnemonic(QString text) {
   static const QRegularExpression suffix("\\(&.\\)$");
@@ -159,6 +186,12 @@ TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), d
   ApplyTradingRules();
   UpdateMenuVisibility();
   RefreshSummary();
+  statusBar()->setObjectName("stbMain");
+  statusBar()->addPermanentWidget(
+      new TChannelStatus(dm_.Trading->Channel(), Resources(), "ResTradeChannel", "交易"));
+  statusBar()->addPermanentWidget(
+      new TChannelStatus(dm_.Ticks->Client(), Resources(), "ResPriceChannel", "行情"));
+  RestoreWindowState();
 
   idleTimer_ = new QTimer(this);
   idleTimer_->setObjectName("Timer_Idle");
@@ -169,6 +202,8 @@ TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), d
 }
 
 TfrmExplorer::~TfrmExplorer() {
+  SaveWindowState();
+  delete statusBar();  // the channel watchers give the channels' events back
   if (started_) dm_.Ticks->RemoveObserver(observer_.get());
   TClientTrading& trading = *dm_.Trading;
   trading.OnProductsChange = trading.OnCustomerChange = trading.OnBillsChange =
@@ -625,6 +660,7 @@ QString TfrmExplorer::SummaryText() const {
 
 void TfrmExplorer::SetDarkLook(bool dark) {
   dark_ = dark;
+  QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
   Action("actView_DarkLook")->setChecked(dark);
   for (TQvColGrid* grid : findChildren<TQvColGrid*>()) {
     if (dark)
@@ -644,6 +680,39 @@ void TfrmExplorer::Retranslate() {
   }
   RefreshTitle();
   for (auto& area : areas_) area->LanguageChanged();
+}
+
+// ---- Remembered state ---------------------------------------------------------------
+
+std::string TfrmExplorer::StateSection() const { return "Explorer_" + dm_.Customer->CustId; }
+
+void TfrmExplorer::SaveWindowState() const {
+  TIniFile ini(JoinPath({dm_.AppPath(), kUserConfigFileName}));
+  const std::string section = StateSection();
+  auto hex = [](const QByteArray& bytes) { return bytes.toHex().toStdString(); };
+  ini.WriteString(section, "Geometry", hex(saveGeometry()));
+  ini.WriteString(section, "SplitMain", hex(vertical_->saveState()));
+  ini.WriteString(section, "SplitUpper", hex(upper_->saveState()));
+  ini.WriteString(section, "SplitLower", hex(lower_->saveState()));
+  ini.WriteInteger(section, "Page", pages_->currentIndex());
+  ini.WriteBool(section, "DarkLook", dark_);
+  std::string error;
+  if (!ini.UpdateFile(&error)) LogFmt("TfrmExplorer: window state not saved: %s", error.c_str());
+}
+
+void TfrmExplorer::RestoreWindowState() {
+  TIniFile ini(JoinPath({dm_.AppPath(), kUserConfigFileName}));
+  const std::string section = StateSection();
+  auto bytes = [&](const char* key) {
+    return QByteArray::fromHex(QByteArray::fromStdString(ini.ReadString(section, key, "")));
+  };
+  if (ini.ValueExists(section, "Geometry")) restoredGeometry_ = restoreGeometry(bytes("Geometry"));
+  vertical_->restoreState(bytes("SplitMain"));
+  upper_->restoreState(bytes("SplitUpper"));
+  lower_->restoreState(bytes("SplitLower"));
+  const auto page = ini.ReadInteger(section, "Page", 0);
+  if (page >= 0 && page < pages_->count()) pages_->setCurrentIndex(static_cast<int>(page));
+  if (ini.ReadBool(section, "DarkLook", false)) SetDarkLook(true);
 }
 
 // ---- Leaving ----------------------------------------------------------------------

@@ -98,6 +98,11 @@ class TfrmExplorer : public QMainWindow {
   void SetDarkLook(bool dark);
   void Retranslate();
 
+  // ---- Remembered per user in user.cfg: geometry, splitters, page, look ----
+  void SaveWindowState() const;
+  // True when a geometry was restored at creation (else open maximised).
+  bool RestoredGeometry() const { return restoredGeometry_; }
+
   // ---- Refreshes (the service's events call them; tests may too) ----
   void RefreshTitle();
   void RefreshSummary();
@@ -127,6 +132,8 @@ class TfrmExplorer : public QMainWindow {
   void ShowChartPrices(double bid, double ask);
   void ForcedExit();
   void StartProgram(const std::vector<std::string>& candidates, const std::string& what);
+  void RestoreWindowState();
+  std::string StateSection() const;
 
   TAppDM& dm_;
   std::vector<std::unique_ptr<TExplorerArea>> areas_;
@@ -155,4 +162,5 @@ class TfrmExplorer : public QMainWindow {
   bool dark_ = false;
   bool started_ = false;
   bool forcedExit_ = false;
+  bool restoredGeometry_ = false;
 };

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Corvanta");
   QApplication::setApplicationDisplayName("Corvanta");
   QApplication::setWindowIcon(ApplicationIcon(GetAppPath()));
+  QApplication::setStyle("Fusion");  // the one style the light and dark palettes suit
   RegisterFontSubstitutes();
   SetDebugSwitch(switches.Debug);
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     if (login.exec() != QDialog::Accepted) return 0;
   }
   TfrmExplorer explorer(dm);
-  explorer.showMaximized();
+  if (explorer.RestoredGeometry())
+    explorer.show();
+  else
+    explorer.showMaximized();
   return QApplication::exec();
 }
