@@ -90,21 +90,22 @@ const std::string kOverflowMessage = "数据长度大于 15000 溢出!";
 
 // ---- Internal program ------------------------------------------------------
 
+// What a run reads of a name comes first.
 struct TGS::TSymbol {
-  std::string Name;
-  int Index = 0;
+  const Tbian* Raw = nullptr;
   // The values the name has now: the result of the line that assigned it
   // last (in this run so far, or in an earlier run).
   const Tbian* Current = nullptr;
-  const Tbian* Raw = nullptr;
   const Tbian* Alias = nullptr;
   TDerived Derived = TDerived::None;
-  Tbian DerivedValues;
-  uint64_t DerivedPass = 0;  // the pass that computed its bars
   bool Listed = false;  // in the computed-series order
   bool HasParam = false;
   bool ParamIsNumber = false;
+  int Index = 0;
   double ParamNumber = 0;
+  uint64_t DerivedPass = 0;  // the pass that computed its bars
+  std::string Name;
+  Tbian DerivedValues;
 };
 
 // What a run reads of a line comes first, the texts after it.
@@ -394,6 +395,26 @@ void TGS::AnalyseProgram() {
     read(in.Lhs);
     read(in.Rhs);
   }
+  if (!updatable_) return;
+  // A name read is then the result of one known line; that line's result
+  // is read directly when it is sure to be a series (an operation, or a
+  // function that computes one), not a parameter.
+  std::vector<int> lastAssigned(symbols_.size(), -1);
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    TInstr& in = instrs_[i];
+    auto bind = [&](TOperand& op) {
+      if (op.Symbol < 0 || lastAssigned[op.Symbol] < 0) return;
+      TInstr& producer = instrs_[lastAssigned[op.Symbol]];
+      const bool series = producer.Kind == TInstrKind::Binary ||
+                          (producer.Kind == TInstrKind::Call && producer.Func &&
+                           producer.Func->Dependence != TDependence::Constant);
+      if (series) op.Producer = &producer.Result;
+    };
+    for (auto& arg : in.Args) bind(arg);
+    bind(in.Lhs);
+    bind(in.Rhs);
+    if (in.Target >= 0) lastAssigned[in.Target] = static_cast<int>(i);
+  }
 }
 
 // ---- Data --------------------------------------------------------------------
@@ -459,6 +480,13 @@ void TGS::BindSymbols() {
       // Without high, low or open the close stands in.
       if (!s.Alias && std::strcmp(series, "vol") != 0) s.Alias = raw_->Find("close");
     }
+  }
+  // A raw series comes before a computed one of the same name.
+  for (auto& in : instrs_) {
+    auto bind = [&](TOperand& op) { op.ReadsProducer = op.Producer && !symbols_[op.Symbol].Raw; };
+    for (auto& arg : in.Args) bind(arg);
+    bind(in.Lhs);
+    bind(in.Rhs);
   }
   boundVersion_ = raw_->Version();
 }
@@ -533,9 +561,14 @@ double* TGS::Scratch() {
 }
 
 const double* TGS::OperandSeries(TOperand& op) {
-  if (op.Symbol < 0) return nullptr;
-  const Tbian* s = SymbolSeries(symbols_[op.Symbol]);
-  if (!s) return nullptr;
+  const Tbian* s = nullptr;
+  if (inPlace_ && op.ReadsProducer) {
+    s = op.Producer;
+  } else {
+    if (op.Symbol < 0) return nullptr;
+    s = SymbolSeries(symbols_[op.Symbol]);
+    if (!s) return nullptr;
+  }
   const double* p = s->Values.data();
   const int count = s->Count();
   if (count >= dataLength_ && !op.Negated) return p;

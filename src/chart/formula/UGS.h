@@ -67,6 +67,11 @@ struct TOperand {
   int Symbol = -1;        // a name: index of the engine's symbol
   bool Negated = false;   // "-name"
   bool IsLiteral = false; // a numeric literal
+  // In a program that can be updated, the name's values when it reads a
+  // line's result (no raw series of that name): the result of the line
+  // that computes it last before this one.
+  bool ReadsProducer = false;
+  const Tbian* Producer = nullptr;
   double Literal = 0;
   std::string Text;       // as written (lower case, quoted text verbatim)
   // The series as read, when that differs from the series itself (negated,
