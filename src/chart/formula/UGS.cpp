@@ -78,9 +78,11 @@ void Apply2(const TValueRef& a, const TValueRef& b, double* out, int from, int n
   }
 }
 
-// Bars of a pass: blocks of this many (a multiple of four) stay in cache
-// while every line of the program runs over them.
-constexpr int kBlockBars = 512;
+// Bars of a pass: in blocks of this many (a multiple of four) the lines'
+// series stay in the second-level cache while every line runs over them.
+// Smaller blocks measured slower: a line's call then costs more than the
+// misses they save, since writing the results dominates.
+constexpr int kBlockBars = 2048;
 // A pass that must give way to a run over all bars at once.
 constexpr int kRedoInFull = -2;
 
