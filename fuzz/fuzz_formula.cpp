@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < 7; ++k) {
       const double v = k == 5 && t == 4 ? 1e308 : k < 2 ? columns[k].back() + append : 95.5 + t * k;
       gs.SetValue(kNames[k], v, append);
-      if (append) columns[k].push_back(v);
-      else columns[k].back() = v;
+      if (append)
+        columns[k].push_back(v);
+      else
+        columns[k].back() = v;
     }
     CheckAgainstFullRun(gs, gs.RunIncremental(), text, columns);
   }

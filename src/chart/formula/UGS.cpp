@@ -25,8 +25,9 @@ enum class TBinOp : uint8_t { Add, Sub, Mul, Div, Gt, Ge, Lt, Le, Eq, And, Or, P
 
 TDerived DerivedKind(std::string_view name) {
   static const std::pair<const char*, TDerived> kNames[] = {
-      {"datetoday", TDerived::DateToDay}, {"year", TDerived::Year},   {"month", TDerived::Month},
-      {"day", TDerived::Day},             {"week", TDerived::Week},   {"hour", TDerived::Hour},
+      {"datetoday", TDerived::DateToDay}, {"year", TDerived::Year},
+      {"month", TDerived::Month},         {"day", TDerived::Day},
+      {"week", TDerived::Week},           {"hour", TDerived::Hour},
       {"minute", TDerived::Minute},       {"fromopen", TDerived::FromOpen}};
   for (const auto& [n, kind] : kNames)
     if (name == n) return kind;
@@ -123,7 +124,7 @@ struct TGS::TInstr {
   TOperand Lhs, Rhs;
   Tbian Result;                           // what the line computed for its target
   std::vector<std::vector<double>> Kept;  // a call's kept state (TCall::Kept)
-  TOutputRecord Output;  // the syline record of an output or an unnamed operand
+  TOutputRecord Output;                   // the syline record of an output or an unnamed operand
   std::string HeaderValue;
   std::string FuncName;
   std::string Style;
@@ -164,11 +165,15 @@ TGS::TGS(TGS* sharing) {
 TGS::~TGS() = default;
 
 void TGS::ShowMessage(const std::string& text) {
-  if (OnShowMessage) OnShowMessage(text);
-  else ShowInfo(nullptr, text);
+  if (OnShowMessage)
+    OnShowMessage(text);
+  else
+    ShowInfo(nullptr, text);
 }
 
-bool TGS::CompileText(std::string_view text) { return CompileSource(text, {}); }
+bool TGS::CompileText(std::string_view text) {
+  return CompileSource(text, {});
+}
 
 bool TGS::CompileFile(const std::string& path) {
   std::string bytes;
@@ -308,9 +313,11 @@ bool TGS::Translate() {
     }
     expr = Trim(expr);
     if (in.Named) {
-      static const std::pair<const char*, THeader> kHeaders[] = {
-          {"techname", THeader::Name}, {"techtitle", THeader::Title}, {"drawk", THeader::DrawK},
-          {"techgroup", THeader::Ignored}, {"techwin", THeader::Ignored}};
+      static const std::pair<const char*, THeader> kHeaders[] = {{"techname", THeader::Name},
+                                                                 {"techtitle", THeader::Title},
+                                                                 {"drawk", THeader::DrawK},
+                                                                 {"techgroup", THeader::Ignored},
+                                                                 {"techwin", THeader::Ignored}};
       bool header = false;
       for (const auto& [name, kind] : kHeaders) {
         if (target == name) {
@@ -366,8 +373,10 @@ bool TGS::Translate() {
     }
     in.Kind = TInstrKind::Operand;
     in.Lhs = MakeOperand(expr);
-    if (in.Named) in.Target = SymbolFor(target);
-    else in.Output = SylineRecord(expr, NextDefaultColourStyle(in.Style));
+    if (in.Named)
+      in.Target = SymbolFor(target);
+    else
+      in.Output = SylineRecord(expr, NextDefaultColourStyle(in.Style));
   }
   AnalyseProgram();
   return true;
@@ -452,8 +461,10 @@ bool TGS::SetValue(std::string_view name, double value, bool append) {
     lastError_ = kOverflowMessage;
     return false;
   }
-  if (grows) s->Values.push_back(value);
-  else s->Values.back() = value;
+  if (grows)
+    s->Values.push_back(value);
+  else
+    s->Values.back() = value;
   return true;
 }
 
@@ -474,8 +485,8 @@ void TGS::BindSymbols() {
     s.Raw = raw_->Find(s.Name);
     s.Alias = nullptr;
     static const std::pair<const char*, const char*> kAliases[] = {
-        {"h", "high"}, {"l", "low"}, {"o", "open"}, {"c", "close"}, {"v", "vol"},
-        {"high", "high"}, {"low", "low"}, {"open", "open"}};
+        {"h", "high"}, {"l", "low"},     {"o", "open"},  {"c", "close"},
+        {"v", "vol"},  {"high", "high"}, {"low", "low"}, {"open", "open"}};
     for (const auto& [alias, series] : kAliases) {
       if (s.Name != alias) continue;
       s.Alias = raw_->Find(series);
@@ -503,8 +514,8 @@ const Tbian* TGS::SymbolSeries(TSymbol& s) {
 
 const Tbian* TGS::DerivedSeries(TSymbol& s) {
   if (inRun_ && s.DerivedPass == passCount_) return &s.DerivedValues;
-  const bool fromTime =
-      s.Derived == TDerived::Hour || s.Derived == TDerived::Minute || s.Derived == TDerived::FromOpen;
+  const bool fromTime = s.Derived == TDerived::Hour || s.Derived == TDerived::Minute ||
+                        s.Derived == TDerived::FromOpen;
   int src = SymbolFor(fromTime ? "time" : "date");
   BindSymbols();
   TSymbol& source = symbols_[src];
@@ -530,10 +541,18 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
     TDateFields d = SplitDate(v);
     int64_t days = DaysFromCivil(d.Year, d.Month, d.Day);
     switch (s.Derived) {
-      case TDerived::DateToDay: out[i] = static_cast<double>(days - base); break;
-      case TDerived::Year: out[i] = static_cast<double>(d.Year); break;
-      case TDerived::Month: out[i] = static_cast<double>(d.Month); break;
-      case TDerived::Day: out[i] = static_cast<double>(d.Day); break;
+      case TDerived::DateToDay:
+        out[i] = static_cast<double>(days - base);
+        break;
+      case TDerived::Year:
+        out[i] = static_cast<double>(d.Year);
+        break;
+      case TDerived::Month:
+        out[i] = static_cast<double>(d.Month);
+        break;
+      case TDerived::Day:
+        out[i] = static_cast<double>(d.Day);
+        break;
       default: {
         int64_t w = (days + 4) % 7;  // 1970-01-01 was a Thursday
         out[i] = static_cast<double>((w < 0 ? w + 7 : w) + 1);
@@ -756,8 +775,10 @@ int TGS::RunPass(int from, int to, bool inPlace) {
         continue;
       case TInstrKind::Header:
         if (!rebuild_) continue;
-        if (in.Header == THeader::Name) techName_ = in.HeaderValue;
-        else if (in.Header == THeader::Title) techTitle_ = in.HeaderValue;
+        if (in.Header == THeader::Name)
+          techName_ = in.HeaderValue;
+        else if (in.Header == THeader::Title)
+          techTitle_ = in.HeaderValue;
         else if (in.Header == THeader::DrawK)
           drawK_ = in.HeaderValue == "true" ? TDrawK::True : TDrawK::False;
         continue;
@@ -781,8 +802,10 @@ int TGS::RunPass(int from, int to, bool inPlace) {
 }
 
 void TGS::AddOutput(TOutputRecord record) {
-  if (outputCount_ < outputs_.size()) outputs_[outputCount_] = std::move(record);
-  else outputs_.push_back(std::move(record));
+  if (outputCount_ < outputs_.size())
+    outputs_[outputCount_] = std::move(record);
+  else
+    outputs_.push_back(std::move(record));
   ++outputCount_;
 }
 
@@ -805,9 +828,15 @@ bool TGS::RunBinary(TInstr& in) {
   const int from = from_, n = length_;
   double* out = ResultBuffer(in);
   switch (in.Op) {
-    case TBinOp::Add: Apply2(a, b, out, from, n, [](double x, double y) { return x + y; }); break;
-    case TBinOp::Sub: Apply2(a, b, out, from, n, [](double x, double y) { return x - y; }); break;
-    case TBinOp::Mul: Apply2(a, b, out, from, n, [](double x, double y) { return x * y; }); break;
+    case TBinOp::Add:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x + y; });
+      break;
+    case TBinOp::Sub:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x - y; });
+      break;
+    case TBinOp::Mul:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x * y; });
+      break;
     case TBinOp::Div:
       // Written without a branch so the loop vectorises.
       Apply2(a, b, out, from, n, [](double x, double y) {
@@ -815,11 +844,21 @@ bool TGS::RunBinary(TInstr& in) {
         return y == 0 ? 0.0 : q;
       });
       break;
-    case TBinOp::Gt: Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
-    case TBinOp::Ge: Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;
-    case TBinOp::Lt: Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
-    case TBinOp::Le: Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); break;
-    case TBinOp::Eq: Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
+    case TBinOp::Gt:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Ge:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Lt:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Le:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Eq:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
+      break;
     case TBinOp::And:
       Apply2(a, b, out, from, n, [](double x, double y) {
         return static_cast<double>(TruncToInt64(x) & TruncToInt64(y));
@@ -874,15 +913,21 @@ void TGS::RunError(size_t line) {
 
 // ---- Calls ---------------------------------------------------------------------------
 
-const std::string& TCall::Name() const { return engine_.instrs_[instr_].FuncName; }
+const std::string& TCall::Name() const {
+  return engine_.instrs_[instr_].FuncName;
+}
 
 const std::string& TCall::Target() const {
   return engine_.symbols_[engine_.instrs_[instr_].Target].Name;
 }
 
-size_t TCall::ArgCount() const { return engine_.instrs_[instr_].Args.size(); }
+size_t TCall::ArgCount() const {
+  return engine_.instrs_[instr_].Args.size();
+}
 
-const std::string& TCall::ArgText(size_t k) const { return engine_.instrs_[instr_].Args[k].Text; }
+const std::string& TCall::ArgText(size_t k) const {
+  return engine_.instrs_[instr_].Args[k].Text;
+}
 
 bool TCall::MissingArgument(size_t k) {
   if (k < ArgCount()) return false;
@@ -916,7 +961,9 @@ bool TCall::Integer(size_t k, int64_t& value) {
   return true;
 }
 
-bool TCall::AllBars() const { return from_ == 0 && length_ == engine_.dataLength_; }
+bool TCall::AllBars() const {
+  return from_ == 0 && length_ == engine_.dataLength_;
+}
 
 bool TCall::RunInFull() {
   engine_.fullRequested_ = true;
@@ -931,7 +978,8 @@ double* TCall::Out() {
 double* TCall::Kept(size_t k) {
   auto& kept = engine_.instrs_[instr_].Kept;
   if (kept.size() <= k) kept.resize(k + 1);
-  if (kept[k].size() != static_cast<size_t>(engine_.dataLength_)) kept[k].resize(engine_.dataLength_);
+  if (kept[k].size() != static_cast<size_t>(engine_.dataLength_))
+    kept[k].resize(engine_.dataLength_);
   return kept[k].data();
 }
 
@@ -957,7 +1005,9 @@ void TCall::Draw() {
   engine_.AddOutput(std::move(r));
 }
 
-double* TCall::Scratch() { return engine_.Scratch(); }
+double* TCall::Scratch() {
+  return engine_.Scratch();
+}
 
 void TCall::AddSlot(const TParamSlot& slot) {
   if (engine_.slots_.size() < static_cast<size_t>(kMaxParamSlots)) engine_.slots_.push_back(slot);
