@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 
+#include "ui/UColumnFit.h"
 #include "ui/news/UFormNewsDetail.h"
 #include "ui/news/UNewsFeedReader.h"
 #include "ui/news/URssFeed.h"
@@ -42,6 +43,7 @@ void TQvRSSNewsModel::SetRows(std::vector<TRow> rows) {
 TQvRSSNewsGrid::TQvRSSNewsGrid(QWidget* parent)
     : TQvColGrid(new TQvRSSNewsModel, "TQvRSSNewsGrid", parent),
       reader_(new TNewsFeedReader(this)) {
+  FitColumnsToTexts(*this);
   timer_.setInterval(kRefreshSeconds * 1000);
   connect(&timer_, &QTimer::timeout, this, &TQvRSSNewsGrid::Refresh);
   connect(reader_, &TNewsFeedReader::fetched, this, [this](bool ok) {
