@@ -68,6 +68,16 @@ std::vector<int> PaneHeights(int available, int panes) {
   return heights;
 }
 
+int MoveSeparator(std::vector<int>& heights, int below, int dy) {
+  if (below < 1 || below >= static_cast<int>(heights.size())) return 0;
+  int& upper = heights[static_cast<size_t>(below - 1)];
+  int& lower = heights[static_cast<size_t>(below)];
+  dy = std::clamp(dy, std::min(0, kMinPaneHeight - upper), std::max(0, lower - kMinPaneHeight));
+  upper += dy;
+  lower -= dy;
+  return dy;
+}
+
 int BodyWidth(int m) {
   if (m > 8) return m - 2;
   if (m > 2) return m - 1;

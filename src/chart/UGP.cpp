@@ -343,7 +343,7 @@ void TGP::Render() {
   PaintBackground(p, rect());
 
   layouts_.clear();
-  const std::vector<int> heights = PaneHeights(panes.height(), techWindows_);
+  const std::vector<int> heights = PaneHeightsNow();
   int top = panes.top();
   for (int k = 0; k < techWindows_; ++k) {
     const QRect area(panes.left(), top, panes.width(), heights[static_cast<size_t>(k)]);
@@ -527,8 +527,9 @@ void TGP::paintEvent(QPaintEvent*) {
 }
 
 void TGP::resizeEvent(QResizeEvent*) {
+  // The board never takes more than four fifths of a narrowed control.
+  boardWidth_ = std::min(boardWidth_, std::max(kMinBoardWidth, width() * 4 / 5));
   SyncWidth();
-  if (showBoard_) SetBoardWidth(boardWidth_);
   dirty_ = true;
 }
 
@@ -608,12 +609,29 @@ int TGP::PaneAt(const QPoint& at) const {
   return -1;
 }
 
+std::vector<int> TGP::PaneHeightsNow() const {
+  const int available = PanesArea().height();
+  int sum = 0;
+  for (int h : customHeights_) sum += h;
+  if (static_cast<int>(customHeights_.size()) == techWindows_ && sum == available)
+    return customHeights_;
+  return PaneHeights(available, techWindows_);
+}
+
+int TGP::SeparatorAt(const QPoint& at) const {
+  if (!PanesArea().contains(at)) return -1;
+  for (size_t k = 1; k < layouts_.size(); ++k)
+    if (std::abs(at.y() - layouts_[k].Area.top()) <= 2) return static_cast<int>(k);
+  return -1;
+}
+
 TWeiStyle TGP::RegionAt(const QPoint& at) const {
   if (showBoard_) {
     const QRect board = BoardArea();
     if (std::abs(at.x() - board.left()) <= 2) return TWeiStyle::wsBSize;
     if (board.contains(at)) return TWeiStyle::wsInfo;
   }
+  if (SeparatorAt(at) > 0) return TWeiStyle::wsKSize;
   const int pane = PaneAt(at);
   if (pane < 0) return TWeiStyle::wsNone;
   return static_cast<TWeiStyle>(static_cast<int>(TWeiStyle::wsGS1) + pane);
@@ -666,6 +684,11 @@ void TGP::mousePressEvent(QMouseEvent* e) {
     boardDragX_ = at.x();
     return;
   }
+  if (weiStyle_ == TWeiStyle::wsKSize) {
+    separatorDrag_ = SeparatorAt(at);
+    separatorY_ = at.y();
+    return;
+  }
   if (weiStyle_ == TWeiStyle::wsInfo) {
     if (BoardSellArea().contains(at) && OnTradeEvent)
       OnTradeEvent(*this, false);
@@ -688,6 +711,13 @@ void TGP::mouseMoveEvent(QMouseEvent* e) {
   const QPoint at = e->position().toPoint();
   if (boardDragX_ >= 0) {
     SetBoardWidth(width() - at.x());
+    return;
+  }
+  if (separatorDrag_ > 0) {
+    std::vector<int> heights = PaneHeightsNow();
+    separatorY_ += MoveSeparator(heights, separatorDrag_, at.y() - separatorY_);
+    customHeights_ = heights;
+    Mark();
     return;
   }
   if (dragging_ && (e->buttons() & Qt::LeftButton)) {
@@ -713,6 +743,7 @@ void TGP::mouseReleaseEvent(QMouseEvent* e) {
   if (OnMouseTool && OnMouseTool(e)) return;
   dragging_ = false;
   boardDragX_ = -1;
+  separatorDrag_ = -1;
 }
 
 void TGP::mouseDoubleClickEvent(QMouseEvent* e) {

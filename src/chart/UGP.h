@@ -196,6 +196,9 @@ class TGP : public QWidget {
   QRect BoardArea() const;
   TWeiStyle RegionAt(const QPoint& at) const;
   int PaneAt(const QPoint& at) const;
+  std::vector<int> PaneHeightsNow() const;
+  // The pane whose top edge is at y (a separator), or -1.
+  int SeparatorAt(const QPoint& at) const;
   void SetCursorBar(int bar);
   void MoveCursor(int step);
   void UpdateHint();
@@ -245,6 +248,9 @@ class TGP : public QWidget {
   int dragLeftBar_ = 0;
   bool dragging_ = false;
   int boardDragX_ = -1;
+  int separatorDrag_ = -1;  // the pane below the separator being dragged
+  int separatorY_ = 0;
+  std::vector<int> customHeights_;  // set by dragging a separator
 
   bool runPending_ = false;
   bool dirty_ = true;

@@ -225,6 +225,29 @@ TEST_F(ChartControl, BoardAreasRaiseTradeAndTheCursorReportsItsBar) {
                chart.DataEngine().FindSeries("close")->Values[static_cast<size_t>(bar)]);
 }
 
+TEST_F(ChartControl, DraggingASeparatorResizesTwoPanes) {
+  chart.SetPaneList({"MACD", "KDJ"});
+  FeedBars(chart, WalkBars(200, kStart));
+  chart.ApplyIndicators();
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  chart.Render();
+  const auto before = chart.PaneLayouts();
+  ASSERT_EQ(before.size(), 3u);
+  const QPoint separator(300, before[1].Area.top());
+  QTest::mousePress(&chart, Qt::LeftButton, {}, separator);
+  EXPECT_EQ(chart.WeiStyle(), TWeiStyle::wsKSize);
+  QTest::mouseMove(&chart, separator + QPoint(0, 40));
+  QTest::mouseMove(&chart, separator + QPoint(0, 1000));  // as far as 20 pixels are left
+  QTest::mouseRelease(&chart, Qt::LeftButton, {}, separator + QPoint(0, 1000));
+  chart.Render();
+  const auto& after = chart.PaneLayouts();
+  EXPECT_EQ(after[1].Area.height(), kMinPaneHeight);
+  EXPECT_EQ(after[0].Area.height(),
+            before[0].Area.height() + before[1].Area.height() - kMinPaneHeight);
+  EXPECT_EQ(after[2].Area.height(), before[2].Area.height());
+}
+
 // ---- Tabs ------------------------------------------------------------------
 
 class ChartTabs : public testing::Test {

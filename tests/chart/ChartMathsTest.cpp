@@ -228,6 +228,17 @@ TEST(ChartLayout, PaneHeightsBodiesAndMargins) {
   EXPECT_EQ(PaneHeights(1100, 10)[0], 200);
   EXPECT_EQ(PaneHeights(1100, 10)[9], 100);
 
+  // Separators move while both panes keep 20 pixels.
+  std::vector<int> h = {400, 200, 200};
+  EXPECT_EQ(MoveSeparator(h, 1, 50), 50);
+  EXPECT_EQ(h, std::vector<int>({450, 150, 200}));
+  EXPECT_EQ(MoveSeparator(h, 2, -500), -130);
+  EXPECT_EQ(h, std::vector<int>({450, 20, 330}));
+  EXPECT_EQ(MoveSeparator(h, 2, 400), 310);
+  EXPECT_EQ(h, std::vector<int>({450, 330, 20}));
+  EXPECT_EQ(MoveSeparator(h, 0, 10), 0);
+  EXPECT_EQ(MoveSeparator(h, 3, 10), 0);
+
   const std::pair<int, int> bodies[] = {{1, 1}, {2, 2}, {3, 2}, {6, 5}, {8, 7}, {9, 7}, {12, 10}};
   for (auto [m, w] : bodies) EXPECT_EQ(BodyWidth(m), w) << m;
 

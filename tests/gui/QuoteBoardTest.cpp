@@ -117,6 +117,10 @@ TEST_F(RateGrid, TickFormatsPricesAndFlashesUntilTheSecondStep) {
   grid.ApplyTick(Tick("GBPUSD", 1.2, 1.3, 1));  // no row: nothing
   EXPECT_EQ(text(1, 2), "23.457");
   EXPECT_EQ(text(1, 3), "23.500");
+  grid.ApplyTick(Tick("XAUUSD", 12345.67, 12346.5, 1));
+  rates().FlushDirty();  // the frame: the price columns grow to the new texts
+  EXPECT_GT(grid.columnWidth(2), QFontMetrics(grid.font()).horizontalAdvance("12345.67"));
+  EXPECT_GT(grid.columnWidth(3), QFontMetrics(grid.font()).horizontalAdvance("12346.50"));
   EXPECT_TRUE(role(1, 0, TRateGridModel::RisingRole).toBool());
   EXPECT_EQ(role(1, 2, Qt::BackgroundRole).value<QColor>(), look.Up) << "flash";
   EXPECT_EQ(role(1, 2, Qt::ForegroundRole).value<QColor>(), look.Background);
