@@ -61,7 +61,7 @@ void TAccountArea::Pay(int which) {
                                        : dm_.Distribution->SecondPayAction(UpperCase(c.CustId));
   switch (action.Kind) {
     case TPayActionKind::FundDialog:
-      TfrmCustFundInOut::Open(action.Target);
+      OpenFundPage(*dm_.Resources, action.Target, mainWindow_);
       break;
     case TPayActionKind::OpenUrl:
     case TPayActionKind::ShellOpen:
