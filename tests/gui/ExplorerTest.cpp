@@ -143,6 +143,8 @@ TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) 
 
 TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {
   TfrmExplorer form(*dm);
+  int ended = 0;
+  form.EndApplication = [&] { ++ended; };
   QApplication::setApplicationDisplayName("Corvanta");
   form.show();
   dialogs.Answers = {false};
@@ -155,6 +157,7 @@ TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {
   home.Dealer().Admin({"kick", "8001"});
   EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
   EXPECT_TRUE(dialogs.Shown.empty());
+  EXPECT_EQ(ended, 1);
 }
 
 TEST_F(TExplorerFixture, LookAndLayoutSurviveARestart) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Public/ToolsUtils.h"
+#include "UScreenshots.h"
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/app/UExplorer.h"
@@ -19,7 +20,6 @@
 #include "net/app/UloginX.h"
 #include "support/TerminalHome.h"
 #include "ui/UUserDialogs.h"
-#include "UScreenshots.h"
 
 namespace {
 

@@ -55,8 +55,12 @@ void TChannelStatus::Refresh() {
       text = resources_.GetText("", "ResConnecting", "连接中");
       colour = "#6B7280";
       break;
-    case TState::Connected: text = resources_.GetText("", "ResConnected", "已连接"); break;
-    case TState::Again: text = resources_.GetText("", "ResConnectedAgain", "已重新连接"); break;
+    case TState::Connected:
+      text = resources_.GetText("", "ResConnected", "已连接");
+      break;
+    case TState::Again:
+      text = resources_.GetText("", "ResConnectedAgain", "已重新连接");
+      break;
     case TState::Down: {
       text = resources_.GetText("", "ResReconnecting", "正在重新连接… %d 秒");
       const size_t at = text.find("%d");

@@ -10,12 +10,12 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QStatusBar>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -452,7 +452,7 @@ void TfrmExplorer::CreateMenusAndToolbars() {
   end->setIconSize(QSize(32, 32));
   auto* spacer = new QWidget;
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  end->addWidget(spacer);
+  end->addWidget(spacer)->setObjectName("tbSpacer");
   end->addAction(Action("actSysAbout"));
   end->addAction(Action("actSysExit"));
 }
@@ -463,6 +463,12 @@ void TfrmExplorer::UpdateMenuVisibility() {
     bool any = false;
     for (QAction* action : menu->actions()) any |= !action->isSeparator() && action->isVisible();
     menu->menuAction()->setVisible(any);
+  }
+  for (QToolBar* bar : findChildren<QToolBar*>()) {
+    bool any = false;
+    for (QAction* action : bar->actions())
+      any |= action->isVisible() && action->objectName() != "tbSpacer";
+    bar->setVisible(any);
   }
   if (auto* slot = findChild<QAction*>("tbFundSlot"))
     slot->setVisible(Action("actPay1")->isVisible() || Action("actPay2")->isVisible());
@@ -684,7 +690,9 @@ void TfrmExplorer::Retranslate() {
 
 // ---- Remembered state ---------------------------------------------------------------
 
-std::string TfrmExplorer::StateSection() const { return "Explorer_" + dm_.Customer->CustId; }
+std::string TfrmExplorer::StateSection() const {
+  return "Explorer_" + dm_.Customer->CustId;
+}
 
 void TfrmExplorer::SaveWindowState() const {
   TIniFile ini(JoinPath({dm_.AppPath(), kUserConfigFileName}));
@@ -721,7 +729,7 @@ void TfrmExplorer::ForcedExit() {
   Log("TfrmExplorer: forced exit by the server");
   forcedExit_ = true;
   close();
-  QCoreApplication::exit(0);
+  if (EndApplication) EndApplication();
 }
 
 void TfrmExplorer::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 // summary line current, and confirms the exit. The views and dialogs come
 // from the window areas (TExplorerArea); an action whose window no area
 // provides stays hidden.
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <functional>
@@ -113,6 +114,10 @@ class TfrmExplorer : public QMainWindow {
   bool Started() const { return started_; }
 
   const std::vector<std::unique_ptr<TExplorerArea>>& Areas() const { return areas_; }
+
+  // What the server's forced exit does after closing the window without a
+  // question: ends the event loops and so the program. Tests replace it.
+  std::function<void()> EndApplication = [] { QCoreApplication::exit(0); };
 
  signals:
   void ticked();  // after every tick was handed to the areas

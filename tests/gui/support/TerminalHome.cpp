@@ -35,7 +35,7 @@ TTerminalHome::TTerminalHome(std::vector<std::string> dealerArgs) {
   const std::string source = std::string(CORVANTA_SOURCE_DIR) + "/dist";
   for (const char* language : {"Simplified.lng", "Traditional.lng", "English.lng"})
     if (!CopyInto(dist + "/" + language, dir_.Path())) return;
-  for (const char* file : {"Chart.ind", "chartind.dat"})
+  for (const char* file : {"Chart.ind", "chartind.dat", "pictures/login.png"})
     if (!CopyInto(source + "/" + file, dir_.Path())) return;
 
   // The demo profile with every site on the dealer's ports.

@@ -2,7 +2,7 @@
 // The world a window test runs in: a real corvanta-dealer on free ports and
 // an application folder for the terminal beside it (CORVANTA_HOME while the
 // object lives): the demo profile pointed at the dealer's actual ports, the
-// built language files, Chart.ind and chartind.dat. LoggedInCore gives an
+// built language files, Chart.ind, chartind.dat and login.png. LoggedInCore gives an
 // application core logged in as a practice account, its initial load done
 // and the price stream running, ready to hand to a window.
 #include <functional>
