@@ -100,6 +100,7 @@ TEST_F(TReportWindows, PreviewPagesNavigationAndEveryExport) {
     EXPECT_NE(ReadAll(out.File("statement.html")).find("<html>"), std::string::npos);
     EXPECT_EQ(ReadAll(out.File("statement.png")).substr(1, 3), "PNG");
     EXPECT_EQ(ReadAll(out.File("statement.jpg")).substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(ReadAll(out.File("statement.xlsx")).substr(0, 2), "PK");
 
     // An export that cannot be written is reported.
     dialogs->FileNames.push_back(QString::fromStdString(out.File("missing/dir/x.pdf")));
