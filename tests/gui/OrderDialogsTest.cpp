@@ -28,6 +28,7 @@
 #include "net/UClientTrading.h"
 #include "support/TerminalHome.h"
 #include "ui/UUserDialogs.h"
+#include "ui/grids/UQvOrderGridS.h"
 #include "ui/orders/UOrderDialogs.h"
 #include "ui/orders/UOrderNewDlg.h"
 #include "ui/orders/UOrderPendDlg.h"
@@ -47,6 +48,7 @@ struct TOrderDialogs : testing::Test {
   std::unique_ptr<TAppDM> dm;
   TScriptedDialogs dialogs;
   std::vector<uint16_t> pushes;  // trade pushes the service received
+  TQvOrderGridS positions;       // the position grid, fed as the main window feeds it
 
   void SetUp() override {
     ASSERT_TRUE(home.Ready());
@@ -54,6 +56,9 @@ struct TOrderDialogs : testing::Test {
     dm = home.LoggedInCore(&error);
     ASSERT_TRUE(dm) << error;
     InstallMessageBoxes(*dm->Resources);
+    positions.Products = dm->Products.get();
+    positions.SetBills(dm->Bills.get());
+    dm->Trading->OnBillsChange = [this](TClientTrading*) { positions.Reload(); };
     auto& channel = dm->Trading->Channel();
     auto inner = channel.OnRecvCommand;
     channel.OnRecvCommand = [this, inner](TIPClientTrading* sender, uint16_t code,
@@ -76,6 +81,11 @@ struct TOrderDialogs : testing::Test {
     TCompParams terms;
     dm->Trading->LoadCompParams(dm->Customer->CompId, terms);
     return pushes.size() == mark;
+  }
+  // The position's row in the grid, or null.
+  const TBillGridModel::TRow* GridRow(const std::string& billId) {
+    const int row = positions.Bills().RowOfBill(billId);
+    return row >= 0 ? &positions.Bills().Row(row) : nullptr;
   }
   std::string FindBill(TCustBills& bills, const char* symbol, int side) {
     for (int i = 0; i < bills.Count(); ++i)
@@ -128,7 +138,7 @@ TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
   const TProductItem& gold = Product("XAUUSD");
   for (TTradeType side : {TTradeType::ttBuy, TTradeType::ttSell}) {
     const bool sell = side == TTradeType::ttSell;
-    const int positions = dm->Bills->Count();
+    const int count = dm->Bills->Count();
     TfrmOrderNewDlg dialog(*dm);
     dialog.PrepareMarket("XAUUSD", side);
     dialog.show();
@@ -163,7 +173,9 @@ TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
     const auto match = text.match(QString::fromStdString(DoneText(dialog)));
     ASSERT_TRUE(match.hasMatch()) << DoneText(dialog);
     const std::string billId = match.captured(1).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return dm->Bills->Count() == positions + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return GridRow(billId) != nullptr; }));
+    EXPECT_EQ(dm->Bills->Count(), count + 1);
+    EXPECT_EQ(GridRow(billId)->Lots, 1);
     TCustBillItem* opened = nullptr;
     ASSERT_TRUE(dm->Bills->FindBill(billId, opened));
     EXPECT_EQ(opened->itype, request.itype);
@@ -313,10 +325,10 @@ TEST_F(TOrderDialogs, APartialCloseShowsThreeLinesAndLeavesTheRest) {
                                         "退单 1.00 于价位 [0-9.]+$")
                                     .arg(QString::fromStdString(openPrice)));
   EXPECT_TRUE(text.match(QString::fromStdString(DoneText(dialog))).hasMatch()) << DoneText(dialog);
-  EXPECT_TRUE(WaitFor([&] {
-    TCustBillItem* rest = nullptr;
-    return dm->Bills->FindBill(billId, rest) && TOrderTicket::RemainingLots(*rest) == 1;
-  }));
+  EXPECT_TRUE(WaitFor([&] { return GridRow(billId) && GridRow(billId)->Lots == 1; }));
+  TCustBillItem* rest = nullptr;
+  ASSERT_TRUE(dm->Bills->FindBill(billId, rest));
+  EXPECT_EQ(TOrderTicket::RemainingLots(*rest), 1);
 }
 
 TEST_F(TOrderDialogs, StopAndLimitChangeOrCloseWithoutARequestWhenUnchanged) {
@@ -388,7 +400,7 @@ TEST_F(TOrderDialogs, ARefusedPendingChangeKeepsTheOldValuesAndCancelIsImmediate
 }
 
 TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHoldsUntilThen) {
-  const int positions = dm->Bills->Count();
+  const int count = dm->Bills->Count();
   auto dialog = std::make_unique<TfrmOrderNewDlg>(*dm);
   dialog->PrepareMarket("EURUSD", TTradeType::ttSell);
   dialog->show();
@@ -415,7 +427,7 @@ TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHolds
 
   home.Dealer().Signal(SIGCONT);
   EXPECT_TRUE(WaitFor([&] { return log.Count("dropped: no receiver") == 1; }));
-  EXPECT_TRUE(WaitFor([&] { return dm->Bills->Count() == positions + 1; }))
+  EXPECT_TRUE(WaitFor([&] { return dm->Bills->Count() == count + 1; }))
       << "the order was not withdrawn";
 }
 
