@@ -26,7 +26,7 @@
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
-#include "support/TerminalHome.h"
+#include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/grids/UQvOrderGridS.h"
 #include "ui/orders/UOrderDialogs.h"
@@ -42,20 +42,14 @@ bool IsTradePush(uint16_t code) {
          code == 5106;
 }
 
-struct TOrderDialogs : testing::Test {
-  TTerminalHome home;
+struct TOrderDialogs : TLoggedInWindowTest {
   TLogCapture log;
-  std::unique_ptr<TAppDM> dm;
-  TScriptedDialogs dialogs;
   std::vector<uint16_t> pushes;  // trade pushes the service received
   TQvOrderGridS positions;       // the position grid, fed as the main window feeds it
 
   void SetUp() override {
-    ASSERT_TRUE(home.Ready());
-    std::string error;
-    dm = home.LoggedInCore(&error);
-    ASSERT_TRUE(dm) << error;
-    InstallMessageBoxes(*dm->Resources);
+    Login();
+    if (HasFatalFailure()) return;
     positions.Products = dm->Products.get();
     positions.SetBills(dm->Bills.get());
     dm->Trading->OnBillsChange = [this](TClientTrading*) { positions.Reload(); };
@@ -67,7 +61,6 @@ struct TOrderDialogs : testing::Test {
       inner(sender, code, data);
     };
   }
-  void TearDown() override { dm.reset(); }
 
   TProductItem& Product(const char* symbol) { return *dm->Products->FindItem(symbol); }
   void PausePrices() {
@@ -386,15 +379,15 @@ TEST_F(TOrderDialogs, ARefusedPendingChangeKeepsTheOldValuesAndCancelIsImmediate
   Type(dialog, "spnStop", Price(Product("GBPUSD"), open - 0.0001));
   Click(dialog, "btnModify");
   EXPECT_TRUE(dialog.isVisible());
-  ASSERT_EQ(dialogs.Shown.size(), 1u);
-  EXPECT_EQ(dialogs.Shown[0], dm->Resources->GetCodeText("", 30009, ""));
+  ASSERT_EQ(dialogs->Shown.size(), 1u);
+  EXPECT_EQ(dialogs->Shown[0], dm->Resources->GetCodeText("", 30009, ""));
   RunEventsFor(200);
   ASSERT_TRUE(dm->PendBills->FindBill(billId, order));
   EXPECT_EQ(order->Stop, oldStop);
   EXPECT_EQ(order->Limit, oldLimit);
 
   Click(dialog, "btnCancelOrder");
-  EXPECT_EQ(dialogs.Shown.size(), 1u);  // no question asked
+  EXPECT_EQ(dialogs->Shown.size(), 1u);  // no question asked
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(WaitFor([&] { return !dm->PendBills->FindBill(billId, order); }));
 }
@@ -412,13 +405,13 @@ TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHolds
   EXPECT_FALSE(dialog->close());
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
   EXPECT_TRUE(dialog->isVisible());
-  dialogs.Answers = {false};
+  dialogs->Answers = {false};
   Click(*dialog, "btnWaitingCancel");
   EXPECT_TRUE(dialog->isVisible());
-  ASSERT_EQ(dialogs.Shown.size(), 1u);
-  EXPECT_EQ(dialogs.Shown[0],
+  ASSERT_EQ(dialogs->Shown.size(), 1u);
+  EXPECT_EQ(dialogs->Shown[0],
             "无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行");
-  dialogs.Answers = {true};
+  dialogs->Answers = {true};
   Click(*dialog, "btnWaitingCancel");
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
@@ -441,8 +434,8 @@ TEST_F(TOrderDialogs, ABillThatIsGoneOpensNothing) {
   EXPECT_FALSE(pend.Prepare(position));
   // Through the main window's road the customer is told.
   EXPECT_FALSE(OpenPendingOrder(*dm, nullptr, "1999999"));
-  ASSERT_EQ(dialogs.Shown.size(), 1u);
-  EXPECT_EQ(dialogs.Shown[0], MissingPendingOrderText(*dm->Resources));
+  ASSERT_EQ(dialogs->Shown.size(), 1u);
+  EXPECT_EQ(dialogs->Shown[0], MissingPendingOrderText(*dm->Resources));
   EXPECT_FALSE(OpenClosePosition(*dm, nullptr, pending));
   // An untradable product opens no dialog.
   Product("EURUSD").State = 0;
