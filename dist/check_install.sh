@@ -54,4 +54,21 @@ grep -q "^account" "$tmp/session.out" || { cat "$tmp/session.out"; exit 1; }
 for f in English.lng Distribution.dst Chart.ind; do
   [ -f "$tmp/xdg/corvanta/$f" ] || { echo "user folder lacks $f"; exit 1; }
 done
+# The installed terminal as the desktop entry starts it: it stays up showing
+# its log-in window (offscreen here) in a fresh per-user folder of its own.
+if [ -x "$prefix/bin/corvanta" ]; then
+  exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/com.corvanta.Corvanta.desktop")"
+  [ "$exec_line" = "corvanta CVTUM" ]
+  env -u CORVANTA_HOME XDG_DATA_HOME="$tmp/xdg-terminal" QT_QPA_PLATFORM=offscreen \
+    "$prefix/bin/corvanta" CVTUM >"$tmp/terminal.out" 2>&1 &
+  terminal_pid=$!
+  for _ in $(seq 50); do [ -f "$tmp/xdg-terminal/corvanta/Distribution.dst" ] && break; sleep 0.1; done
+  sleep 1
+  kill -0 "$terminal_pid" || { echo "the installed terminal ended"; cat "$tmp/terminal.out"; exit 1; }
+  kill "$terminal_pid"; wait "$terminal_pid" 2>/dev/null || true
+  [ -f "$tmp/xdg-terminal/corvanta/Chart.ind" ] || { echo "terminal's user folder not filled"; exit 1; }
+  # Without its start switch the program ends at once.
+  env -u CORVANTA_HOME XDG_DATA_HOME="$tmp/xdg-terminal" QT_QPA_PLATFORM=offscreen \
+    timeout 10 "$prefix/bin/corvanta"
+fi
 echo "installed tree checked"
