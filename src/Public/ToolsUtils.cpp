@@ -803,6 +803,33 @@ bool TryStrToFloat(std::string_view text, double& value) {
   return res.ec == std::errc() && res.ptr == t.data() + t.size();
 }
 
+std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args) {
+  std::string out;
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      if (format[i + 1] == 's') {
+        if (next != args.end()) out += *next++;
+        ++i;
+        continue;
+      }
+      if (format[i + 1] == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+std::string ShortestText(double value) {
+  char buffer[64];
+  auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, res.ptr);
+}
+
 // ---- Input checks ----------------------------------------------------------
 
 bool IsIdCardNo(std::string_view text) {

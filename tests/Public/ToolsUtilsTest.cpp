@@ -208,6 +208,18 @@ TEST(ToolsUtils, TextPieces) {
   EXPECT_EQ(e, "");
 }
 
+TEST(ToolsUtils, FormatTextAndShortestText) {
+  EXPECT_EQ(FormatText("%s #%s 于价位: %s", {"市价订单", "100200", "1.2"}), "市价订单 #100200 于价位: 1.2");
+  // A format from a file with too many, too few or odd placeholders is safe.
+  EXPECT_EQ(FormatText("%s-%s-%s", {"a"}), "a--");
+  EXPECT_EQ(FormatText("%s", {"a", "b"}), "a");
+  EXPECT_EQ(FormatText("100%% %d %", {}), "100% %d %");
+  EXPECT_EQ(ShortestText(2035.25), "2035.25");
+  EXPECT_EQ(ShortestText(1.2), "1.2");
+  EXPECT_EQ(ShortestText(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(ShortestText(150), "150");
+}
+
 TEST(ToolsUtils, InputChecks) {
   EXPECT_TRUE(IsIdCardNo("11010119900307123X"));
   EXPECT_TRUE(IsIdCardNo("11010119900307123x"));
