@@ -19,7 +19,7 @@ using TStrings = std::vector<std::string>;
 // ---- Paths and files -------------------------------------------------------
 
 std::string GetAppFileName();  // full path of the running executable
-// The executable's folder, or $CORVANTA_HOME when set; no trailing "/".
+// The application folder (no trailing "/"); its rule: Public/UAppFolder.h.
 std::string GetAppPath();
 // Folds "\" to "/" and doubled separators to one.
 std::string NormalizePath(std::string_view path);

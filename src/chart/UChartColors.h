@@ -13,10 +13,10 @@ inline QColor ColorOfBgr(uint32_t bbggrr) {
 
 // The chart's fixed colours, BBGGRR.
 namespace ChartColor {
-inline constexpr uint32_t Border = 0x800000;     // dark blue frame and labels
-inline constexpr uint32_t UpBar = 0x0000FF;      // red
-inline constexpr uint32_t DownBar = 0x00FF00;    // green
-inline constexpr uint32_t UpOhlc = 0xFF0000;     // blue
+inline constexpr uint32_t Border = 0x800000;   // dark blue frame and labels
+inline constexpr uint32_t UpBar = 0x0000FF;    // red
+inline constexpr uint32_t DownBar = 0x00FF00;  // green
+inline constexpr uint32_t UpOhlc = 0xFF0000;   // blue
 inline constexpr uint32_t DownOhlc = 0x804000;
 inline constexpr uint32_t DownShade = 0xFFFF00;  // cyan
 inline constexpr uint32_t Silver = 0xC0C0C0;

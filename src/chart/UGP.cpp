@@ -106,7 +106,9 @@ bool TGP::SetValue(const std::string& name, double value, bool append, bool run)
   return ok;
 }
 
-int TGP::DataLength() const { return data_->DataLength(); }
+int TGP::DataLength() const {
+  return data_->DataLength();
+}
 
 void TGP::SetLastTick(const TTickRecord& tick) {
   lastTick_ = tick;
@@ -116,7 +118,9 @@ void TGP::SetLastTick(const TTickRecord& tick) {
 
 // ---- Indicators ------------------------------------------------------------------
 
-void TGP::AssignDefinitions(const TIndicators* definitions) { definitions_ = definitions; }
+void TGP::AssignDefinitions(const TIndicators* definitions) {
+  definitions_ = definitions;
+}
 
 bool TGP::AddIndicator(const std::string& name, bool apply) {
   const std::string upper = UpperCase(Trim(name));
@@ -299,7 +303,7 @@ void TGP::Mark() {
   if (!frame_.isActive()) frame_.start();
 }
 
-void TGP::RunPending() {
+void TGP::RunPanes() {
   if (!runPending_) return;
   runPending_ = false;
   if (DataLength() == 0) return;
@@ -327,7 +331,7 @@ void TGP::SyncWidth() const {
 
 void TGP::Render() {
   SyncWidth();
-  RunPending();
+  RunPanes();
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = size() * ratio;
   if (image_.size() != pixels) {
@@ -339,7 +343,7 @@ void TGP::Render() {
   PaintBackground(p, rect());
 
   layouts_.clear();
-  const std::vector<int> heights = PaneHeights(panes.height(), techWindows_);
+  const std::vector<int> heights = PaneHeightsNow();
   int top = panes.top();
   for (int k = 0; k < techWindows_; ++k) {
     const QRect area(panes.left(), top, panes.width(), heights[static_cast<size_t>(k)]);
@@ -400,15 +404,40 @@ void TGP::PaintBackground(QPainter& p, const QRect& area) {
   // The gradient runs from the named side or corner to the opposite one.
   QPointF from = area.topLeft(), to = area.topRight();
   switch (fillStyle_) {
-    case TFillStyle::wLeft: from = area.topLeft(); to = area.topRight(); break;
-    case TFillStyle::wRight: from = area.topRight(); to = area.topLeft(); break;
-    case TFillStyle::wTop: from = area.topLeft(); to = area.bottomLeft(); break;
-    case TFillStyle::wBottom: from = area.bottomLeft(); to = area.topLeft(); break;
-    case TFillStyle::wLeftTop: from = area.topLeft(); to = area.bottomRight(); break;
-    case TFillStyle::wLeftBottom: from = area.bottomLeft(); to = area.topRight(); break;
-    case TFillStyle::wRightTop: from = area.topRight(); to = area.bottomLeft(); break;
-    case TFillStyle::wRightBottom: from = area.bottomRight(); to = area.topLeft(); break;
-    default: break;
+    case TFillStyle::wLeft:
+      from = area.topLeft();
+      to = area.topRight();
+      break;
+    case TFillStyle::wRight:
+      from = area.topRight();
+      to = area.topLeft();
+      break;
+    case TFillStyle::wTop:
+      from = area.topLeft();
+      to = area.bottomLeft();
+      break;
+    case TFillStyle::wBottom:
+      from = area.bottomLeft();
+      to = area.topLeft();
+      break;
+    case TFillStyle::wLeftTop:
+      from = area.topLeft();
+      to = area.bottomRight();
+      break;
+    case TFillStyle::wLeftBottom:
+      from = area.bottomLeft();
+      to = area.topRight();
+      break;
+    case TFillStyle::wRightTop:
+      from = area.topRight();
+      to = area.bottomLeft();
+      break;
+    case TFillStyle::wRightBottom:
+      from = area.bottomRight();
+      to = area.topLeft();
+      break;
+    default:
+      break;
   }
   QLinearGradient g(from, to);
   g.setColorAt(0, fillColor_);
@@ -423,7 +452,9 @@ double TGP::SeriesAt(const char* name, int bar) {
 
 QRect TGP::BoardSellArea() const {
   const QRect board = BoardArea();
-  return board.isNull() ? QRect() : QRect(board.left() + 2, board.top() + kBoardRow + 4, board.width() - 4, kBoardRow);
+  return board.isNull()
+             ? QRect()
+             : QRect(board.left() + 2, board.top() + kBoardRow + 4, board.width() - 4, kBoardRow);
 }
 
 QRect TGP::BoardBuyArea() const {
@@ -442,7 +473,8 @@ void TGP::PaintBoard(QPainter& p) {
   const int digits = digits_;
   const QColor text = InverseOf(background_);
   const QColor label = LabelColorOn(background_);
-  auto row = [&](const QRect& r, const QString& caption, const QString& value, const QColor& color) {
+  auto row = [&](const QRect& r, const QString& caption, const QString& value,
+                 const QColor& color) {
     p.setPen(label);
     p.drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
     p.setPen(color);
@@ -463,8 +495,10 @@ void TGP::PaintBoard(QPainter& p) {
     row(r, caption, value, color);
     r.translate(0, kBoardRow);
   };
-  next("最高:", hasTick_ ? QString::number(lastTick_.High, 'f', digits) : "-", ColorOfBgr(ChartColor::UpBar));
-  next("最低:", hasTick_ ? QString::number(lastTick_.Low, 'f', digits) : "-", ColorOfBgr(ChartColor::DownBar));
+  next("最高:", hasTick_ ? QString::number(lastTick_.High, 'f', digits) : "-",
+       ColorOfBgr(ChartColor::UpBar));
+  next("最低:", hasTick_ ? QString::number(lastTick_.Low, 'f', digits) : "-",
+       ColorOfBgr(ChartColor::DownBar));
   next("时间:", hasTick_ ? QString::fromStdString(UnixTimeToStr(lastTick_.Time)) : "-", text);
   r.translate(0, 6);
   p.setPen(ColorOfBgr(ChartColor::Border));
@@ -493,8 +527,9 @@ void TGP::paintEvent(QPaintEvent*) {
 }
 
 void TGP::resizeEvent(QResizeEvent*) {
+  // The board never takes more than four fifths of a narrowed control.
+  boardWidth_ = std::min(boardWidth_, std::max(kMinBoardWidth, width() * 4 / 5));
   SyncWidth();
-  if (showBoard_) SetBoardWidth(boardWidth_);
   dirty_ = true;
 }
 
@@ -514,10 +549,13 @@ void TGP::MoveCursor(int step) {
   keyboardCursor_ = true;
   mouseY_ = -1;
   if (!showCursor_) SetShowCursor(true);
-  const int bar = std::clamp((cursorBar_ < 0 ? DataLength() - 1 : cursorBar_) + step, 0, DataLength() - 1);
+  const int bar =
+      std::clamp((cursorBar_ < 0 ? DataLength() - 1 : cursorBar_) + step, 0, DataLength() - 1);
   // Scroll when the cursor leaves the view.
-  if (bar < view_.LeftBar()) SetLeftBar(bar);
-  else if (bar >= view_.LeftBar() + view_.BarsInView()) SetLeftBar(bar - view_.BarsInView() + 1);
+  if (bar < view_.LeftBar())
+    SetLeftBar(bar);
+  else if (bar >= view_.LeftBar() + view_.BarsInView())
+    SetLeftBar(bar - view_.BarsInView() + 1);
   SetCursorBar(bar);
 }
 
@@ -542,7 +580,8 @@ void TGP::UpdateHint() {
   const int time = static_cast<int>(SeriesAt("time", bar));
   const double close = SeriesAt("close", bar);
   double price = close;
-  if (mouseY_ >= 0 && !layouts_.empty() && layouts_.front().Plot.contains(layouts_.front().Plot.left(), mouseY_))
+  if (mouseY_ >= 0 && !layouts_.empty() &&
+      layouts_.front().Plot.contains(layouts_.front().Plot.left(), mouseY_))
     price = layouts_.front().Values.ValueAt(mouseY_);
   const double before = bar > 0 ? SeriesAt("close", bar - 1) : 0;
   const double change = before != 0 ? (close - before) / before * 100 : 0;
@@ -551,7 +590,8 @@ void TGP::UpdateHint() {
   lines << Printf("　 时间:%.02d:%.02d", time / 100, time % 100) << QString()
         << Printf(" 　价位:%.*f", std::max(3, d), price) << Printf("　 涨跌:%.2f%%", change)
         << Printf("　 日期:%08d", static_cast<int>(SeriesAt("date", bar)))
-        << Printf("　 开盘:%.*f", d, SeriesAt("open", bar)) << Printf("　 最高:%.*f", d, SeriesAt("high", bar))
+        << Printf("　 开盘:%.*f", d, SeriesAt("open", bar))
+        << Printf("　 最高:%.*f", d, SeriesAt("high", bar))
         << Printf("　 最低:%.*f", d, SeriesAt("low", bar)) << Printf("　 收盘:%.*f", d, close);
   hint_->SetLines(lines);
   if (!hint_->isVisible()) {
@@ -569,12 +609,29 @@ int TGP::PaneAt(const QPoint& at) const {
   return -1;
 }
 
+std::vector<int> TGP::PaneHeightsNow() const {
+  const int available = PanesArea().height();
+  int sum = 0;
+  for (int h : customHeights_) sum += h;
+  if (static_cast<int>(customHeights_.size()) == techWindows_ && sum == available)
+    return customHeights_;
+  return PaneHeights(available, techWindows_);
+}
+
+int TGP::SeparatorAt(const QPoint& at) const {
+  if (!PanesArea().contains(at)) return -1;
+  for (size_t k = 1; k < layouts_.size(); ++k)
+    if (std::abs(at.y() - layouts_[k].Area.top()) <= 2) return static_cast<int>(k);
+  return -1;
+}
+
 TWeiStyle TGP::RegionAt(const QPoint& at) const {
   if (showBoard_) {
     const QRect board = BoardArea();
     if (std::abs(at.x() - board.left()) <= 2) return TWeiStyle::wsBSize;
     if (board.contains(at)) return TWeiStyle::wsInfo;
   }
+  if (SeparatorAt(at) > 0) return TWeiStyle::wsKSize;
   const int pane = PaneAt(at);
   if (pane < 0) return TWeiStyle::wsNone;
   return static_cast<TWeiStyle>(static_cast<int>(TWeiStyle::wsGS1) + pane);
@@ -587,14 +644,23 @@ void TGP::keyPressEvent(QKeyEvent* e) {
     return;
   }
   switch (key) {
-    case Qt::Key_Up: ZoomIn(); return;
-    case Qt::Key_Down: ZoomOut(); return;
-    case Qt::Key_Left: MoveCursor(-1); return;
-    case Qt::Key_Right: MoveCursor(1); return;
+    case Qt::Key_Up:
+      ZoomIn();
+      return;
+    case Qt::Key_Down:
+      ZoomOut();
+      return;
+    case Qt::Key_Left:
+      MoveCursor(-1);
+      return;
+    case Qt::Key_Right:
+      MoveCursor(1);
+      return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (showCursor_ && cursorBar_ >= 0 && OnGPDate)
-        OnGPDate(*this, static_cast<int>(SeriesAt("date", cursorBar_)), SeriesAt("close", cursorBar_));
+        OnGPDate(*this, static_cast<int>(SeriesAt("date", cursorBar_)),
+                 SeriesAt("close", cursorBar_));
       return;
     case Qt::Key_Escape:
       if (showCursor_) {
@@ -618,9 +684,16 @@ void TGP::mousePressEvent(QMouseEvent* e) {
     boardDragX_ = at.x();
     return;
   }
+  if (weiStyle_ == TWeiStyle::wsKSize) {
+    separatorDrag_ = SeparatorAt(at);
+    separatorY_ = at.y();
+    return;
+  }
   if (weiStyle_ == TWeiStyle::wsInfo) {
-    if (BoardSellArea().contains(at) && OnTradeEvent) OnTradeEvent(*this, false);
-    else if (BoardBuyArea().contains(at) && OnTradeEvent) OnTradeEvent(*this, true);
+    if (BoardSellArea().contains(at) && OnTradeEvent)
+      OnTradeEvent(*this, false);
+    else if (BoardBuyArea().contains(at) && OnTradeEvent)
+      OnTradeEvent(*this, true);
     return;
   }
   const int pane = PaneAt(at);
@@ -640,6 +713,13 @@ void TGP::mouseMoveEvent(QMouseEvent* e) {
     SetBoardWidth(width() - at.x());
     return;
   }
+  if (separatorDrag_ > 0) {
+    std::vector<int> heights = PaneHeightsNow();
+    separatorY_ += MoveSeparator(heights, separatorDrag_, at.y() - separatorY_);
+    customHeights_ = heights;
+    Mark();
+    return;
+  }
   if (dragging_ && (e->buttons() & Qt::LeftButton)) {
     // One bar per pixel: dragging right brings earlier bars into view.
     const int left = dragLeftBar_ - (at.x() - dragStart_.x());
@@ -653,14 +733,17 @@ void TGP::mouseMoveEvent(QMouseEvent* e) {
     SetCursorBar(layouts_[static_cast<size_t>(pane)].BarAt(at.x()));
     if (showCursor_) UpdateHint();
   }
-  if (weiStyle_ == TWeiStyle::wsBSize) setCursor(Qt::SizeHorCursor);
-  else unsetCursor();
+  if (weiStyle_ == TWeiStyle::wsBSize)
+    setCursor(Qt::SizeHorCursor);
+  else
+    unsetCursor();
 }
 
 void TGP::mouseReleaseEvent(QMouseEvent* e) {
   if (OnMouseTool && OnMouseTool(e)) return;
   dragging_ = false;
   boardDragX_ = -1;
+  separatorDrag_ = -1;
 }
 
 void TGP::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -671,14 +754,22 @@ void TGP::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void TGP::wheelEvent(QWheelEvent* e) {
-  if (e->angleDelta().y() > 0 && ONMouseWheelUp) ONMouseWheelUp(*this);
-  else if (e->angleDelta().y() < 0 && ONMouseWheelDown) ONMouseWheelDown(*this);
+  if (e->angleDelta().y() > 0 && ONMouseWheelUp)
+    ONMouseWheelUp(*this);
+  else if (e->angleDelta().y() < 0 && ONMouseWheelDown)
+    ONMouseWheelDown(*this);
 }
 
 void TGP::leaveEvent(QEvent*) {
   if (keyboardCursor_ || showCursor_) return;
   mouseY_ = -1;
   SetCursorBar(-1);
+}
+
+void TGP::hideEvent(QHideEvent*) {
+  // A chart behind another tab gives its image back; it is drawn anew when shown.
+  image_ = QImage();
+  dirty_ = true;
 }
 
 void TGP::contextMenuEvent(QContextMenuEvent* e) {

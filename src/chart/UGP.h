@@ -27,12 +27,40 @@ class THintWin;
 
 enum class TKStyle { ksBar, ksAmericia };  // candles, OHLC bars
 enum class TFillStyle {
-  wNone, wLeft, wRight, wTop, wBottom, wLeftTop, wLeftBottom, wRightTop, wRightBottom, wCenter
+  wNone,
+  wLeft,
+  wRight,
+  wTop,
+  wBottom,
+  wLeftTop,
+  wLeftBottom,
+  wRightTop,
+  wRightBottom,
+  wCenter
 };
 // The region of the control under the mouse.
 enum class TWeiStyle {
-  wsNone, wsFS, wsVol, wsKx, wsGS1, wsGS2, wsGS3, wsGS4, wsGS5, wsGS6, wsGS7, wsGS8, wsGS9, wsGS10,
-  wsFSize, wsKSize, wsInfo, wsFenJia, wsBTab, wsBSize, wsTab
+  wsNone,
+  wsFS,
+  wsVol,
+  wsKx,
+  wsGS1,
+  wsGS2,
+  wsGS3,
+  wsGS4,
+  wsGS5,
+  wsGS6,
+  wsGS7,
+  wsGS8,
+  wsGS9,
+  wsGS10,
+  wsFSize,
+  wsKSize,
+  wsInfo,
+  wsFenJia,
+  wsBTab,
+  wsBSize,
+  wsTab
 };
 
 class TGP : public QWidget {
@@ -117,6 +145,9 @@ class TGP : public QWidget {
   void SetPrevClose(double value);
 
   // ---- For painting and the tools of the chart -----------------------------------------
+  // Runs the engines of the shown panes when values changed since their
+  // last run (incrementally after ticks).
+  void RunPanes();
   // Runs what is pending and redraws the off-screen image now.
   void Render();
   const QImage& Image() const { return image_; }
@@ -154,17 +185,20 @@ class TGP : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent*) override;
   void wheelEvent(QWheelEvent*) override;
   void leaveEvent(QEvent*) override;
+  void hideEvent(QHideEvent*) override;
   void contextMenuEvent(QContextMenuEvent*) override;
 
  private:
   void Mark();  // schedules one render for the next frame
-  void RunPending();
   // Follows the widget's width (a hidden widget gets no resize events).
   void SyncWidth() const;
   QRect PanesArea() const;
   QRect BoardArea() const;
   TWeiStyle RegionAt(const QPoint& at) const;
   int PaneAt(const QPoint& at) const;
+  std::vector<int> PaneHeightsNow() const;
+  // The pane whose top edge is at y (a separator), or -1.
+  int SeparatorAt(const QPoint& at) const;
   void SetCursorBar(int bar);
   void MoveCursor(int step);
   void UpdateHint();
@@ -207,13 +241,16 @@ class TGP : public QWidget {
   TTickRecord lastTick_;
   bool hasTick_ = false;
 
-  int cursorBar_ = -1;      // the bar legends and the hint show; -1 none
-  int mouseY_ = -1;         // the mouse row while it is over the panes
+  int cursorBar_ = -1;  // the bar legends and the hint show; -1 none
+  int mouseY_ = -1;     // the mouse row while it is over the panes
   bool keyboardCursor_ = false;
   QPoint dragStart_;
   int dragLeftBar_ = 0;
   bool dragging_ = false;
   int boardDragX_ = -1;
+  int separatorDrag_ = -1;  // the pane below the separator being dragged
+  int separatorY_ = 0;
+  std::vector<int> customHeights_;  // set by dragging a separator
 
   bool runPending_ = false;
   bool dirty_ = true;

@@ -22,7 +22,9 @@ void THintWin::PlaceAt(const QPoint& topLeft) {
   placed_ = true;
 }
 
-QRect THintWin::CloseButton() const { return QRect(width() - kTitleHeight, 0, kTitleHeight, kTitleHeight); }
+QRect THintWin::CloseButton() const {
+  return QRect(width() - kTitleHeight, 0, kTitleHeight, kTitleHeight);
+}
 
 void THintWin::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -69,4 +71,6 @@ void THintWin::mouseMoveEvent(QMouseEvent* e) {
   PlaceAt(topLeft);
 }
 
-void THintWin::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void THintWin::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
+}

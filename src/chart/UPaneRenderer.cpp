@@ -28,11 +28,16 @@ QFont ChartFont(int points) {
 
 Qt::PenStyle QtDash(TPenDash dash) {
   switch (dash) {
-    case TPenDash::Dash: return Qt::DashLine;
-    case TPenDash::Dot: return Qt::DotLine;
-    case TPenDash::DashDot: return Qt::DashDotLine;
-    case TPenDash::DashDotDot: return Qt::DashDotDotLine;
-    case TPenDash::Solid: break;
+    case TPenDash::Dash:
+      return Qt::DashLine;
+    case TPenDash::Dot:
+      return Qt::DotLine;
+    case TPenDash::DashDot:
+      return Qt::DashDotLine;
+    case TPenDash::DashDotDot:
+      return Qt::DashDotDotLine;
+    case TPenDash::Solid:
+      break;
   }
   return Qt::SolidLine;
 }
@@ -60,7 +65,7 @@ struct TJob {
   const TPaneOptions& O;
   TPaneLayout& L;
   int From = 0, To = 0;  // visible bars [From, To)
-  int M = 6, W = 5;      // bar step and body width
+  int W = 5;             // body width
   TScaleRange Range;
   std::vector<std::string> Messages;
 
@@ -100,8 +105,10 @@ QPen PenOf(const TPenStyle& style) {
 void DrawSeriesLine(TJob& j, const Tbian* s, const std::function<bool(int)>& keep = {}) {
   QPolygonF run;
   auto flush = [&] {
-    if (run.size() > 1) j.P.drawPolyline(run);
-    else if (run.size() == 1) j.P.drawPoint(run[0]);
+    if (run.size() > 1)
+      j.P.drawPolyline(run);
+    else if (run.size() == 1)
+      j.P.drawPoint(run[0]);
     run.clear();
   };
   for (int i = j.From; i < j.To; ++i) {
@@ -171,7 +178,8 @@ void PaintSyline(TJob& j, const TOutputRecord& r, const TPenStyle& style) {
       break;
     case TLineForm::Stick:
       for (int i = j.From; i < j.To; ++i)
-        if (double v = TJob::At(s, i); v != kNoValue) j.P.drawLine(j.Centre(i), zero, j.Centre(i), j.Y(v));
+        if (double v = TJob::At(s, i); v != kNoValue)
+          j.P.drawLine(j.Centre(i), zero, j.Centre(i), j.Y(v));
       break;
     case TLineForm::ColorStick:
       for (int i = j.From; i < j.To; ++i) {
@@ -307,7 +315,9 @@ void PaintVolStick(TJob& j, const TOutputRecord& r, const TPenStyle&) {
   }
 }
 
-void RangeFirst(TJob& j, const TOutputRecord& r) { j.AddRange(Arg(r, 0)); }
+void RangeFirst(TJob& j, const TOutputRecord& r) {
+  j.AddRange(Arg(r, 0));
+}
 
 // PARTLINE(X, up, down).
 void PaintPartLine(TJob& j, const TOutputRecord& r, const TPenStyle& style) {
@@ -324,7 +334,9 @@ void PaintPartLine(TJob& j, const TOutputRecord& r, const TPenStyle& style) {
   }
 }
 
-void RangeSecond(TJob& j, const TOutputRecord& r) { j.AddRange(Arg(r, 1)); }
+void RangeSecond(TJob& j, const TOutputRecord& r) {
+  j.AddRange(Arg(r, 1));
+}
 
 // PLOYLINE(COND, PRICE).
 void PaintPolyLine(TJob& j, const TOutputRecord& r, const TPenStyle& style) {
@@ -337,7 +349,8 @@ void PaintPolyLine(TJob& j, const TOutputRecord& r, const TPenStyle& style) {
 
 // Icons of our own for DRAWICON: a shape and a colour per type.
 void DrawIcon(QPainter& p, QPointF at, int type) {
-  static const uint32_t kColors[] = {0x0000FF, 0x00FF00, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0xFFFFFF, 0x0080FF};
+  static const uint32_t kColors[] = {0x0000FF, 0x00FF00, 0x00FFFF, 0xFF00FF,
+                                     0xFFFF00, 0xFFFFFF, 0x0080FF};
   const QColor color = ColorOfBgr(kColors[static_cast<size_t>(std::max(0, type - 1)) % 7]);
   const double r = 5;
   QPainterPath path;
@@ -414,12 +427,14 @@ void PaintText(TJob& j, const TOutputRecord& r, const TPenStyle& style) {
   if (!PriceSeriesOrMessage(j, r, price)) return;
   const Tbian* cond = j.Series(Arg(r, 0));
   std::string text = Arg(r, 2);
-  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') text = text.substr(1, text.size() - 2);
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+    text = text.substr(1, text.size() - 2);
   const QString caption = QString::fromStdString(text);
   j.P.setPen(ColorOfBgr(style.Color));
   for (int i = j.From; i < j.To; ++i) {
     const double v = TJob::At(price, i);
-    if ((cond ? TJob::At(cond, i) : 0) != 0 && v != kNoValue) j.P.drawText(j.Centre(i), j.Y(v), caption);
+    if ((cond ? TJob::At(cond, i) : 0) != 0 && v != kNoValue)
+      j.P.drawText(j.Centre(i), j.Y(v), caption);
   }
 }
 
@@ -437,8 +452,10 @@ void PaintTower(TJob& j, const TOutputRecord& r, const TPenStyle&) {
       hi = std::max(hi, TJob::At(x, k));
       lo = std::min(lo, TJob::At(x, k));
     }
-    if (v > hi) rising = true;
-    else if (v < lo) rising = false;
+    if (v > hi)
+      rising = true;
+    else if (v < lo)
+      rising = false;
     if (i < j.From) continue;
     const QColor c = ColorOfBgr(rising ? ChartColor::UpBar : ChartColor::DownShade);
     DrawStrip(j, j.BodyLeft(i), j.Y(TJob::At(x, i - 1)), j.Y(v), c, !rising);
@@ -471,7 +488,8 @@ void PaintScaleAndGrid(TJob& j, int textHeight) {
   const QColor label = LabelColorOn(j.O.Background);
   p.setPen(border);
   p.drawLine(plot.left(), plot.top(), plot.right(), plot.top());
-  if (j.O.LeftScale || plot.left() > j.L.Area.left()) p.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+  if (j.O.LeftScale || plot.left() > j.L.Area.left())
+    p.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
   p.drawLine(plot.right(), plot.top(), plot.right(), plot.bottom());
 
   const int rows = std::max(1, LabelRowCount(plot.height(), textHeight));
@@ -536,7 +554,8 @@ void PaintHighLowMarks(TJob& j, const Tbian* high, const Tbian* low) {
   QPainter& p = j.P;
   p.setFont(ChartFont(8));
   const QFontMetrics fm(p.font());
-  for (const TExtremeMark& mark : HighLowMarks(high->Values.data(), low->Values.data(), j.From, to)) {
+  for (const TExtremeMark& mark :
+       HighLowMarks(high->Values.data(), low->Values.data(), j.From, to)) {
     const double v = mark.High ? high->Values[static_cast<size_t>(mark.Index)]
                                : low->Values[static_cast<size_t>(mark.Index)];
     const int x = j.Centre(mark.Index), y = j.Y(v);
@@ -546,7 +565,8 @@ void PaintHighLowMarks(TJob& j, const Tbian* high, const Tbian* low) {
     const QString text = QString::number(v, 'f', j.L.Labels.Decimals);
     p.setPen(ColorOfBgr(mark.High ? ChartColor::HighMark : ChartColor::LowMark));
     int tx = std::min(x + 7, j.L.Plot.right() - fm.horizontalAdvance(text) - 2);
-    int baseline = mark.High ? std::max(ty, j.L.Plot.top() + fm.ascent()) : std::min(ty + fm.ascent(), j.L.Plot.bottom());
+    int baseline = mark.High ? std::max(ty, j.L.Plot.top() + fm.ascent())
+                             : std::min(ty + fm.ascent(), j.L.Plot.bottom());
     p.drawText(tx, baseline, text);
   }
 }
@@ -569,8 +589,9 @@ void PaintDateAxis(TJob& j) {
     p.setPen(ColorOfBgr(ChartColor::Border));
     p.drawLine(x, base, x, base + (i % 8 ? 3 : 5));
     if (i % 8) continue;
-    const QString text = QString::fromStdString(DateAxisLabel(
-        j.O.Style, static_cast<int>(TJob::At(date, i)), time ? static_cast<int>(TJob::At(time, i)) : 0));
+    const QString text =
+        QString::fromStdString(DateAxisLabel(j.O.Style, static_cast<int>(TJob::At(date, i)),
+                                             time ? static_cast<int>(TJob::At(time, i)) : 0));
     const int width = fm.horizontalAdvance(text);
     const int left = x - width / 2;
     // A label that would touch the one before or leave the plot is left out.
@@ -588,7 +609,8 @@ void PaintUnitBox(TJob& j) {
   p.setFont(ChartFont(8));
   const QFontMetrics fm(p.font());
   const QString text = QString::fromStdString(caption);
-  QRect box(j.L.Plot.left() + 2, j.L.Plot.bottom() - fm.height() - 2, fm.horizontalAdvance(text) + 6, fm.height() + 1);
+  QRect box(j.L.Plot.left() + 2, j.L.Plot.bottom() - fm.height() - 2,
+            fm.horizontalAdvance(text) + 6, fm.height() + 1);
   p.fillRect(box, ColorOfBgr(ChartColor::UnitBox));
   p.setPen(Qt::white);
   p.drawText(box, Qt::AlignCenter, text);
@@ -609,7 +631,8 @@ TPaneLayout PaintPane(QPainter& painter, const QRect& area, TGS& engine, const T
   painter.setClipRect(area);
   painter.setFont(ChartFont(9));
   const int textHeight = QFontMetrics(painter.font()).height();
-  const TPaneMargins margins = PaneMargins(textHeight, o.Title, o.DateAxis, o.LeftScale, o.RightScale);
+  const TPaneMargins margins =
+      PaneMargins(textHeight, o.Title, o.DateAxis, o.LeftScale, o.RightScale);
   layout.Plot = QRect(area.left() + margins.Left, area.top() + margins.Top,
                       std::max(1, area.width() - margins.Left - margins.Right),
                       std::max(1, area.height() - margins.Top - margins.Bottom));
@@ -618,8 +641,15 @@ TPaneLayout PaintPane(QPainter& painter, const QRect& area, TGS& engine, const T
   layout.FirstBar = std::clamp(o.FirstBar, 0, std::max(0, length));
   layout.EndBar = std::min(layout.FirstBar + layout.Plot.width() / layout.Scale, length);
 
-  TJob j{painter, engine, o, layout, layout.FirstBar, layout.EndBar, layout.Scale,
-         BodyWidth(layout.Scale), TScaleRange(o.PricePane, o.PrevClose), {}};
+  TJob j{painter,
+         engine,
+         o,
+         layout,
+         layout.FirstBar,
+         layout.EndBar,
+         BodyWidth(layout.Scale),
+         TScaleRange(o.PricePane, o.PrevClose),
+         {}};
 
   // The records to draw: price bars first when the pane shows them.
   std::vector<TOutputRecord> records;

@@ -14,23 +14,23 @@ class QPainter;
 class TGS;
 
 struct TPaneOptions {
-  bool Title = true;        // the title row with legends
-  bool LeftScale = false;   // price labels left of the plot
-  bool RightScale = true;   // price labels right of the plot
-  bool DateAxis = false;    // the bottom pane's dates
-  bool Shaded = false;      // gradient bodies and sticks
-  bool Ohlc = false;        // OHLC bars instead of candles
-  bool AntiAlias = false;   // anti-aliased lines
-  bool HighLow = false;     // marks of the visible highs and lows
-  bool PricePane = false;   // the data engine's pane
+  bool Title = true;       // the title row with legends
+  bool LeftScale = false;  // price labels left of the plot
+  bool RightScale = true;  // price labels right of the plot
+  bool DateAxis = false;   // the bottom pane's dates
+  bool Shaded = false;     // gradient bodies and sticks
+  bool Ohlc = false;       // OHLC bars instead of candles
+  bool AntiAlias = false;  // anti-aliased lines
+  bool HighLow = false;    // marks of the visible highs and lows
+  bool PricePane = false;  // the data engine's pane
   TZhouQi Style = TZhouQi::wsMin30;
-  int Digits = 2;           // the product's decimals (price pane labels)
+  int Digits = 2;  // the product's decimals (price pane labels)
   int FirstBar = 0;
-  int Scale = 6;            // bar step in pixels
-  int CursorBar = -1;       // the bar legends show; -1: the last bar in view
-  bool CursorLines = false; // the crosshair's lines at the cursor bar
-  std::string Caption;      // first text of the title row
-  std::string TechName;     // after the caption; the engine's own when empty
+  int Scale = 6;             // bar step in pixels
+  int CursorBar = -1;        // the bar legends show; -1: the last bar in view
+  bool CursorLines = false;  // the crosshair's lines at the cursor bar
+  std::string Caption;       // first text of the title row
+  std::string TechName;      // after the caption; the engine's own when empty
   double PrevClose = kNoValue;
   QColor Background = Qt::black;
 };

@@ -29,7 +29,9 @@ QIcon TickCloseIcon() {
   return QIcon(pixmap);
 }
 
-QString Css(uint32_t bbggrr) { return ColorOfBgr(bbggrr).name(); }
+QString Css(uint32_t bbggrr) {
+  return ColorOfBgr(bbggrr).name();
+}
 }  // namespace
 
 TQvChartTabSheet::TQvChartTabSheet(const THistoryEndpoint& endpoint, QWidget* parent)
@@ -110,8 +112,10 @@ TfrmStockChart* TQvChartXMng::OpenChart(const std::string& displayName, const st
     }
   }
   TQvChartTabSheet* sheet = nullptr;
-  if (count() == 1 && Sheet(0) && Sheet(0)->Symbol.empty()) sheet = Sheet(0);
-  else if (count() < kMaxCharts) sheet = AddSheet();
+  if (count() == 1 && Sheet(0) && Sheet(0)->Symbol.empty())
+    sheet = Sheet(0);
+  else if (count() < kMaxCharts)
+    sheet = AddSheet();
   if (!sheet) return nullptr;
   sheet->Symbol = symbol;
   sheet->DisplayName = displayName;
@@ -157,7 +161,8 @@ void TQvChartXMng::CloseTab(int index) {
   }
   UpdateCloseButtons();
   if (OnChartActiveEvent)
-    if (TfrmStockChart* active = ActiveChart()) OnChartActiveEvent(active->DisplayName(), active->Period());
+    if (TfrmStockChart* active = ActiveChart())
+      OnChartActiveEvent(active->DisplayName(), active->Period());
 }
 
 void TQvChartXMng::Tick(const TTickRecord& tick) {

@@ -31,7 +31,9 @@ void FeedChart(TGP& chart, const std::vector<TChartData>& bars) {
 }
 
 TfrmStockChart::TfrmStockChart(const THistoryEndpoint& endpoint, QWidget* parent)
-    : QWidget(parent), data_(std::make_unique<TChartDataContainer>(endpoint)), chart_(new TGP(this)) {
+    : QWidget(parent),
+      data_(std::make_unique<TChartDataContainer>(endpoint)),
+      chart_(new TGP(this)) {
   setObjectName("frmStockChart");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -77,15 +79,19 @@ bool TfrmStockChart::ChangePeriod(int minutes) {
   return Open(displayName_, symbol_, minutes, digits_, dSymbol_);
 }
 
-void TfrmStockChart::ApplyTick(const TTickRecord& tick) { data_->ApplyTick(tick); }
+void TfrmStockChart::ApplyTick(const TTickRecord& tick) {
+  data_->ApplyTick(tick);
+}
 
 void TfrmStockChart::Trade(bool buy) {
   if (loaded_ && OnTrade) OnTrade(*this, symbol_, buy);
 }
 
 void TfrmStockChart::DeleteWhenIdle() {
-  if (busy_) deleteWhenIdle_ = true;
-  else deleteLater();
+  if (busy_)
+    deleteWhenIdle_ = true;
+  else
+    deleteLater();
 }
 
 void TfrmStockChart::FeedBars() {

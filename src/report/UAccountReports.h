@@ -32,6 +32,7 @@ class TAccountReport {
   void Prepare(TDateTime endDate, TDateTime startDate);
 
   TReport& Report() { return report_; }
+  TAccountReportKind Kind() const { return kind_; }
   // The dataset built under that report name; null when its query failed.
   TMemDataSet* DataSet(const std::string& name) const;
   // The layout file that replaced the built-in layout, or empty.
@@ -39,6 +40,7 @@ class TAccountReport {
 
  private:
   TMemDataSet& NewDataSet(const std::string& name, bool queried);
+  void RefreshAccountFigures();
   void AddCompanyAndCustomer();
   void AddFundSummary(TDateTime endDate, TDateTime startDate);
   void AddHistory(TDateTime endDate, TDateTime startDate);

@@ -84,7 +84,8 @@ TEST_F(ChartControl, PaneListFillsAtMostFourPanes) {
   // MA and BOLL both draw over the price pane; the panes draw their own.
   std::vector<std::string> priceLines;
   for (const TOutputRecord& r : chart.DataEngine().Outputs()) priceLines.push_back(r.Args.at(0));
-  EXPECT_EQ(priceLines, std::vector<std::string>({"ma1", "ma2", "ma3", "ma4", "boll", "upper", "lower"}));
+  EXPECT_EQ(priceLines,
+            std::vector<std::string>({"ma1", "ma2", "ma3", "ma4", "boll", "upper", "lower"}));
   EXPECT_EQ(chart.PaneEngine(0).TechName(), "macd");
   EXPECT_EQ(chart.PaneEngine(2).TechName(), "rsi");
   // The pane heights: price pane twice an indicator pane.
@@ -172,7 +173,7 @@ TEST_F(ChartControl, PriceBarsStandWhereTheirPricesAre) {
   const std::vector<THistoryBar> bars = WalkBars(120, kStart);
   FeedBars(chart, bars);
   chart.Render();
-  const TPaneLayout& price = chart.PaneLayouts().at(0);
+  const TPaneLayout price = chart.PaneLayouts().at(0);
   // The scale holds every visible bar.
   for (int i = price.FirstBar; i < price.EndBar; ++i) {
     EXPECT_LE(price.Values.Maximum(), 1e9);
@@ -193,6 +194,21 @@ TEST_F(ChartControl, PriceBarsStandWhereTheirPricesAre) {
     ++checked;
   }
   EXPECT_GT(checked, 5);
+
+  // Shaded bodies fill the hollow up candles with their gradient.
+  chart.SetShowBar3d(true);
+  chart.Render();
+  int shaded = 0;
+  for (int i = price.FirstBar; i < price.EndBar; ++i) {
+    const THistoryBar& b = bars[static_cast<size_t>(i)];
+    const int yOpen = price.Values.YOf(b.Open), yClose = price.Values.YOf(b.Close);
+    if (b.Close <= b.Open || yOpen - yClose < 4) continue;
+    const QColor inside = chart.Image().pixelColor(price.CentreOf(i) - 1, (yOpen + yClose) / 2);
+    EXPECT_NE(inside, QColor(Qt::black)) << "bar " << i;
+    EXPECT_GT(inside.red(), inside.green()) << "bar " << i;
+    ++shaded;
+  }
+  EXPECT_GT(shaded, 3);
 }
 
 TEST_F(ChartControl, BoardAreasRaiseTradeAndTheCursorReportsItsBar) {
@@ -216,11 +232,35 @@ TEST_F(ChartControl, BoardAreasRaiseTradeAndTheCursorReportsItsBar) {
     reportedClose = close;
   };
   chart.Render();
-  const TPaneLayout& price = chart.PaneLayouts().at(0);
+  const TPaneLayout price = chart.PaneLayouts().at(0);
   const int bar = price.EndBar - 3;
   QTest::mouseMove(&chart, QPoint(price.CentreOf(bar), price.Plot.center().y()));
   QTRY_COMPARE(chart.CursorBar(), bar);
-  QTRY_COMPARE(reportedClose, chart.DataEngine().FindSeries("close")->Values[static_cast<size_t>(bar)]);
+  QTRY_COMPARE(reportedClose,
+               chart.DataEngine().FindSeries("close")->Values[static_cast<size_t>(bar)]);
+}
+
+TEST_F(ChartControl, DraggingASeparatorResizesTwoPanes) {
+  chart.SetPaneList({"MACD", "KDJ"});
+  FeedBars(chart, WalkBars(200, kStart));
+  chart.ApplyIndicators();
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  chart.Render();
+  const auto before = chart.PaneLayouts();
+  ASSERT_EQ(before.size(), 3u);
+  const QPoint separator(300, before[1].Area.top());
+  QTest::mousePress(&chart, Qt::LeftButton, {}, separator);
+  EXPECT_EQ(chart.WeiStyle(), TWeiStyle::wsKSize);
+  QTest::mouseMove(&chart, separator + QPoint(0, 40));
+  QTest::mouseMove(&chart, separator + QPoint(0, 1000));  // as far as 20 pixels are left
+  QTest::mouseRelease(&chart, Qt::LeftButton, {}, separator + QPoint(0, 1000));
+  chart.Render();
+  const auto& after = chart.PaneLayouts();
+  EXPECT_EQ(after[1].Area.height(), kMinPaneHeight);
+  EXPECT_EQ(after[0].Area.height(),
+            before[0].Area.height() + before[1].Area.height() - kMinPaneHeight);
+  EXPECT_EQ(after[2].Area.height(), before[2].Area.height());
 }
 
 // ---- Tabs ------------------------------------------------------------------
@@ -308,7 +348,8 @@ TEST_F(ChartTabs, TicksReachEveryChartOfTheSymbol) {
   const int64_t start = now - now % 3600 - 100 * 3600;
   ASSERT_TRUE(m30->Data().ApplyReply(WalkReply("XAUUSD", 30, WalkBars(200, start, 30)), now));
   ASSERT_TRUE(h1->Data().ApplyReply(WalkReply("XAUUSD", 60, WalkBars(100, start, 60)), now));
-  ASSERT_TRUE(silver->Data().ApplyReply(WalkReply("XAGUSD", 30, WalkBars(200, start, 30, 23)), now));
+  ASSERT_TRUE(
+      silver->Data().ApplyReply(WalkReply("XAGUSD", 30, WalkBars(200, start, 30, 23)), now));
   EXPECT_TRUE(m30->Loaded());
   EXPECT_EQ(m30->Chart().DataLength(), 200);
 

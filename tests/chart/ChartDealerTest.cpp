@@ -2,7 +2,10 @@
 // ticks into bars, period changes and a dealer restart.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -70,7 +73,7 @@ TEST_F(ChartDealer, ChartsLoadFollowTicksAndChangePeriod) {
 
   // The drawing shows the latest bars on a scale that holds them.
   chart.Render();
-  const TPaneLayout& price = chart.PaneLayouts().at(0);
+  const TPaneLayout price = chart.PaneLayouts().at(0);
   EXPECT_EQ(price.EndBar, chart.DataLength());
   EXPECT_TRUE(price.Values.InRange(frame->LastBar()->High));
   EXPECT_TRUE(price.Values.InRange(frame->LastBar()->Low));
@@ -132,5 +135,26 @@ TEST_F(ChartDealer, AnUnreachableEndpointSendsNothingAndKeepsTheChart) {
   EXPECT_FALSE(frame.ChangePeriod(60));
   EXPECT_EQ(frame.Count(), count);
   EXPECT_EQ(frame.Chart().DataLength(), count);
+}
+
+// A proxy that accepts and never answers: connecting hangs until given up.
+TEST(ChartFrame, ClosedWhileItsRequestWaitsGoesOnceTheRequestReturns) {
+  QTcpServer silentProxy;
+  ASSERT_TRUE(silentProxy.listen(QHostAddress::LocalHost));
+  THistoryEndpoint endpoint;
+  endpoint.Host = "127.0.0.1";
+  endpoint.Port = 4793;
+  endpoint.Proxy = TFirewall{fwHttp, "127.0.0.1", silentProxy.serverPort(), "", ""};
+  QPointer<TfrmStockChart> frame = new TfrmStockChart(endpoint);
+  frame->Data().Client().SetConnectWait(100);
+  bool askedWhileBusy = false;
+  QTimer::singleShot(50, [&] {
+    askedWhileBusy = frame->Busy();
+    frame->DeleteWhenIdle();
+  });
+  EXPECT_FALSE(frame->Open("伦敦金", "XAUUSD", 30, 2, "XAUUSD"));
+  EXPECT_TRUE(askedWhileBusy);
+  ASSERT_FALSE(frame.isNull());  // still there while Open returns
+  QTRY_VERIFY(frame.isNull());
 }
 }  // namespace

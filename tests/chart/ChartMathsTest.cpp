@@ -41,8 +41,8 @@ TChartBarList ListWithBar(int period, int64_t barTime) {
   TChartBarList list;
   list.Symbol = "XAUUSD";
   list.SetRequest(Request("GOLD", period));
-  EXPECT_TRUE(list.ApplyReply(EncodeHistoryReply(Request("GOLD", period), {Bar(barTime, 100)}),
-                              barTime));
+  EXPECT_TRUE(
+      list.ApplyReply(EncodeHistoryReply(Request("GOLD", period), {Bar(barTime, 100)}), barTime));
   return list;
 }
 
@@ -205,7 +205,8 @@ TEST(BarView, BarsInViewLeftBarAndZoomLimits) {
   // 192 would leave fewer than 4 bars in view, so the step stays at 96.
   EXPECT_EQ(scales, std::vector<int>({12, 24, 48, 96}));
   EXPECT_EQ(view.LeftBar() + view.BarsInView(), 1000);
-  while (view.ZoomOut()) {}
+  while (view.ZoomOut()) {
+  }
   EXPECT_EQ(view.Scale(), 1);
   EXPECT_FALSE(view.ZoomOut());
   EXPECT_EQ(view.Scale(), 1);
@@ -226,6 +227,17 @@ TEST(ChartLayout, PaneHeightsBodiesAndMargins) {
   EXPECT_EQ(PaneHeights(1100, 10).size(), 10u);
   EXPECT_EQ(PaneHeights(1100, 10)[0], 200);
   EXPECT_EQ(PaneHeights(1100, 10)[9], 100);
+
+  // Separators move while both panes keep 20 pixels.
+  std::vector<int> h = {400, 200, 200};
+  EXPECT_EQ(MoveSeparator(h, 1, 50), 50);
+  EXPECT_EQ(h, std::vector<int>({450, 150, 200}));
+  EXPECT_EQ(MoveSeparator(h, 2, -500), -130);
+  EXPECT_EQ(h, std::vector<int>({450, 20, 330}));
+  EXPECT_EQ(MoveSeparator(h, 2, 400), 310);
+  EXPECT_EQ(h, std::vector<int>({450, 330, 20}));
+  EXPECT_EQ(MoveSeparator(h, 0, 10), 0);
+  EXPECT_EQ(MoveSeparator(h, 3, 10), 0);
 
   const std::pair<int, int> bodies[] = {{1, 1}, {2, 2}, {3, 2}, {6, 5}, {8, 7}, {9, 7}, {12, 10}};
   for (auto [m, w] : bodies) EXPECT_EQ(BodyWidth(m), w) << m;
@@ -333,8 +345,8 @@ namespace {
 TEST(ChartBars, BarTimesAsTheSeriesHoldThem) {
   const int64_t times[] = {At(2024, 3, 6, 10, 30), At(2024, 2, 29, 23, 59, 59), At(2000, 1, 1),
                            At(1999, 12, 31, 0, 5), At(2038, 1, 19, 3, 14)};
-  const std::pair<int, int> expected[] = {{20240306, 1030}, {20240229, 2359}, {20000101, 0},
-                                          {19991231, 5}, {20380119, 314}};
+  const std::pair<int, int> expected[] = {
+      {20240306, 1030}, {20240229, 2359}, {20000101, 0}, {19991231, 5}, {20380119, 314}};
   for (size_t k = 0; k < std::size(times); ++k) {
     EXPECT_EQ(BarDateNumber(times[k]), expected[k].first);
     EXPECT_EQ(BarTimeNumber(times[k]), expected[k].second);

@@ -25,7 +25,8 @@ std::vector<THistoryBar> WalkBars(int count, int64_t firstTime, int period, doub
   return bars;
 }
 
-std::string WalkReply(const std::string& dSymbol, int period, const std::vector<THistoryBar>& bars) {
+std::string WalkReply(const std::string& dSymbol, int period,
+                      const std::vector<THistoryBar>& bars) {
   THistoryRequest header;
   header.DSymbol = dSymbol;
   header.Period = period;

@@ -9,7 +9,8 @@
 
 class TGP;
 
-std::vector<THistoryBar> WalkBars(int count, int64_t firstTime, int period = 30, double start = 2000);
+std::vector<THistoryBar> WalkBars(int count, int64_t firstTime, int period = 30,
+                                  double start = 2000);
 // The reply a history endpoint would send for the bars.
 std::string WalkReply(const std::string& dSymbol, int period, const std::vector<THistoryBar>& bars);
 // Feeds date, time, open, high, low and close, running the panes.

@@ -104,7 +104,10 @@ TEST_F(RateGrid, RowsFollowTheListAndWaitForTheFirstTick) {
   EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 30);
   EXPECT_EQ(grid.font().pointSize(), 12);
   EXPECT_EQ(grid.columnWidth(0), 16);
-  EXPECT_EQ(grid.columnWidth(4), 25);
+  EXPECT_GE(grid.columnWidth(4), 25);
+  EXPECT_GT(grid.columnWidth(4),
+            QFontMetrics(grid.horizontalHeader()->font()).horizontalAdvance("图表"))
+      << "the chart title is not clipped";
   EXPECT_EQ(rates().headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                 Qt::AlignHorizontal_Mask,
             Qt::AlignHCenter);
@@ -117,6 +120,10 @@ TEST_F(RateGrid, TickFormatsPricesAndFlashesUntilTheSecondStep) {
   grid.ApplyTick(Tick("GBPUSD", 1.2, 1.3, 1));  // no row: nothing
   EXPECT_EQ(text(1, 2), "23.457");
   EXPECT_EQ(text(1, 3), "23.500");
+  grid.ApplyTick(Tick("XAUUSD", 12345.67, 12346.5, 1));
+  rates().FlushDirty();  // the frame: the price columns grow to the new texts
+  EXPECT_GT(grid.columnWidth(2), QFontMetrics(grid.font()).horizontalAdvance("12345.67"));
+  EXPECT_GT(grid.columnWidth(3), QFontMetrics(grid.font()).horizontalAdvance("12346.50"));
   EXPECT_TRUE(role(1, 0, TRateGridModel::RisingRole).toBool());
   EXPECT_EQ(role(1, 2, Qt::BackgroundRole).value<QColor>(), look.Up) << "flash";
   EXPECT_EQ(role(1, 2, Qt::ForegroundRole).value<QColor>(), look.Background);

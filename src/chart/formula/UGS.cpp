@@ -25,8 +25,9 @@ enum class TBinOp : uint8_t { Add, Sub, Mul, Div, Gt, Ge, Lt, Le, Eq, And, Or, P
 
 TDerived DerivedKind(std::string_view name) {
   static const std::pair<const char*, TDerived> kNames[] = {
-      {"datetoday", TDerived::DateToDay}, {"year", TDerived::Year},   {"month", TDerived::Month},
-      {"day", TDerived::Day},             {"week", TDerived::Week},   {"hour", TDerived::Hour},
+      {"datetoday", TDerived::DateToDay}, {"year", TDerived::Year},
+      {"month", TDerived::Month},         {"day", TDerived::Day},
+      {"week", TDerived::Week},           {"hour", TDerived::Hour},
       {"minute", TDerived::Minute},       {"fromopen", TDerived::FromOpen}};
   for (const auto& [n, kind] : kNames)
     if (name == n) return kind;
@@ -66,9 +67,11 @@ void Apply2(const TValueRef& a, const TValueRef& b, double* out, int from, int n
   }
 }
 
-// Bars of a pass: blocks of this many (a multiple of four) stay in cache
-// while every line of the program runs over them.
-constexpr int kBlockBars = 512;
+// Bars of a pass: in blocks of this many (a multiple of four) the lines'
+// series stay in the second-level cache while every line runs over them.
+// Smaller blocks measured slower: a line's call then costs more than the
+// misses they save, since writing the results dominates.
+constexpr int kBlockBars = 2048;
 // A pass that must give way to a run over all bars at once.
 constexpr int kRedoInFull = -2;
 
@@ -78,37 +81,41 @@ const std::string kOverflowMessage = "数据长度大于 15000 溢出!";
 
 // ---- Internal program ------------------------------------------------------
 
+// What a run reads of a name comes first.
 struct TGS::TSymbol {
-  std::string Name;
-  int Index = 0;
-  Tbian Computed;
-  bool Live = false;
   const Tbian* Raw = nullptr;
+  // The values the name has now: the result of the line that assigned it
+  // last (in this run so far, or in an earlier run).
+  const Tbian* Current = nullptr;
   const Tbian* Alias = nullptr;
   TDerived Derived = TDerived::None;
-  Tbian DerivedValues;
-  uint64_t DerivedPass = 0;  // the pass that computed its bars
   bool Listed = false;  // in the computed-series order
   bool HasParam = false;
   bool ParamIsNumber = false;
+  int Index = 0;
   double ParamNumber = 0;
+  uint64_t DerivedPass = 0;  // the pass that computed its bars
+  std::string Name;
+  Tbian DerivedValues;
 };
 
+// What a run reads of a line comes first, the texts after it.
 struct TGS::TInstr {
   TInstrKind Kind = TInstrKind::Skip;
   THeader Header = THeader::Ignored;
-  std::string HeaderValue;
-  int Target = -1;
+  TBinOp Op = TBinOp::Add;
   bool Named = false;
   bool IsOutput = false;
-  TOutputRecord Output;  // the syline record of an output or an unnamed operand
+  int Target = -1;
   const TFuncEntry* Func = nullptr;
-  std::string FuncName;
   std::vector<TOperand> Args;
-  TBinOp Op = TBinOp::Add;
   TOperand Lhs, Rhs;
-  std::string Style;
+  Tbian Result;                           // what the line computed for its target
   std::vector<std::vector<double>> Kept;  // a call's kept state (TCall::Kept)
+  TOutputRecord Output;                   // the syline record of an output or an unnamed operand
+  std::string HeaderValue;
+  std::string FuncName;
+  std::string Style;
 };
 
 // ---- Raw series --------------------------------------------------------------
@@ -146,11 +153,15 @@ TGS::TGS(TGS* sharing) {
 TGS::~TGS() = default;
 
 void TGS::ShowMessage(const std::string& text) {
-  if (OnShowMessage) OnShowMessage(text);
-  else ShowInfo(nullptr, text);
+  if (OnShowMessage)
+    OnShowMessage(text);
+  else
+    ShowInfo(nullptr, text);
 }
 
-bool TGS::CompileText(std::string_view text) { return CompileSource(text, {}); }
+bool TGS::CompileText(std::string_view text) {
+  return CompileSource(text, {});
+}
 
 bool TGS::CompileFile(const std::string& path) {
   std::string bytes;
@@ -196,12 +207,17 @@ void TGS::ClearProgram() {
 
 void TGS::ResetComputed() {
   for (auto& s : symbols_) {
-    s.Live = false;
+    s.Current = nullptr;
     s.Listed = false;
-    s.Computed.Values.clear();
     s.DerivedValues.Values.clear();
     s.DerivedPass = 0;
     s.HasParam = false;
+  }
+  for (auto& in : instrs_) {
+    in.Result.Values.clear();
+    in.Kept.clear();
+    for (auto* op : {&in.Lhs, &in.Rhs}) op->Copy.clear();
+    for (auto& arg : in.Args) arg.Copy.clear();
   }
   computedOrder_.clear();
   upToDate_ = false;
@@ -220,7 +236,6 @@ int TGS::SymbolFor(std::string_view lowerName) {
   TSymbol& s = symbols_.emplace_back();
   s.Name = key;
   s.Index = index;
-  s.Computed.Name = key;
   s.DerivedValues.Name = key;
   s.Derived = DerivedKind(key);
   symbolIndex_.emplace(std::move(key), index);
@@ -286,9 +301,11 @@ bool TGS::Translate() {
     }
     expr = Trim(expr);
     if (in.Named) {
-      static const std::pair<const char*, THeader> kHeaders[] = {
-          {"techname", THeader::Name}, {"techtitle", THeader::Title}, {"drawk", THeader::DrawK},
-          {"techgroup", THeader::Ignored}, {"techwin", THeader::Ignored}};
+      static const std::pair<const char*, THeader> kHeaders[] = {{"techname", THeader::Name},
+                                                                 {"techtitle", THeader::Title},
+                                                                 {"drawk", THeader::DrawK},
+                                                                 {"techgroup", THeader::Ignored},
+                                                                 {"techwin", THeader::Ignored}};
       bool header = false;
       for (const auto& [name, kind] : kHeaders) {
         if (target == name) {
@@ -344,8 +361,10 @@ bool TGS::Translate() {
     }
     in.Kind = TInstrKind::Operand;
     in.Lhs = MakeOperand(expr);
-    if (in.Named) in.Target = SymbolFor(target);
-    else in.Output = SylineRecord(expr, NextDefaultColourStyle(in.Style));
+    if (in.Named)
+      in.Target = SymbolFor(target);
+    else
+      in.Output = SylineRecord(expr, NextDefaultColourStyle(in.Style));
   }
   AnalyseProgram();
   return true;
@@ -353,27 +372,47 @@ bool TGS::Translate() {
 
 void TGS::AnalyseProgram() {
   // A line may be updated from a late bar when the earlier bars of what it
-  // reads are final: every name is computed by one line, and read only by
-  // later lines; and no function depends on later bars.
+  // reads are final: a computed name is read only after the line that
+  // first assigns it, and no function depends on later bars.
   updatable_ = true;
   upToDate_ = false;
-  std::vector<int> assignedAt(symbols_.size(), -1);
+  std::vector<int> firstAssigned(symbols_.size(), -1);
   for (size_t i = 0; i < instrs_.size(); ++i) {
-    const int t = instrs_[i].Target;
-    if (t < 0) continue;
-    if (assignedAt[t] >= 0) updatable_ = false;
-    else assignedAt[t] = static_cast<int>(i);
+    TInstr& in = instrs_[i];
+    if (in.Target < 0) continue;
+    in.Result.Name = symbols_[in.Target].Name;
+    if (firstAssigned[in.Target] < 0) firstAssigned[in.Target] = static_cast<int>(i);
   }
   for (size_t i = 0; i < instrs_.size(); ++i) {
     const TInstr& in = instrs_[i];
     if (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence == TDependence::Whole)
       updatable_ = false;
     auto read = [&](const TOperand& op) {
-      if (op.Symbol >= 0 && assignedAt[op.Symbol] >= static_cast<int>(i)) updatable_ = false;
+      if (op.Symbol >= 0 && firstAssigned[op.Symbol] >= static_cast<int>(i)) updatable_ = false;
     };
     for (const auto& arg : in.Args) read(arg);
     read(in.Lhs);
     read(in.Rhs);
+  }
+  if (!updatable_) return;
+  // A name read is then the result of one known line; that line's result
+  // is read directly when it is sure to be a series (an operation, or a
+  // function that computes one), not a parameter.
+  std::vector<int> lastAssigned(symbols_.size(), -1);
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    TInstr& in = instrs_[i];
+    auto bind = [&](TOperand& op) {
+      if (op.Symbol < 0 || lastAssigned[op.Symbol] < 0) return;
+      TInstr& producer = instrs_[lastAssigned[op.Symbol]];
+      const bool series = producer.Kind == TInstrKind::Binary ||
+                          (producer.Kind == TInstrKind::Call && producer.Func &&
+                           producer.Func->Dependence != TDependence::Constant);
+      if (series) op.Producer = &producer.Result;
+    };
+    for (auto& arg : in.Args) bind(arg);
+    bind(in.Lhs);
+    bind(in.Rhs);
+    if (in.Target >= 0) lastAssigned[in.Target] = static_cast<int>(i);
   }
 }
 
@@ -410,8 +449,10 @@ bool TGS::SetValue(std::string_view name, double value, bool append) {
     lastError_ = kOverflowMessage;
     return false;
   }
-  if (grows) s->Values.push_back(value);
-  else s->Values.back() = value;
+  if (grows)
+    s->Values.push_back(value);
+  else
+    s->Values.back() = value;
   return true;
 }
 
@@ -432,8 +473,8 @@ void TGS::BindSymbols() {
     s.Raw = raw_->Find(s.Name);
     s.Alias = nullptr;
     static const std::pair<const char*, const char*> kAliases[] = {
-        {"h", "high"}, {"l", "low"}, {"o", "open"}, {"c", "close"}, {"v", "vol"},
-        {"high", "high"}, {"low", "low"}, {"open", "open"}};
+        {"h", "high"}, {"l", "low"},     {"o", "open"},  {"c", "close"},
+        {"v", "vol"},  {"high", "high"}, {"low", "low"}, {"open", "open"}};
     for (const auto& [alias, series] : kAliases) {
       if (s.Name != alias) continue;
       s.Alias = raw_->Find(series);
@@ -441,12 +482,19 @@ void TGS::BindSymbols() {
       if (!s.Alias && std::strcmp(series, "vol") != 0) s.Alias = raw_->Find("close");
     }
   }
+  // A raw series comes before a computed one of the same name.
+  for (auto& in : instrs_) {
+    auto bind = [&](TOperand& op) { op.ReadsProducer = op.Producer && !symbols_[op.Symbol].Raw; };
+    for (auto& arg : in.Args) bind(arg);
+    bind(in.Lhs);
+    bind(in.Rhs);
+  }
   boundVersion_ = raw_->Version();
 }
 
 const Tbian* TGS::SymbolSeries(TSymbol& s) {
   if (s.Raw) return s.Raw;
-  if (s.Live) return &s.Computed;
+  if (s.Current) return s.Current;
   if (s.Alias) return s.Alias;
   if (s.Derived != TDerived::None) return DerivedSeries(s);
   return nullptr;
@@ -454,12 +502,12 @@ const Tbian* TGS::SymbolSeries(TSymbol& s) {
 
 const Tbian* TGS::DerivedSeries(TSymbol& s) {
   if (inRun_ && s.DerivedPass == passCount_) return &s.DerivedValues;
-  const bool fromTime =
-      s.Derived == TDerived::Hour || s.Derived == TDerived::Minute || s.Derived == TDerived::FromOpen;
+  const bool fromTime = s.Derived == TDerived::Hour || s.Derived == TDerived::Minute ||
+                        s.Derived == TDerived::FromOpen;
   int src = SymbolFor(fromTime ? "time" : "date");
   BindSymbols();
   TSymbol& source = symbols_[src];
-  const Tbian* from = source.Raw ? source.Raw : source.Live ? &source.Computed : nullptr;
+  const Tbian* from = source.Raw ? source.Raw : source.Current;
   if (!from) return nullptr;
   auto& out = s.DerivedValues.Values;
   out.resize(from->Values.size());
@@ -481,10 +529,18 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
     TDateFields d = SplitDate(v);
     int64_t days = DaysFromCivil(d.Year, d.Month, d.Day);
     switch (s.Derived) {
-      case TDerived::DateToDay: out[i] = static_cast<double>(days - base); break;
-      case TDerived::Year: out[i] = static_cast<double>(d.Year); break;
-      case TDerived::Month: out[i] = static_cast<double>(d.Month); break;
-      case TDerived::Day: out[i] = static_cast<double>(d.Day); break;
+      case TDerived::DateToDay:
+        out[i] = static_cast<double>(days - base);
+        break;
+      case TDerived::Year:
+        out[i] = static_cast<double>(d.Year);
+        break;
+      case TDerived::Month:
+        out[i] = static_cast<double>(d.Month);
+        break;
+      case TDerived::Day:
+        out[i] = static_cast<double>(d.Day);
+        break;
       default: {
         int64_t w = (days + 4) % 7;  // 1970-01-01 was a Thursday
         out[i] = static_cast<double>((w < 0 ? w + 7 : w) + 1);
@@ -500,7 +556,6 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
 }
 
 void TGS::MarkLive(TSymbol& s) {
-  s.Live = true;
   if (!s.Listed) {
     s.Listed = true;
     computedOrder_.push_back(s.Index);
@@ -515,9 +570,14 @@ double* TGS::Scratch() {
 }
 
 const double* TGS::OperandSeries(TOperand& op) {
-  if (op.Symbol < 0) return nullptr;
-  const Tbian* s = SymbolSeries(symbols_[op.Symbol]);
-  if (!s) return nullptr;
+  const Tbian* s = nullptr;
+  if (inPlace_ && op.ReadsProducer) {
+    s = op.Producer;
+  } else {
+    if (op.Symbol < 0) return nullptr;
+    s = SymbolSeries(symbols_[op.Symbol]);
+    if (!s) return nullptr;
+  }
   const double* p = s->Values.data();
   const int count = s->Count();
   if (count >= dataLength_ && !op.Negated) return p;
@@ -589,7 +649,7 @@ std::vector<const Tbian*> TGS::ComputedSeries() const {
   std::vector<const Tbian*> list;
   for (int index : computedOrder_) {
     const TSymbol& s = symbols_[index];
-    list.push_back(s.Live ? &s.Computed : &s.DerivedValues);
+    list.push_back(s.Current ? s.Current : &s.DerivedValues);
   }
   return list;
 }
@@ -681,8 +741,15 @@ int TGS::RunPass(int from, int to, bool inPlace) {
     explicit TInRun(bool& flag) : Flag(flag) { Flag = true; }
     ~TInRun() { Flag = false; }
   } inRun(inRun_);
+  // The list of a pass from bar 0 is rebuilt in place, reusing its records.
+  struct TTrimOutputs {
+    TGS& Engine;
+    ~TTrimOutputs() {
+      if (Engine.rebuild_) Engine.outputs_.resize(Engine.outputCount_);
+    }
+  } trim{*this};
   if (rebuild_) {
-    outputs_.clear();
+    outputCount_ = 0;
     params_.clear();
     slots_.clear();
     for (auto& s : symbols_) s.HasParam = false;
@@ -696,22 +763,24 @@ int TGS::RunPass(int from, int to, bool inPlace) {
         continue;
       case TInstrKind::Header:
         if (!rebuild_) continue;
-        if (in.Header == THeader::Name) techName_ = in.HeaderValue;
-        else if (in.Header == THeader::Title) techTitle_ = in.HeaderValue;
+        if (in.Header == THeader::Name)
+          techName_ = in.HeaderValue;
+        else if (in.Header == THeader::Title)
+          techTitle_ = in.HeaderValue;
         else if (in.Header == THeader::DrawK)
           drawK_ = in.HeaderValue == "true" ? TDrawK::True : TDrawK::False;
         continue;
       default:
         break;
     }
-    if (rebuild_ && in.IsOutput) outputs_.push_back(in.Output);
+    if (rebuild_ && in.IsOutput) AddOutput(in.Output);
     if (in.Kind == TInstrKind::Call) {
       if (!in.Func || !in.Func->Handler) return static_cast<int>(i);
       // Parameters and drawing records stay as the pass from bar 0 made them.
       if (!rebuild_ && in.Func->Dependence == TDependence::Constant) continue;
       TCall call(*this, i, from_, length_);
       if (!in.Func->Handler(call)) return static_cast<int>(i);
-      if (call.outUsed_) CommitResult(in.Target);
+      if (call.outUsed_) CommitResult(in);
     } else if (!(in.Kind == TInstrKind::Binary ? RunBinary(in) : RunOperand(in))) {
       if (!inPlace_) RunError(i);
       return static_cast<int>(i);
@@ -720,15 +789,24 @@ int TGS::RunPass(int from, int to, bool inPlace) {
   return static_cast<int>(instrs_.size());
 }
 
-double* TGS::ResultBuffer(int target) {
-  auto& values = inPlace_ ? symbols_[target].Computed.Values : result_;
+void TGS::AddOutput(TOutputRecord record) {
+  if (outputCount_ < outputs_.size())
+    outputs_[outputCount_] = std::move(record);
+  else
+    outputs_.push_back(std::move(record));
+  ++outputCount_;
+}
+
+double* TGS::ResultBuffer(TInstr& in) {
+  auto& values = inPlace_ ? in.Result.Values : result_;
   if (values.size() != static_cast<size_t>(dataLength_)) values.resize(dataLength_);
   return values.data();
 }
 
-void TGS::CommitResult(int target) {
-  TSymbol& t = symbols_[target];
-  if (!inPlace_) t.Computed.Values.swap(result_);
+void TGS::CommitResult(TInstr& in) {
+  if (!inPlace_) in.Result.Values.swap(result_);
+  TSymbol& t = symbols_[in.Target];
+  t.Current = &in.Result;
   MarkLive(t);
 }
 
@@ -736,11 +814,17 @@ bool TGS::RunBinary(TInstr& in) {
   TValueRef a, b;
   if (!OperandValue(in.Lhs, a) || !OperandValue(in.Rhs, b)) return false;
   const int from = from_, n = length_;
-  double* out = ResultBuffer(in.Target);
+  double* out = ResultBuffer(in);
   switch (in.Op) {
-    case TBinOp::Add: Apply2(a, b, out, from, n, [](double x, double y) { return x + y; }); break;
-    case TBinOp::Sub: Apply2(a, b, out, from, n, [](double x, double y) { return x - y; }); break;
-    case TBinOp::Mul: Apply2(a, b, out, from, n, [](double x, double y) { return x * y; }); break;
+    case TBinOp::Add:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x + y; });
+      break;
+    case TBinOp::Sub:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x - y; });
+      break;
+    case TBinOp::Mul:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x * y; });
+      break;
     case TBinOp::Div:
       // Written without a branch so the loop vectorises.
       Apply2(a, b, out, from, n, [](double x, double y) {
@@ -748,11 +832,21 @@ bool TGS::RunBinary(TInstr& in) {
         return y == 0 ? 0.0 : q;
       });
       break;
-    case TBinOp::Gt: Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
-    case TBinOp::Ge: Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;
-    case TBinOp::Lt: Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
-    case TBinOp::Le: Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); break;
-    case TBinOp::Eq: Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
+    case TBinOp::Gt:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Ge:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Lt:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Le:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Eq:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
+      break;
     case TBinOp::And:
       Apply2(a, b, out, from, n, [](double x, double y) {
         return static_cast<double>(TruncToInt64(x) & TruncToInt64(y));
@@ -774,7 +868,7 @@ bool TGS::RunBinary(TInstr& in) {
       break;
     }
   }
-  CommitResult(in.Target);
+  CommitResult(in);
   return true;
 }
 
@@ -783,13 +877,13 @@ bool TGS::RunOperand(TInstr& in) {
   if (!in.Named) {
     double unused;
     if (!OperandSeries(op) && !OperandNumber(op, unused)) return false;
-    if (rebuild_) outputs_.push_back(in.Output);
+    if (rebuild_) AddOutput(in.Output);
     return true;
   }
   if (const double* series = OperandSeries(op)) {
-    double* out = ResultBuffer(in.Target);
+    double* out = ResultBuffer(in);
     std::copy(series + from_, series + length_, out + from_);
-    CommitResult(in.Target);
+    CommitResult(in);
     return true;
   }
   double value;
@@ -807,15 +901,21 @@ void TGS::RunError(size_t line) {
 
 // ---- Calls ---------------------------------------------------------------------------
 
-const std::string& TCall::Name() const { return engine_.instrs_[instr_].FuncName; }
+const std::string& TCall::Name() const {
+  return engine_.instrs_[instr_].FuncName;
+}
 
 const std::string& TCall::Target() const {
   return engine_.symbols_[engine_.instrs_[instr_].Target].Name;
 }
 
-size_t TCall::ArgCount() const { return engine_.instrs_[instr_].Args.size(); }
+size_t TCall::ArgCount() const {
+  return engine_.instrs_[instr_].Args.size();
+}
 
-const std::string& TCall::ArgText(size_t k) const { return engine_.instrs_[instr_].Args[k].Text; }
+const std::string& TCall::ArgText(size_t k) const {
+  return engine_.instrs_[instr_].Args[k].Text;
+}
 
 bool TCall::MissingArgument(size_t k) {
   if (k < ArgCount()) return false;
@@ -849,7 +949,9 @@ bool TCall::Integer(size_t k, int64_t& value) {
   return true;
 }
 
-bool TCall::AllBars() const { return from_ == 0 && length_ == engine_.dataLength_; }
+bool TCall::AllBars() const {
+  return from_ == 0 && length_ == engine_.dataLength_;
+}
 
 bool TCall::RunInFull() {
   engine_.fullRequested_ = true;
@@ -858,13 +960,14 @@ bool TCall::RunInFull() {
 
 double* TCall::Out() {
   outUsed_ = true;
-  return engine_.ResultBuffer(engine_.instrs_[instr_].Target);
+  return engine_.ResultBuffer(engine_.instrs_[instr_]);
 }
 
 double* TCall::Kept(size_t k) {
   auto& kept = engine_.instrs_[instr_].Kept;
   if (kept.size() <= k) kept.resize(k + 1);
-  if (kept[k].size() != static_cast<size_t>(engine_.dataLength_)) kept[k].resize(engine_.dataLength_);
+  if (kept[k].size() != static_cast<size_t>(engine_.dataLength_))
+    kept[k].resize(engine_.dataLength_);
   return kept[k].data();
 }
 
@@ -887,10 +990,12 @@ void TCall::Draw() {
     r.Args.push_back(in.Args[k].Text);
     r.Text += (k ? "," : "") + in.Args[k].Text;
   }
-  engine_.outputs_.push_back(std::move(r));
+  engine_.AddOutput(std::move(r));
 }
 
-double* TCall::Scratch() { return engine_.Scratch(); }
+double* TCall::Scratch() {
+  return engine_.Scratch();
+}
 
 void TCall::AddSlot(const TParamSlot& slot) {
   if (engine_.slots_.size() < static_cast<size_t>(kMaxParamSlots)) engine_.slots_.push_back(slot);

@@ -64,11 +64,16 @@ enum class TDrawK { Unset, False, True };
 
 // An operand of a compiled line, parsed once.
 struct TOperand {
-  std::string Text;       // as written (lower case, quoted text verbatim)
-  int Symbol = -1;        // a name: index of the engine's symbol
-  bool Negated = false;   // "-name"
-  bool IsLiteral = false; // a numeric literal
+  int Symbol = -1;         // a name: index of the engine's symbol
+  bool Negated = false;    // "-name"
+  bool IsLiteral = false;  // a numeric literal
+  // In a program that can be updated, the name's values when it reads a
+  // line's result (no raw series of that name): the result of the line
+  // that computes it last before this one.
+  bool ReadsProducer = false;
+  const Tbian* Producer = nullptr;
   double Literal = 0;
+  std::string Text;  // as written (lower case, quoted text verbatim)
   // The series as read, when that differs from the series itself (negated,
   // or padded with 0 past a shorter series' end); kept from run to run.
   std::vector<double> Copy;
@@ -243,8 +248,9 @@ class TGS {
   bool OperandNumber(const TOperand& op, double& value);
   bool OperandValue(TOperand& op, TValueRef& value);
   // Where a line writes its target's bars, and the target taking them.
-  double* ResultBuffer(int target);
-  void CommitResult(int target);
+  void AddOutput(TOutputRecord record);
+  double* ResultBuffer(TInstr& in);
+  void CommitResult(TInstr& in);
   bool RunBinary(TInstr& in);
   bool RunOperand(TInstr& in);
   void RunError(size_t line);
@@ -281,9 +287,9 @@ class TGS {
   uint64_t boundVersion_ = 0;
   uint64_t passCount_ = 0;
   bool inRun_ = false;
-  int from_ = 0;         // the current pass: bars from_ .. length_-1
+  int from_ = 0;  // the current pass: bars from_ .. length_-1
   int length_ = 0;
-  int dataLength_ = 0;   // of the current run
+  int dataLength_ = 0;  // of the current run
   bool inPlace_ = false;
   bool rebuild_ = true;
   bool fullRequested_ = false;
@@ -297,6 +303,7 @@ class TGS {
   std::vector<int> runCounts_;
 
   std::vector<TOutputRecord> outputs_;
+  size_t outputCount_ = 0;  // records of the list being rebuilt
   std::vector<std::string> params_;
   std::vector<TParamSlot> slots_;
   std::string techName_, techTitle_;

@@ -10,7 +10,9 @@
 #include "ui/orders/UOrderSellDlg.h"
 
 namespace {
+// No symbol (nothing selected yet) lets the dialog offer its first product.
 bool ProductTrades(const TAppDM& core, const std::string& symbol) {
+  if (symbol.empty()) return true;
   const TProductItem* product = core.Products->FindItem(symbol);
   return product && product->State == 1;
 }

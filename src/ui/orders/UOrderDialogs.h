@@ -15,7 +15,8 @@ bool TradingAllowed(const TAppDM& core);
 // Pending orders are offered (the system parameter DisablePendBill is off).
 bool PendingOrdersAllowed(const TAppDM& core);
 
-// The new-order dialog on its market page, `side` preselected (buying for ttAll).
+// The new-order dialog on its market page, `side` preselected (buying for
+// ttAll); without a symbol on the first product it offers.
 bool OpenNewOrder(TAppDM& core, QWidget* parent, const std::string& symbol, TTradeType side);
 // The new-order dialog on its pending page.
 bool OpenNewPendingOrder(TAppDM& core, QWidget* parent, const std::string& symbol, TTradeType side);

@@ -53,6 +53,8 @@ TfrmOrderNewDlg::TfrmOrderNewDlg(TAppDM& core, QWidget* parent)
     symbol_ = symbols_[index];
     ProductChanged();
   });
+  // The selector shows its first product until another is chosen.
+  if (!symbols_.empty()) SelectSymbol(symbols_.front());
 }
 
 QWidget* TfrmOrderNewDlg::BuildMarketPage() {

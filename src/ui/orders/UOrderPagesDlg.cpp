@@ -56,6 +56,9 @@ TfrmOrderPagesDlg::TfrmOrderPagesDlg(TAppDM& core, QWidget* parent)
 
   pgDone_ = MakePage(*pages_, "pgDone");
   lblDoneText_ = MakeLabel(*pgDone_, "lblDoneText", "");
+  QFont result = lblDoneText_->font();
+  result.setPointSizeF(result.pointSizeF() * 1.15);
+  lblDoneText_->setFont(result);
   SetTranslateTag(*lblDoneText_, kUntranslatedTag);
   btnDoneOk_ = MakeButton(*pgDone_, "btnDoneOk", "确定");
   LayOut(*pgDone_, {lblDoneText_}, *btnDoneOk_);
@@ -63,6 +66,7 @@ TfrmOrderPagesDlg::TfrmOrderPagesDlg(TAppDM& core, QWidget* parent)
 
   pgFailed_ = MakePage(*pages_, "pgFailed");
   lblFailedText_ = MakeLabel(*pgFailed_, "lblFailedText", "");
+  lblFailedText_->setFont(result);
   SetTranslateTag(*lblFailedText_, kUntranslatedTag);
   btnFailedOk_ = MakeButton(*pgFailed_, "btnFailedOk", "确定");
   LayOut(*pgFailed_, {lblFailedText_}, *btnFailedOk_);

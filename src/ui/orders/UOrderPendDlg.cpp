@@ -34,6 +34,7 @@ TfrmOrderPendDlg::TfrmOrderPendDlg(TAppDM& core, QWidget* parent)
   setObjectName("frmOrderPendDlg");
   setWindowTitle("Pending Order #");
   header_.Symbol->setEnabled(false);
+  header_.OrderType->setEnabled(false);
   auto* page = NewNamed<QWidget>(this, "pgPendingOrder");
   auto* grid = new QGridLayout;
   cbxKind_ = NewNamed<QComboBox>(page, "cbxKind");
