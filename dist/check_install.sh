@@ -58,9 +58,9 @@ done
 # its log-in window (offscreen here) in a fresh per-user folder of its own.
 if [ -x "$prefix/bin/corvanta" ]; then
   exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/com.corvanta.Corvanta.desktop")"
-  [ "$exec_line" = "corvanta CVTUM" ]
+  [ "$exec_line" = "corvanta -CVTUM" ]
   env -u CORVANTA_HOME XDG_DATA_HOME="$tmp/xdg-terminal" QT_QPA_PLATFORM=offscreen \
-    "$prefix/bin/corvanta" CVTUM >"$tmp/terminal.out" 2>&1 &
+    "$prefix/bin/corvanta" -CVTUM >"$tmp/terminal.out" 2>&1 &
   terminal_pid=$!
   for _ in $(seq 50); do [ -f "$tmp/xdg-terminal/corvanta/Distribution.dst" ] && break; sleep 0.1; done
   sleep 1
