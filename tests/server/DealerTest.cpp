@@ -61,6 +61,15 @@ class DealerTest : public ::testing::Test {
     ASSERT_EQ(dealer.Admin({"pause-prices"}).substr(0, 2), "ok");
   }
 
+  // The position update and the closed trade that a close pushes.
+  static void ClosePushes(TTradeClient& client, TCustBillItem& position, TCustHistoryItem& h) {
+    TMessage m;
+    ASSERT_TRUE(client.WaitPush(trade_code::kBillsUpdate, m));
+    ASSERT_TRUE(ReadOne(m.Payload, position));
+    ASSERT_TRUE(client.WaitPush(trade_code::kHistoryAdd, m));
+    ASSERT_TRUE(ReadOne(m.Payload, h));
+  }
+
   void LogIn(TTradeClient& client, const std::string& id, int itype) {
     ASSERT_TRUE(client.Connect(dealer.Port("trade")));
     ASSERT_EQ(client.Login(id, id, itype), trade_code::kLoginOk);
@@ -245,13 +254,10 @@ TEST_F(DealerTest, MarketOrderRoundTripMovesTheBalance) {
   TTradeResult r = ResultOf(m);
   ASSERT_EQ(r.Status, kTradeStatusExecuted) << r.Code;
   TCustBillItem closed;
-  ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
-  ASSERT_TRUE(ReadOne(m.Payload, closed));
+  TCustHistoryItem h;
+  ClosePushes(c, closed, h);
   EXPECT_EQ(closed.BillId, position.BillId);
   EXPECT_EQ(closed.State, 3);
-  TCustHistoryItem h;
-  ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
-  ASSERT_TRUE(ReadOne(m.Payload, h));
   EXPECT_EQ(h.OPENBILLID, position.BillId);
   EXPECT_EQ(h.CLOSEBILLID, r.BillId);
   EXPECT_DOUBLE_EQ(h.CLOSEPRICE, r.Price);
@@ -341,15 +347,11 @@ TEST_F(DealerTest, StopLossClosesThePosition) {
   EXPECT_DOUBLE_EQ(position.Stop, order.Stop);
   c.DropPushes();
   ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", "-1000"}).substr(0, 2), "ok");
-  TMessage m;
   TCustBillItem closed;
-  ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
-  ASSERT_TRUE(ReadOne(m.Payload, closed));
+  TCustHistoryItem h;
+  ClosePushes(c, closed, h);
   EXPECT_EQ(closed.BillId, position.BillId);
   EXPECT_EQ(closed.State, 3);
-  TCustHistoryItem h;
-  ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
-  ASSERT_TRUE(ReadOne(m.Payload, h));
   EXPECT_LE(h.CLOSEPRICE, order.Stop);
   EXPECT_LT(h.MTMPL, 0);
 }
@@ -374,10 +376,7 @@ TEST_F(DealerTest, PartialCloseKeepsTheRemainder) {
     TMessage m;
     ASSERT_TRUE(c.WaitPush(trade_code::kCloseResult, m));
     ASSERT_EQ(ResultOf(m).Status, kTradeStatusExecuted) << ResultOf(m).Code;
-    ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
-    ASSERT_TRUE(ReadOne(m.Payload, after));
-    ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
-    ASSERT_TRUE(ReadOne(m.Payload, h));
+    ClosePushes(c, after, h);
   };
   TCustBillItem after;
   TCustHistoryItem h;
