@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <regex>
+#include <sstream>
 
 #include "Public/ToolsUtils.h"
 #include "model/UCustBillItem.h"
@@ -836,4 +837,49 @@ TEST_F(DealerTest, NewsFeedsAndPages) {
   ASSERT_TRUE(c.Connect(dealer.Port("trade")));
   EXPECT_EQ(c.Login(id[1], id[1], 0), trade_code::kLoginOk);
 }
+TEST_F(DealerTest, RestartResumesAtTheLastPublishedPrice) {
+  // A price far from any saved before, published just before the crash.
+  const std::string shocked = dealer.Admin({"shock", "EURUSD", "4800"});
+  ASSERT_EQ(shocked.substr(0, 3), "ok\n") << shocked;
+  std::istringstream words(shocked.substr(3));
+  std::string symbol;
+  double bid = 0;
+  ASSERT_TRUE(words >> symbol >> bid) << shocked;
+  dealer.Kill(SIGKILL);
+  ASSERT_TRUE(dealer.Start());
+  ASSERT_EQ(dealer.Admin({"pause-prices"}).substr(0, 2), "ok");
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  const TProductItem& eur = *products.FindItem("EURUSD");
+  // At most a few steps of the walk away, never the 4800 pips of the shock.
+  EXPECT_NEAR(eur.Bid, bid, 100 * eur.dUnit);
+}
+
+TEST(DealerStart, RelativeDataFolderServesTheAdminCommands) {
+  TempDir dir;
+  TDealerProcess dealer("data", dir.Path());  // relative to its working folder
+  ASSERT_TRUE(dealer.Start());
+  int rc = -1;
+  const std::string answer = dealer.Admin({"status"}, &rc);
+  EXPECT_EQ(answer.substr(0, 3), "ok\n") << answer;
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(DealerTest, HttpRequestHeadsAreCapped) {
+  httplib::Client web("127.0.0.1", dealer.Port("http"));
+  httplib::Headers many;
+  for (int i = 0; i < 2000; ++i) many.emplace("X-Filler-" + std::to_string(i), "x");
+  auto refused = web.Get("/CHS/news/content/xml/rss.xml", many);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 431);
+  httplib::Headers huge{{"X-Huge", std::string(20000, 'h')}};
+  auto tooLong = web.Get("/CHS/news/content/xml/rss.xml", huge);
+  EXPECT_TRUE(!tooLong || tooLong->status == 431);
+  auto fine = web.Get("/CHS/news/content/xml/rss.xml");
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->status, 200);
+}
+
 }  // namespace
