@@ -116,7 +116,6 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
   if (int32_t err = CheckNewBill(account, request, product, unitSize)) return Refusal(err);
   const bool buy = request.itype == 1;
   const bool sell = !buy;
-  const double unit = product->dUnit;
   TCustBillItem bill;
   bill.Assign(request);
   bill.BillId.clear();
@@ -303,7 +302,6 @@ TTradeResult TDealerBook::ModifyOrder(TAccount& account, const TCustBillItem& re
     return Refusal(result_code::kBadOrder, id);
   TProductItem* product = products_.FindItem(bill->Symbol);
   if (!product) return Refusal(result_code::kBadProduct, id);
-  const double unit = product->dUnit;
   const bool sell = bill->itype == 0;
   const double stop = request.Stop > 0 ? RoundTo(request.Stop, -product->Digit) : 0;
   const double limit = request.Limit > 0 ? RoundTo(request.Limit, -product->Digit) : 0;

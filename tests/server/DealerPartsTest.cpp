@@ -112,6 +112,15 @@ TEST(DealerBook, AChangeTheDatabaseRefusesIsReportedAndPushesNothing) {
   ASSERT_TRUE(store.Open(dir.File("dealer.db"), error)) << error;
   TDealerBook book(store);
   ASSERT_TRUE(book.Load(error)) << error;
+  const int32_t now = static_cast<int32_t>(UnixNow());
+  for (const TSimProduct& sim : SimProducts()) {
+    TTickRecord quote;
+    quote.Symbol = sim.Symbol;
+    quote.Time = now;
+    quote.Bid = sim.StartPrice;
+    quote.Ask = sim.StartPrice + sim.SpreadPips * sim.DUnit;
+    book.ApplyTick(quote);
+  }
   std::vector<TBookPush> pushes;
   book.OnPush = [&](const TBookPush& push) { pushes.push_back(push); };
   TAccount& account = *book.FindAccount("8001");
@@ -130,7 +139,7 @@ TEST(DealerBook, AChangeTheDatabaseRefusesIsReportedAndPushesNothing) {
   // Gold at a tenth of its price puts the account far below its stop-out level.
   TTickRecord crash;
   crash.Symbol = "XAUUSD";
-  crash.Time = UnixNow();
+  crash.Time = now + 1;
   crash.Bid = book.Products().FindItem("XAUUSD")->Bid / 10;
   crash.Ask = crash.Bid + 0.5;
 
