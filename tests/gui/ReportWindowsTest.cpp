@@ -17,7 +17,7 @@
 #include "Public/ToolsUtils.h"
 #include "net/UAppDM.h"
 #include "report/UAccountReports.h"
-#include "support/TerminalHome.h"
+#include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/reports/UReportDesigner.h"
 #include "ui/reports/UReportPageView.h"
@@ -32,24 +32,10 @@ std::string PdfText(const std::string& pdf) {
   return ReadAll(txt);
 }
 
-struct TReportWindows : testing::Test {
-  TTerminalHome home;
-  std::unique_ptr<TAppDM> dm;
-  std::unique_ptr<TScriptedDialogs> dialogs;
+struct TReportWindows : TLoggedInWindowTest {
   TempDir out;
 
-  void SetUp() override {
-    ASSERT_TRUE(home.Ready());
-    std::string error;
-    dm = home.LoggedInCore(&error);
-    ASSERT_TRUE(dm) << error;
-    InstallMessageBoxes(*dm->Resources);
-    dialogs = std::make_unique<TScriptedDialogs>();
-  }
-  void TearDown() override {
-    dialogs.reset();
-    dm.reset();
-  }
+  void SetUp() override { Login(); }
   // Runs the statement of this month with `body` as its window code.
   void WithStatement(const std::function<void(TAccountReport&, bool)>& body) {
     const TDateTime now = Now();

@@ -201,6 +201,7 @@ void TGS::ClearProgram() {
   formulaFile_.clear();
   ResetComputed();
   symbols_.clear();
+  symbolAt_.clear();
   symbolIndex_.clear();
   boundVersion_ = 0;
 }
@@ -234,6 +235,7 @@ int TGS::SymbolFor(std::string_view lowerName) {
   if (auto it = symbolIndex_.find(key); it != symbolIndex_.end()) return it->second;
   int index = static_cast<int>(symbols_.size());
   TSymbol& s = symbols_.emplace_back();
+  symbolAt_.push_back(&s);
   s.Name = key;
   s.Index = index;
   s.DerivedValues.Name = key;
@@ -380,7 +382,7 @@ void TGS::AnalyseProgram() {
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
     if (in.Target < 0) continue;
-    in.Result.Name = symbols_[in.Target].Name;
+    in.Result.Name = symbolAt_[in.Target]->Name;
     if (firstAssigned[in.Target] < 0) firstAssigned[in.Target] = static_cast<int>(i);
   }
   for (size_t i = 0; i < instrs_.size(); ++i) {
@@ -484,7 +486,7 @@ void TGS::BindSymbols() {
   }
   // A raw series comes before a computed one of the same name.
   for (auto& in : instrs_) {
-    auto bind = [&](TOperand& op) { op.ReadsProducer = op.Producer && !symbols_[op.Symbol].Raw; };
+    auto bind = [&](TOperand& op) { op.ReadsProducer = op.Producer && !symbolAt_[op.Symbol]->Raw; };
     for (auto& arg : in.Args) bind(arg);
     bind(in.Lhs);
     bind(in.Rhs);
@@ -506,7 +508,7 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
                         s.Derived == TDerived::FromOpen;
   int src = SymbolFor(fromTime ? "time" : "date");
   BindSymbols();
-  TSymbol& source = symbols_[src];
+  TSymbol& source = *symbolAt_[src];
   const Tbian* from = source.Raw ? source.Raw : source.Current;
   if (!from) return nullptr;
   auto& out = s.DerivedValues.Values;
@@ -575,7 +577,7 @@ const double* TGS::OperandSeries(TOperand& op) {
     s = op.Producer;
   } else {
     if (op.Symbol < 0) return nullptr;
-    s = SymbolSeries(symbols_[op.Symbol]);
+    s = SymbolSeries(*symbolAt_[op.Symbol]);
     if (!s) return nullptr;
   }
   const double* p = s->Values.data();
@@ -596,7 +598,7 @@ bool TGS::OperandNumber(const TOperand& op, double& value) {
     return true;
   }
   if (op.Symbol < 0) return false;
-  TSymbol& s = symbols_[op.Symbol];
+  TSymbol& s = *symbolAt_[op.Symbol];
   if (const Tbian* series = SymbolSeries(s)) {
     value = series->Values.empty() ? 0 : series->Values.front();
   } else if (s.HasParam && s.ParamIsNumber) {
@@ -618,7 +620,7 @@ const Tbian* TGS::FindSeries(std::string_view name) {
   if (const Tbian* s = raw_->Find(key)) return s;
   int index = SymbolFor(key);
   BindSymbols();
-  return SymbolSeries(symbols_[index]);
+  return SymbolSeries(*symbolAt_[index]);
 }
 
 bool TGS::NumberOf(std::string_view text, double& value) {
@@ -632,7 +634,7 @@ bool TGS::NumberOf(std::string_view text, double& value) {
 }
 
 void TGS::SetParam(int symbol, const std::string& value) {
-  TSymbol& s = symbols_[symbol];
+  TSymbol& s = *symbolAt_[symbol];
   params_.push_back(s.Name + "=" + value);
   s.HasParam = true;
   s.ParamIsNumber = ParseNumber(value, s.ParamNumber);
@@ -648,7 +650,7 @@ std::string TGS::ParamValue(std::string_view name) const {
 std::vector<const Tbian*> TGS::ComputedSeries() const {
   std::vector<const Tbian*> list;
   for (int index : computedOrder_) {
-    const TSymbol& s = symbols_[index];
+    const TSymbol& s = *symbolAt_[index];
     list.push_back(s.Current ? s.Current : &s.DerivedValues);
   }
   return list;
@@ -805,7 +807,7 @@ double* TGS::ResultBuffer(TInstr& in) {
 
 void TGS::CommitResult(TInstr& in) {
   if (!inPlace_) in.Result.Values.swap(result_);
-  TSymbol& t = symbols_[in.Target];
+  TSymbol& t = *symbolAt_[in.Target];
   t.Current = &in.Result;
   MarkLive(t);
 }
@@ -906,7 +908,7 @@ const std::string& TCall::Name() const {
 }
 
 const std::string& TCall::Target() const {
-  return engine_.symbols_[engine_.instrs_[instr_].Target].Name;
+  return engine_.symbolAt_[engine_.instrs_[instr_].Target]->Name;
 }
 
 size_t TCall::ArgCount() const {

@@ -281,7 +281,8 @@ class TGS {
   std::string lastError_;
 
   std::vector<TInstr> instrs_;
-  std::deque<TSymbol> symbols_;
+  std::deque<TSymbol> symbols_;     // stay in place as names are added
+  std::vector<TSymbol*> symbolAt_;  // the same, by index, without the deque's arithmetic
   std::unordered_map<std::string, int> symbolIndex_;
   std::vector<int> computedOrder_;
   uint64_t boundVersion_ = 0;
