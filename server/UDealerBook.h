@@ -20,59 +20,8 @@
 #include "model/UMails.h"
 #include "model/UProducts.h"
 #include "net/protocol/UTradeWire.h"
+#include "net/protocol/UWireCodes.h"
 #include "server/UDealerStore.h"
-
-// Message codes of the trading endpoint that the book produces.
-namespace code {
-inline constexpr uint16_t Success = 101;
-inline constexpr uint16_t LoginOk = 103;
-inline constexpr uint16_t Refused = 104;  // payload: int32 result code
-inline constexpr uint16_t ForcedExit = 108;
-inline constexpr uint16_t Customer = 301;
-inline constexpr uint16_t Company = 2001;
-inline constexpr uint16_t Products = 2012;
-inline constexpr uint16_t SysParams = 2041;
-inline constexpr uint16_t CompParams = 2501;
-inline constexpr uint16_t Positions = 5105;
-inline constexpr uint16_t PendingOrders = 5106;
-inline constexpr uint16_t HistoryAdded = 5108;
-inline constexpr uint16_t MarketResult = 5302;
-inline constexpr uint16_t PendingResult = 5303;
-inline constexpr uint16_t CloseResult = 5305;
-inline constexpr uint16_t CloseAllResult = 5306;
-inline constexpr uint16_t FundSumms = 6001;
-inline constexpr uint16_t Funds = 6003;
-inline constexpr uint16_t Bills = 6021;
-inline constexpr uint16_t History = 6022;
-inline constexpr uint16_t PositionsReload = 6030;
-inline constexpr uint16_t PendingReload = 6031;
-inline constexpr uint16_t Mails = 6514;
-}  // namespace code
-
-// Result codes of refusals.
-namespace result {
-inline constexpr int32_t EmptyAccount = 20002;
-inline constexpr int32_t NoAccount = 20003;
-inline constexpr int32_t AccountDisabled = 20004;
-inline constexpr int32_t WrongPassword = 20005;
-inline constexpr int32_t PasswordChangeFailed = 20006;
-inline constexpr int32_t RegisterFailed = 20100;
-inline constexpr int32_t NameMissing = 20101;
-inline constexpr int32_t StopTrading = 30001;
-inline constexpr int32_t UnknownTradeType = 30002;
-inline constexpr int32_t TradeError = 30003;
-inline constexpr int32_t NoBillId = 30004;
-inline constexpr int32_t BadProduct = 30005;
-inline constexpr int32_t BadAccount = 30006;
-inline constexpr int32_t BadQuantity = 30007;
-inline constexpr int32_t NoMargin = 30008;
-inline constexpr int32_t BadOrder = 30009;
-inline constexpr int32_t AlreadyClosed = 30010;
-inline constexpr int32_t NotPending = 30011;
-inline constexpr int32_t Rejected = 30013;
-inline constexpr int32_t OverLimit = 30030;
-inline constexpr int32_t OperationRefused = 50001;
-}  // namespace result
 
 struct TBookPush {
   std::string CustId;  // the account whose sessions receive it
@@ -99,7 +48,8 @@ class TDealerBook {
 
   // ---- prices --------------------------------------------------------------
   // Stores the quote, marks the positions of its product to market and runs
-  // the pending orders, stop-losses and take-profits it reaches.
+  // the pending orders, stop-losses and take-profits it reaches. A quote
+  // older than the newest one applied to its product is ignored.
   void ApplyTick(const TTickRecord& tick);
   TProducts& Products() { return products_; }
   TSYSParams& Params() { return params_; }
@@ -151,7 +101,11 @@ class TDealerBook {
   class TChange;
   friend class TChange;
 
+  // A fresh database: parameters and companies, then the products with the
+  // dealer company's terms, then the demo accounts and a welcome message.
   void Seed(TChange& change);
+  void SeedProducts(TChange& change);
+  void SeedAccounts(TChange& change);
   TAccount& AddAccount(std::unique_ptr<TAccount> account);
   void InitCustomer(TCustomerItem& c, const std::string& custId, int itype,
                     const std::string& name);
@@ -170,9 +124,14 @@ class TDealerBook {
                        int& unitSize);
   TCustBillItem& OpenPosition(TChange& change, TAccount& account, TCustBillItem& bill,
                               const TProductItem& product);
-  // Closes `amount` units of a position at the market; returns the closing ticket.
+  // A pending order of `bill` (side, product, quantity, stop and limit) to
+  // open at `open`, added to the account and saved.
+  TCustBillItem& AddPendingOrder(TChange& change, TAccount& account, const TCustBillItem& bill,
+                                 const TProductItem& product, double open,
+                                 const std::string& stype);
   // The product of a position when it may be closed now (closing allowed, a live price).
   TProductItem* ClosableProduct(const std::string& symbol);
+  // Closes `qty` lots of a position at the market; returns the closing ticket.
   std::string ClosePart(TChange& change, TAccount& account, TCustBillItem& position, int32_t qty,
                         const TProductItem& product, const std::string& reason);
   void AddFund(TChange& change, TAccount& account, const std::string& type, double amount,
@@ -180,7 +139,14 @@ class TDealerBook {
   void AddTradeLog(TChange& change, TAccount& account, const TCustBillItem& bill, double price,
                    const std::string& message);
   std::string NewBillId(TChange& change);
+  // The automatic executions a new price of `product` reaches, per account.
   void RunTriggers(const TProductItem& product);
+  void RunTriggers(TAccount& account, const TProductItem& product);
+  void FillOrder(TChange& change, TAccount& account, const std::string& id,
+                 const TProductItem& product);
+  // Closes the worst positions while the account is below the stop-out level.
+  void StopOut(TChange& change, TAccount& account);
+  bool BelowStopOut(const TAccount& account);
 
   TDealerStore& store_;
   TSYSParams params_;
@@ -188,8 +154,11 @@ class TDealerBook {
   TCompanys companies_;
   TCompParams compParams_;
   std::map<std::string, std::unique_ptr<TAccount>> accounts_;  // by upper-case id
+  std::map<std::string, int64_t> newestTick_;  // time of the newest price applied, by symbol
 };
 
+// An order result that refuses with `code`.
+TTradeResult Refusal(int32_t code, std::string billId = {});
 // The record's bytes in the object format.
 std::string RecordBytes(const TCollectionItemEx& record);
 // One record read from a payload that must hold exactly that record.
