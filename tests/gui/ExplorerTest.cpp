@@ -105,13 +105,17 @@ TEST_F(TExplorerFixture, StartsPricesAfterTheTimerAndHandsTicksToAreas) {
   EXPECT_GE(TProbeArea::ticks, 3);
   EXPECT_TRUE(form.SummaryText().contains("账户 <B>8001</B>"));
 
-  // Pages keep their order whatever the order they were added in.
+  // Pages keep their order whatever the order they were added in (the real
+  // areas of the program add theirs too).
   auto* pages = form.findChild<QTabWidget*>("pgcBills");
-  ASSERT_EQ(pages->count(), 2);
-  EXPECT_EQ(pages->widget(0)->objectName(), "tabPositions");
+  const auto at = [&](const char* name) { return pages->indexOf(form.findChild<QWidget*>(name)); };
+  ASSERT_GE(at("tabPositions"), 0);
+  EXPECT_LT(at("tabPositions"), at("tabHistory"));
   form.Action("actView_HistBill")->trigger();
   EXPECT_EQ(pages->currentWidget()->objectName(), "tabHistory");
-  EXPECT_FALSE(form.Action("actView_PendBill")->isVisible());  // no such page
+  // A page's action shows only when there is such a page.
+  EXPECT_EQ(form.Action("actView_PendBill")->isVisible(),
+            form.Page(TExplorerPage::PendOrders) != nullptr);
 }
 
 TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) {
