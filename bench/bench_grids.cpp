@@ -152,8 +152,8 @@ void BM_BurstCoalesced(benchmark::State& state) {
       b.panel.ApplyTick(tick);
     }
     b.rateGrid.Model().FlushDirty();
-    // The panel's frame timer fires and the tiles paint.
-    QTest::qWait(TQvGridModel::kFrameMs + 4);
+    // The panel's frame timer fires and the tiles paint (a few frames: the machine is shared).
+    QTest::qWait(TQvGridModel::kFrameMs * 4);
     ++bursts;
   }
   QObject::disconnect(connection);

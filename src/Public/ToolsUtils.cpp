@@ -1008,3 +1008,31 @@ bool KillProcessByName(std::string_view name) {
   int pid = FindProcessByName(name);
   return pid != 0 && KillProcess(pid);
 }
+
+std::string StartFirstProgram(const std::vector<std::string>& programs) {
+  const char* pathVariable = std::getenv("PATH");
+  TStrings folders;
+  SplitString(pathVariable ? pathVariable : "", ":", folders, false);
+  for (const std::string& program : programs) {
+    for (const std::string& folder : folders) {
+      if (folder.empty()) continue;
+      const std::string file = folder + "/" + program;
+      if (::access(file.c_str(), X_OK) != 0) continue;
+      // Twice forked, so the program is nobody's child here and never a zombie.
+      const pid_t child = ::fork();
+      if (child < 0) return {};
+      if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+          const char* argv[] = {file.c_str(), nullptr};
+          ::execv(file.c_str(), const_cast<char**>(argv));
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      return program;
+    }
+  }
+  return {};
+}
