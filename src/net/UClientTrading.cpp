@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -16,14 +17,6 @@
 #include "net/UTickContainer.h"
 
 namespace {
-const char* const kTextNetwork = "网络连接无效或操作超时网络连接无效或操作超时";
-const char* const kTextUnexpected = "未知的错误.";
-const char* const kTextSerialize = "对象序列化错误";
-const char* const kTextLogin = "帐号或密码错误，登录失败.";
-const char* const kTextRegister = "新建账户未知错误.";
-const char* const kTextPassword = "修改密码失败";
-const char* const kTextTrade = "交易发生未知错误.";
-
 const uint8_t* Bytes(std::string_view data) {
   return reinterpret_cast<const uint8_t*>(data.data());
 }
@@ -33,7 +26,7 @@ bool ReadList(TCollectionEx& list, std::string_view data, bool clearFirst) {
 }  // namespace
 
 int ReplyErrorCode(std::string_view payload) {
-  if (payload.size() < 4) return kErrUnexpectedReply;
+  if (payload.size() < 4) return result_code::kUnexpectedReply;
   int32_t code = 0;
   std::memcpy(&code, payload.data(), 4);  // little-endian on every supported target
   return code;
@@ -80,11 +73,7 @@ void TClientTrading::SetConnected(bool value) {
   if (Config) {
     channel_.RemoteHost = Config->CVT_Host;
     channel_.RemotePort = Config->Trade_Port;
-    channel_.FirewallType = static_cast<uint8_t>(Config->ProxyIs);
-    channel_.FirewallHost = Config->ProxyHost;
-    channel_.FirewallPort = Config->ProxyPort;
-    channel_.FirewallUser = Config->ProxyUser;
-    channel_.FirewallPassword = Config->ProxyPassword;
+    channel_.Firewall = ConfiguredFirewall(*Config);
   }
   channel_.SetConnected(true);
 }
@@ -112,7 +101,7 @@ bool TClientTrading::RecordPayload(const TCollectionItemEx& record, std::string&
 bool TClientTrading::Request(uint16_t code, std::string_view payload, int16_t& replyCode,
                              std::string_view& reply, std::string* errorText) {
   if (channel_.SendData(code, payload, replyCode, reply)) return true;
-  if (errorText) *errorText = CodeText(kErrNetwork, kTextNetwork);
+  if (errorText) *errorText = CodeText(result_code::kNetwork, default_text::kNetwork);
   return false;
 }
 
@@ -135,7 +124,7 @@ bool TClientTrading::Login(int& errorCode) {
     int16_t replyCode = 0;
     std::string_view reply;
     if (!Request(trade_code::kLogin, payload, replyCode, reply)) {
-      errorCode = kErrNetwork;
+      errorCode = result_code::kNetwork;
       continue;
     }
     if (replyCode == trade_code::kLoginOk) {
@@ -157,7 +146,7 @@ bool TClientTrading::ReLoginCustomer(std::string& errorText) {
   std::string_view reply;
   if (!Request(trade_code::kReLogin, payload, replyCode, reply, &errorText)) return false;
   if (replyCode == trade_code::kLoginOk) return true;
-  errorText = CodeText(ReplyErrorCode(reply), kTextLogin);
+  errorText = CodeText(ReplyErrorCode(reply), default_text::kLogin);
   return false;
 }
 
@@ -205,7 +194,7 @@ bool TClientTrading::LoadSysParams(TSYSParams& list, std::string& errorText) {
   if (!Request(trade_code::kSysParams, {}, replyCode, reply, &errorText)) return false;
   if (replyCode != trade_code::kSysParams) return false;
   if (ReadList(list, reply, true)) return true;
-  errorText = CodeText(kErrUnexpectedReply, kTextUnexpected);
+  errorText = CodeText(result_code::kUnexpectedReply, default_text::kUnexpected);
   return false;
 }
 
@@ -216,7 +205,7 @@ bool TClientTrading::LoadCompany(const std::string& compId, TCompanyItem* compan
   if (!Request(trade_code::kCompany, compId, replyCode, reply, &errorText)) return false;
   if (replyCode != trade_code::kCompany) return false;
   if (ApplyCompany(company, reply)) return true;
-  errorText = CodeText(kErrUnexpectedReply, kTextUnexpected);
+  errorText = CodeText(result_code::kUnexpectedReply, default_text::kUnexpected);
   return false;
 }
 
@@ -226,7 +215,7 @@ bool TClientTrading::LoadCustomer(const std::string& custId, TCustomerItem* cust
   std::string_view reply;
   if (!Request(trade_code::kCustomer, custId, replyCode, reply, &errorText)) return false;
   if (replyCode == trade_code::kCustomer && ApplyCustomer(customer, reply)) return true;
-  errorText = CodeText(kErrUnexpectedReply, kTextUnexpected);
+  errorText = CodeText(result_code::kUnexpectedReply, default_text::kUnexpected);
   return false;
 }
 
@@ -235,7 +224,7 @@ bool TClientTrading::LoadProducts(TProducts& list, std::string& errorText) {
   std::string_view reply;
   if (!Request(trade_code::kProducts, {}, replyCode, reply, &errorText)) return false;
   if (replyCode == trade_code::kProducts && ApplyProducts(list, reply)) return true;
-  errorText = CodeText(kErrUnexpectedReply, kTextUnexpected);
+  errorText = CodeText(result_code::kUnexpectedReply, default_text::kUnexpected);
   return false;
 }
 
@@ -246,54 +235,36 @@ bool TClientTrading::LoadCompParams(const std::string& compId, TCompParams& list
   return replyCode == trade_code::kCompParams && ReadList(list, reply, true);
 }
 
-bool TClientTrading::LoadBills(const TCustBill_Query& query, TCustBills& list) {
+bool TClientTrading::LoadList(uint16_t code, const TCollectionItemEx& query,
+                              std::initializer_list<uint16_t> listCodes, TCollectionEx& list) {
   std::string payload;
   if (!RecordPayload(query, payload)) return false;
   list.Clear();
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kBills, payload, replyCode, reply)) return false;
-  switch (replyCode) {
-    case trade_code::kBills:
-    case trade_code::kEmpty:
-    case trade_code::kBillsReload:
-    case trade_code::kPendBillsReload:
-      return ReadList(list, reply, false);
-    default:
-      return false;
-  }
+  if (!Request(code, payload, replyCode, reply)) return false;
+  return std::ranges::find(listCodes, static_cast<uint16_t>(replyCode)) != listCodes.end() &&
+         ReadList(list, reply, false);
+}
+
+bool TClientTrading::LoadBills(const TCustBill_Query& query, TCustBills& list) {
+  return LoadList(trade_code::kBills, query,
+                  {trade_code::kBills, trade_code::kEmpty, trade_code::kBillsReload,
+                   trade_code::kPendBillsReload},
+                  list);
 }
 
 bool TClientTrading::LoadHistory(const TCustBill_Query& query, TCustHistorys& list) {
-  std::string payload;
-  if (!RecordPayload(query, payload)) return false;
-  list.Clear();
-  int16_t replyCode = 0;
-  std::string_view reply;
-  if (!Request(trade_code::kHistory, payload, replyCode, reply)) return false;
-  return replyCode == trade_code::kHistory && ReadList(list, reply, true);
+  return LoadList(trade_code::kHistory, query, {trade_code::kHistory}, list);
 }
 
 bool TClientTrading::LoadFunds(const TCustFund_Query& query, TCustFunds& list) {
-  std::string payload;
-  if (!RecordPayload(query, payload)) return false;
-  list.Clear();
-  int16_t replyCode = 0;
-  std::string_view reply;
-  if (!Request(trade_code::kFunds, payload, replyCode, reply)) return false;
-  return (replyCode == trade_code::kFunds || replyCode == trade_code::kEmpty) &&
-         ReadList(list, reply, true);
+  return LoadList(trade_code::kFunds, query, {trade_code::kFunds, trade_code::kEmpty}, list);
 }
 
 bool TClientTrading::LoadFundSumms(const TCustFund_Query& query, TCustFundSumms& list) {
-  std::string payload;
-  if (!RecordPayload(query, payload)) return false;
-  list.Clear();
-  int16_t replyCode = 0;
-  std::string_view reply;
-  if (!Request(trade_code::kFundSumms, payload, replyCode, reply)) return false;
-  return (replyCode == trade_code::kFundSumms || replyCode == trade_code::kEmpty) &&
-         ReadList(list, reply, false);
+  return LoadList(trade_code::kFundSumms, query, {trade_code::kFundSumms, trade_code::kEmpty},
+                  list);
 }
 
 namespace {
@@ -330,12 +301,12 @@ bool TClientTrading::RegisterCustomer(TCustomerItem& customer, std::string& erro
   std::string_view reply;
   if (!Request(trade_code::kRegister, payload, replyCode, reply, &errorText)) return false;
   if (replyCode != trade_code::kOk) {
-    errorText = CodeText(ReplyErrorCode(reply), kTextRegister);
+    errorText = CodeText(ReplyErrorCode(reply), default_text::kRegister);
     return false;
   }
   size_t used = 0;
   if (customer.ReadObjectFromBuf(Bytes(reply), reply.size(), used)) return true;
-  errorText = CodeText(kErrSerialize, kTextSerialize);
+  errorText = CodeText(result_code::kSerialize, default_text::kSerialize);
   return false;
 }
 
@@ -351,7 +322,7 @@ bool TClientTrading::ChangePassword(const std::string& custId, uint8_t kind,
                &errorText))
     return false;
   if (replyCode == trade_code::kOk) return true;
-  errorText = CodeText(ReplyErrorCode(reply), kTextPassword);
+  errorText = CodeText(ReplyErrorCode(reply), default_text::kPassword);
   return false;
 }
 
@@ -361,7 +332,7 @@ bool TClientTrading::TradeRequest(uint16_t code, const TCustBillItem& bill,
                                   std::string& errorText) {
   std::string payload;
   if (!RecordPayload(bill, payload)) {
-    errorText = CodeText(kErrSerialize, kTextSerialize);
+    errorText = CodeText(result_code::kSerialize, default_text::kSerialize);
     return false;
   }
   int16_t replyCode = 0;
@@ -369,11 +340,11 @@ bool TClientTrading::TradeRequest(uint16_t code, const TCustBillItem& bill,
   if (!Request(code, payload, replyCode, reply, &errorText)) return false;
   TTradeResult result;
   if (!DecodeTradeResult(reply, result)) {
-    errorText = CodeText(kErrBadTradeReply, kTextTrade);
+    errorText = CodeText(result_code::kBadTradeReply, default_text::kTrade);
     return false;
   }
   if (replyCode == trade_code::kOk && result.Status == kTradeStatusExecuted) return true;
-  errorText = CodeText(result.Code, kTextTrade);
+  errorText = CodeText(result.Code, default_text::kTrade);
   return false;
 }
 
@@ -388,11 +359,11 @@ bool TClientTrading::ModifyOrder(const TCustBillItem& bill, std::string& errorTe
 bool TClientTrading::PostRecord(uint16_t code, const TCustBillItem& bill, std::string& errorText) {
   std::string payload;
   if (!RecordPayload(bill, payload)) {
-    errorText = CodeText(kErrSerialize, kTextSerialize);
+    errorText = CodeText(result_code::kSerialize, default_text::kSerialize);
     return false;
   }
   if (channel_.PostData(code, payload)) return true;
-  errorText = CodeText(kErrNetwork, kTextNetwork);
+  errorText = CodeText(result_code::kNetwork, default_text::kNetwork);
   return false;
 }
 
@@ -499,10 +470,10 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
           Fire(OnMailsChange);
         }
         break;
-      case 5302:
-      case 5303:
-      case 5305:
-      case 5306:
+      case trade_code::kMarketResult:
+      case trade_code::kPendingResult:
+      case trade_code::kCloseResult:
+      case trade_code::kCloseAllResult:
         DeliverTradeResult(data);
         break;
       default:

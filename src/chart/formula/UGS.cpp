@@ -34,18 +34,6 @@ TDerived DerivedKind(std::string_view name) {
   return TDerived::None;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (any month and day
-// values are folded in arithmetically, so nothing here can overflow).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t mp = (m + 9) % 12;
-  const int64_t doy = (153 * mp + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 struct TDateFields {
   int64_t Year, Month, Day;
 };
