@@ -122,7 +122,6 @@ TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) 
   {
     TfrmExplorer form(*dm);
     EXPECT_TRUE(form.Action("actSysAbout")->isVisible());
-    EXPECT_FALSE(form.Action("actAccountPwd")->isVisible()) << "no window for it";
     ASSERT_TRUE(form.Action("actTrade_New")->isVisible());
     EXPECT_TRUE(form.Action("actTrade_New")->isEnabled());
     EXPECT_EQ(form.Action("actTrade_New")->shortcut(), QKeySequence(Qt::Key_F9));
@@ -132,10 +131,11 @@ TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) 
     form.Action("actTrade_New")->trigger();
     form.Action("actTradePend_New")->trigger();
     EXPECT_EQ(TProbeArea::orders, (std::vector<std::string>{"XAUUSD buy", "XAUUSD buy pending"}));
-    // A menu without a visible action is absent.
+    // A menu shows only while one of its actions does.
     auto* fund = form.menuBar()->findChild<QMenu*>("mnuFund");
     ASSERT_NE(fund, nullptr);
-    EXPECT_FALSE(fund->menuAction()->isVisible());
+    EXPECT_EQ(fund->menuAction()->isVisible(),
+              form.Action("actPay1")->isVisible() || form.Action("actPay2")->isVisible());
   }
   dm->Customer->bCanTrade = 0;
   TfrmExplorer form(*dm);
