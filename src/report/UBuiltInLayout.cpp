@@ -70,7 +70,7 @@ const std::string& BuiltInReportLayout() {
 </table>
 <!--PAGE FOOTER-->
 <p style="font-size: 7pt">{{#DBCompany}}Prepared by: {{CName}}, {{Address}}{{/DBCompany}}</p>
-<p style="font-size: 7pt">{{ReportStatement}}</p>
+<p style="font-size: 7pt">{{{ReportStatement}}}</p>
 )HTML";
   return layout;
 }

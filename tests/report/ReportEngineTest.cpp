@@ -54,7 +54,7 @@ class ReportTest : public ::testing::Test {
     report.AddDataSet("DBCustBills", bills.get());
     report.SetVariable("startdt", "40238");
     report.SetVariable("enddt", "40268.5");
-    report.SetVariable("ReportStatement", "Statement of <CompShortName>");
+    report.SetVariable("ReportStatement", "Statement of <b>Demo</b>");
   }
 
   std::unique_ptr<TMemDataSet> customer, company, bills;
@@ -74,7 +74,8 @@ TEST_F(ReportTest, BuiltInLayoutBandsTotalsAndFormats) {
                            ">4<", "202,000.00", "(1,014.50)"})
     EXPECT_NE(body.find(want), std::string::npos) << want;
   EXPECT_NE(footer.find("Prepared by: Corvanta Demo, 1 Harbour Road"), std::string::npos);
-  EXPECT_NE(footer.find("Statement of &lt;CompShortName&gt;"), std::string::npos);
+  // The profile's statement is simple HTML, printed as such.
+  EXPECT_NE(footer.find("Statement of <b>Demo</b>"), std::string::npos);
   const size_t closed = body.find("已平仓单"), open = body.find("未平仓单");
   ASSERT_LT(closed, open);
   EXPECT_EQ(body.substr(closed, open - closed).find("<td"), std::string::npos)
