@@ -19,6 +19,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "Public/UIniFile.h"
 #include "Public/UMemoryStream.h"
@@ -189,6 +190,41 @@ void LogFmt(const char* format, ...) {
   if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
   Log(text);
+}
+
+namespace {
+struct TLoggedKeys {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::chrono::steady_clock::time_point> last;
+};
+TLoggedKeys& LoggedKeys() {
+  static TLoggedKeys keys;
+  return keys;
+}
+}  // namespace
+
+void LogOncePerMinute(std::string_view key, std::string_view message) {
+  using namespace std::chrono_literals;
+  TLoggedKeys& keys = LoggedKeys();
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(keys.mutex);
+    // Keys come from outside (symbols): forget the quiet ones before the
+    // table can grow without bound.
+    if (keys.last.size() >= 4096)
+      std::erase_if(keys.last, [&](const auto& entry) { return now - entry.second >= 1min; });
+    auto [it, added] = keys.last.try_emplace(std::string(key), now);
+    if (!added) {
+      if (now - it->second < 1min) return;
+      it->second = now;
+    }
+  }
+  Log(message);
+}
+
+void ForgetLoggedKeys() {
+  std::lock_guard lock(LoggedKeys().mutex);
+  LoggedKeys().last.clear();
 }
 
 // ---- Security and streams --------------------------------------------------

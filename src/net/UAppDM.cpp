@@ -396,9 +396,10 @@ bool TAppDM::RunInitStep(int step, std::string& errorText) {
       return true;
     case 9: {
       std::lock_guard lock(Products->Mutex());
-      for (int i = Products->Count() - 1; i >= 0; --i)
-        if (!CompParams->IsTradable(Customer->CompId, Products->Items(i)->Symbol))
-          Products->Delete(i);
+      Products->DeleteWhere([&](const TCollectionItemEx& product) {
+        return !CompParams->IsTradable(Customer->CompId,
+                                       static_cast<const TProductItem&>(product).Symbol);
+      });
       return true;
     }
     default:
