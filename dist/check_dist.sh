@@ -9,7 +9,9 @@ trap 'rm -rf "$tmp"' EXIT
 
 # A language file holds exactly its source's entries.
 for language in Simplified Traditional English; do
-  grep -v -e '^#' -e '^$' "$src/lang/$language.tsv" | sort > "$tmp/source"
+  shopt -s nullglob
+  cat "$src/lang/$language.tsv" "$src"/lang/*/"$language.tsv" |
+    grep -v -e '^#' -e '^$' | sort > "$tmp/source"
   "$tool" lng dump "$out/$language.lng" | sort > "$tmp/dump"
   diff -u "$tmp/source" "$tmp/dump" || { echo "$language.lng differs from its source"; exit 1; }
 done

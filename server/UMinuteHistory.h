@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "net/protocol/UBarPeriods.h"
 #include "net/protocol/UHistoryWire.h"
 #include "server/USimProducts.h"
 
 inline constexpr int kSeededHistoryDays = 90;
 inline constexpr size_t kMaxHistoryBars = 1500;
-
-// The periods the history endpoint answers, in minutes.
-bool IsHistoryPeriod(int minutes);
-// The start of the bar of `period` minutes that holds `time` (seconds, the
-// calendar read as it stands; weeks start on Sunday, months on the 1st).
-int64_t PeriodStart(int64_t time, int period);
 
 class TMinuteHistory {
  public:

@@ -15,8 +15,8 @@ int Fail(const std::string& message) {
 }
 
 struct TOptions {
-  std::string Text, File, Bars, Series;
-  bool HasText = false, Outputs = false;
+  std::string Text, File, Bars, Ticks, Series;
+  bool HasText = false, Outputs = false, Full = false;
 };
 
 bool ParseOptions(const Args& args, size_t from, TOptions& o, std::string& error) {
@@ -37,6 +37,10 @@ bool ParseOptions(const Args& args, size_t from, TOptions& o, std::string& error
       if (!value(o.File)) return false;
     } else if (a == "--bars") {
       if (!value(o.Bars)) return false;
+    } else if (a == "--ticks") {
+      if (!value(o.Ticks)) return false;
+    } else if (a == "--full") {
+      o.Full = true;
     } else if (a == "--series") {
       if (!value(o.Series)) return false;
     } else if (a == "--outputs") {
@@ -63,48 +67,79 @@ bool Compile(TGS& gs, const TOptions& o) {
   return o.HasText ? gs.CompileText(o.Text) : gs.CompileFile(o.File);
 }
 
-// date,time,open,high,low,close[,vol]; date YYYYMMDD, time HHMM.
-bool LoadBars(TGS& gs, const std::string& path, std::string& error) {
+const std::vector<std::string> kBarNames = {"date", "time", "open", "high", "low", "close", "vol"};
+
+// One bar of a ticks file: '=' replaces the last bar, '+' appends one,
+// nothing marks a bar of the history before the first tick.
+struct TBarRow {
+  char Action = 0;
+  std::vector<double> Values;
+};
+
+// A CSV of bars: the header date,time,open,high,low,close[,vol] (date
+// YYYYMMDD, time HHMM), then one bar a line; with `ticks`, a line may start
+// with '=' or '+' (see TBarRow), and history bars come before the first tick.
+bool ReadBars(const std::string& path, bool ticks, size_t& columns, std::vector<TBarRow>& rows,
+              std::string& error) {
   std::string bytes;
   if (!ReadFileBytes(path, bytes, &error)) return false;
   std::vector<std::string> lines;
   SplitString(bytes, "\n", lines, false);
   std::vector<std::string> header;
   if (!lines.empty()) SplitString(Trim(lines[0]), ",", header, true);
-  const std::vector<std::string> names = {"date", "time", "open", "high", "low", "close", "vol"};
   bool headerOk = header.size() == 6 || header.size() == 7;
-  for (size_t k = 0; headerOk && k < header.size(); ++k) headerOk = SameText(Trim(header[k]), names[k]);
+  for (size_t k = 0; headerOk && k < header.size(); ++k)
+    headerOk = SameText(Trim(header[k]), kBarNames[k]);
   if (!headerOk) {
     error = path + ": the header must be date,time,open,high,low,close[,vol]";
     return false;
   }
-  std::vector<std::vector<double>> columns(header.size());
+  columns = header.size();
+  size_t history = 0;
   for (size_t r = 1; r < lines.size(); ++r) {
     std::string line = Trim(lines[r]);
     if (line.empty()) continue;
+    const std::string where = path + ":" + std::to_string(r + 1) + ": ";
+    TBarRow row;
+    if (ticks && (line[0] == '=' || line[0] == '+')) {
+      row.Action = line[0];
+      line = Trim(line.substr(1));
+    } else if (!rows.empty() && rows.back().Action) {
+      error = where + "a history bar after the first tick";
+      return false;
+    }
     std::vector<std::string> cells;
     SplitString(line, ",", cells, true);
-    if (cells.size() != header.size()) {
-      error = path + ":" + std::to_string(r + 1) + ": expected " + std::to_string(header.size()) +
-              " values";
+    if (cells.size() != columns) {
+      error = where + "expected " + std::to_string(columns) + " values";
       return false;
     }
-    for (size_t k = 0; k < cells.size(); ++k) {
+    for (const auto& cell : cells) {
       double v;
-      if (!TryStrToFloat(cells[k], v)) {
-        error = path + ":" + std::to_string(r + 1) + ": \"" + cells[k] + "\" is not a number";
+      if (!TryStrToFloat(cell, v)) {
+        error = where + "\"" + cell + "\" is not a number";
         return false;
       }
-      columns[k].push_back(v);
+      row.Values.push_back(v);
     }
-    if (columns[0].size() > static_cast<size_t>(kSeriesRoom)) {
-      error = path + ": more than " + std::to_string(kSeriesRoom) + " bars";
+    history += row.Action != '=';
+    if (history > static_cast<size_t>(kMaxSeriesValues)) {
+      error = path + ": more than " + std::to_string(kMaxSeriesValues) + " bars";
       return false;
     }
+    rows.push_back(std::move(row));
   }
-  for (size_t k = 0; k < columns.size(); ++k)
-    gs.AddSeriesValues(names[k], columns[k].data(), static_cast<int>(columns[k].size()));
   return true;
+}
+
+// The history bars of `rows` (those before the first tick) into the engine.
+void FeedHistory(TGS& gs, size_t columns, const std::vector<TBarRow>& rows) {
+  for (size_t k = 0; k < columns; ++k) {
+    std::vector<double> values;
+    for (const auto& row : rows)
+      if (!row.Action) values.push_back(row.Values[k]);
+    gs.AddSeriesValues(kBarNames[k], values.data(), static_cast<int>(values.size()));
+  }
 }
 
 void PrintTable(const std::vector<const Tbian*>& series, int rows) {
@@ -132,34 +167,70 @@ int CompileCommand(const Args& args) {
   return 0;
 }
 
+// The series to print: --series, or every computed series.
+bool SelectSeries(TGS& gs, const TOptions& o, std::vector<const Tbian*>& series,
+                  std::string& error) {
+  series.clear();
+  if (o.Series.empty()) {
+    series = gs.ComputedSeries();
+    return true;
+  }
+  std::vector<std::string> names;
+  SplitString(o.Series, ",", names, false);
+  for (const auto& name : names) {
+    const Tbian* s = gs.FindSeries(Trim(name));
+    if (!s) {
+      error = "no series \"" + Trim(name) + "\"";
+      return false;
+    }
+    series.push_back(s);
+  }
+  return true;
+}
+
+// Prints what a run left: the output list (with --outputs), the table, and
+// where it stopped. False when the run stopped early or a series is missing.
+bool PrintRun(TGS& gs, const TOptions& o, int stoppedAt, std::string& error) {
+  if (o.Outputs)
+    for (const auto& r : gs.Outputs()) std::printf("%s\n", r.Text.c_str());
+  std::vector<const Tbian*> series;
+  if (!SelectSeries(gs, o, series, error)) return false;
+  PrintTable(series, gs.DataLength());
+  if (stoppedAt == static_cast<int>(gs.Program().size())) return true;
+  error = "the run stopped at line " + std::to_string(stoppedAt + 1) + ": " + gs.LastError();
+  return false;
+}
+
 int RunCommand(const Args& args) {
   TOptions o;
   std::string error;
   if (!ParseOptions(args, 1, o, error)) return Fail(error);
-  if (o.Bars.empty()) return Fail("run needs --bars FILE.csv");
+  if (o.Bars.empty() && o.Ticks.empty()) return Fail("run needs --bars FILE.csv or --ticks FILE.csv");
   TGS gs;
   Quiet(gs);
   // Compiled before the bars arrive, so the program runs exactly once.
   if (!Compile(gs, o)) return Fail(gs.LastError());
-  if (!LoadBars(gs, o.Bars, error)) return Fail(error);
-  const int stoppedAt = gs.Run();
-  if (o.Outputs)
-    for (const auto& r : gs.Outputs()) std::printf("%s\n", r.Text.c_str());
-  std::vector<const Tbian*> series;
-  if (o.Series.empty()) {
-    series = gs.ComputedSeries();
-  } else {
-    std::vector<std::string> names;
-    SplitString(o.Series, ",", names, false);
-    for (const auto& name : names) {
-      const Tbian* s = gs.FindSeries(Trim(name));
-      if (!s) return Fail("no series \"" + Trim(name) + "\"");
-      series.push_back(s);
-    }
+  size_t columns = 0;
+  std::vector<TBarRow> history, ticks;
+  if (!o.Bars.empty() && !ReadBars(o.Bars, false, columns, history, error)) return Fail(error);
+  if (!o.Ticks.empty()) {
+    size_t tickColumns = 0;
+    if (!ReadBars(o.Ticks, true, tickColumns, ticks, error)) return Fail(error);
+    if (columns && tickColumns != columns) return Fail(o.Ticks + ": not the columns of " + o.Bars);
+    columns = tickColumns;
   }
-  PrintTable(series, gs.DataLength());
-  if (stoppedAt != static_cast<int>(gs.Program().size()))
-    return Fail("the run stopped at line " + std::to_string(stoppedAt + 1) + ": " + gs.LastError());
+  FeedHistory(gs, columns, history);
+  FeedHistory(gs, columns, ticks);
+  if (!PrintRun(gs, o, gs.Run(), error)) return Fail(error);
+  // Each tick sets every column as the chart does, then updates the program
+  // (or, with --full, runs it over every bar).
+  int tick = 0;
+  for (const auto& row : ticks) {
+    if (!row.Action) continue;
+    for (size_t k = 0; k < columns; ++k) gs.SetValue(kBarNames[k], row.Values[k], row.Action == '+');
+    std::printf("tick %d %c\n", ++tick, row.Action);
+    if (!PrintRun(gs, o, o.Full ? gs.Run() : gs.RunIncremental(), error)) return Fail(error);
+  }
   return 0;
 }
 

@@ -21,10 +21,12 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// Parses the source into `table` (cleared first); false with `error` naming the line.
-bool ParseSource(const std::string& text, TSYSResources& table, std::string& error) {
-  table.Clear();
-  std::set<std::pair<std::string, std::string>> seen;  // upper-cased pairs
+using TSeenKeys = std::set<std::pair<std::string, std::string>>;  // upper-cased pairs
+
+// Adds the source's entries to `table`; false with `error` naming the line. A key
+// already in `seen` (from this source or an earlier one) is a duplicate.
+bool ParseSource(const std::string& text, TSYSResources& table, TSeenKeys& seen,
+                 std::string& error) {
   size_t lineNo = 0;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
@@ -65,15 +67,20 @@ bool ParseSource(const std::string& text, TSYSResources& table, std::string& err
   return true;
 }
 
-int Build(const std::string& source, const std::string& output) {
-  std::string text, error;
-  if (!ReadFileBytes(source, text, &error)) return Fail(error);
+// One language file from one or more sources (the core texts and each window area's).
+int Build(const std::vector<std::string>& sources, const std::string& output) {
   TSYSResources table;
-  if (!ParseSource(text, table, error)) return Fail(source + ": " + error);
+  table.Clear();
+  TSeenKeys seen;
+  for (const auto& source : sources) {
+    std::string text, error;
+    if (!ReadFileBytes(source, text, &error)) return Fail(error);
+    if (!ParseSource(text, table, seen, error)) return Fail(source + ": " + error);
+  }
   for (const auto& builtIn : BuiltInTexts())
     if (!table.Find("", builtIn.ResID))
       std::fprintf(stderr, "corvanta-tool lng: %s: warning: built-in key \"%s\" missing\n",
-                   source.c_str(), builtIn.ResID);
+                   output.c_str(), builtIn.ResID);
   table.Sort();
   table.FileName = output;
   if (!table.SaveToFile()) return Fail("cannot write \"" + output + "\"");
@@ -98,8 +105,9 @@ int Dump(const std::string& file) {
 
 int LngCommand(const Args& args) {
   const std::string verb = args.empty() ? "" : args[0];
-  if (verb == "build" && args.size() == 3) return Build(args[1], args[2]);
+  if (verb == "build" && args.size() >= 3)
+    return Build(std::vector<std::string>(args.begin() + 1, args.end() - 1), args.back());
   if (verb == "dump" && args.size() == 2) return Dump(args[1]);
-  std::fputs("usage: corvanta-tool lng build <source.tsv> <out.lng> | dump <file.lng>\n", stderr);
+  std::fputs("usage: corvanta-tool lng build <source.tsv>... <out.lng> | dump <file.lng>\n", stderr);
   return 2;
 }

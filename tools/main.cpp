@@ -10,7 +10,7 @@ namespace {
 void Usage() {
   std::fputs(
       "usage: corvanta-tool <command> ...\n"
-      "  lng build <source.tsv> <out.lng>    a language file from its UTF-8 source\n"
+      "  lng build <source.tsv>... <out.lng> a language file from its UTF-8 sources\n"
       "  lng dump <file.lng>                 ClassId, ResID, text as TSV in file order\n"
       "  dst build <source.ini> <out.dst> [--soft-title FILE] [--comp-title FILE]\n"
       "                                      a distribution profile from its source\n"
@@ -25,6 +25,7 @@ void Usage() {
       "                                      a headless session against a dealer\n"
       "  formula compile (--text T | --file F)              the compiled program\n"
       "  formula run (--text T | --file F) --bars FILE.csv [--series A,B] [--outputs]\n"
+      "      [--ticks FILE.csv [--full]]   then each tick ('=' last bar, '+' new bar)\n"
       "  formula bin dump FILE.bin                          formula text and series\n",
       stderr);
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 bool IsAsciiText(std::string_view s) {
@@ -89,6 +91,17 @@ std::string GbkToUtf8(std::string_view gbk) {
   if (IsAsciiText(gbk)) return std::string(gbk);
   thread_local Converter conv("UTF-8", "CP936");
   return conv.Run(gbk, kReplacementUtf8, SkipOneByte);
+}
+
+std::string CodePageToUtf8(int codePage, std::string_view bytes) {
+  const bool known = codePage == 874 || codePage == 932 || codePage == 949 || codePage == 950 ||
+                     (codePage >= 1250 && codePage <= 1258);
+  if (!known || IsAsciiText(bytes)) return GbkToUtf8(bytes);
+  // A handful of code pages at most, so one converter each is kept.
+  thread_local std::map<int, std::unique_ptr<Converter>> converters;
+  auto& conv = converters[codePage];
+  if (!conv) conv = std::make_unique<Converter>("UTF-8", ("CP" + std::to_string(codePage)).c_str());
+  return conv->Run(bytes, kReplacementUtf8, SkipOneByte);
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {

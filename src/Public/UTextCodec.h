@@ -12,6 +12,10 @@ std::string GbkToUtf8(std::string_view gbk);
 // Encoding never fails: a character GBK cannot hold (or invalid UTF-8) becomes "?".
 std::string Utf8ToGbk(std::string_view utf8);
 
+// Decodes the bytes of a Windows code page (874, 932, 936, 949, 950, 1250 to
+// 1258); any other code page is read as GBK. Never fails, as GbkToUtf8.
+std::string CodePageToUtf8(int codePage, std::string_view bytes);
+
 // True when the text is valid UTF-8 and GBK holds every character of it.
 bool IsGbkText(std::string_view utf8);
 

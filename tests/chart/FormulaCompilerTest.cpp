@@ -109,11 +109,11 @@ TEST(FunctionTable, RegistrationAndLookup) {
   EXPECT_NE(table.Find("EMA"), nullptr);
   EXPECT_EQ(table.Find("close")->Handler, nullptr);
   std::string error;
-  EXPECT_FALSE(table.Register("MA", nullptr, &gs, &error));
+  EXPECT_FALSE(table.Register("MA", nullptr, TDependence::Bar, &gs, &error));
   EXPECT_EQ(error, "函数表已存在:MA");
   for (int i = 0; table.Count() < TFunclist::kRegistrationLimit; ++i)
-    ASSERT_TRUE(table.Register("extra" + std::to_string(i), nullptr, &gs));
-  EXPECT_FALSE(table.Register("onemore", nullptr, &gs));
+    ASSERT_TRUE(table.Register("extra" + std::to_string(i), nullptr, TDependence::Bar, &gs));
+  EXPECT_FALSE(table.Register("onemore", nullptr, TDependence::Bar, &gs));
   EXPECT_EQ(table.Count(), TFunclist::kRegistrationLimit);
 }
 

@@ -25,6 +25,22 @@ bar,a,e,s,r,h,f,b,z,x,y
 5,4.000000,5.083333,4.175583,4.000000,6.000000,0.000000,0.000000,0.000000,0.000000,3.000000'
 [ "$out" = "$expected" ] || fail "run: $out"
 
+# Ticks: history bars, then last-bar changes (=) and new bars (+); each
+# tick prints the table again, the same whether updated or run in full.
+cp "$dir/bars.csv" "$dir/ticks.csv"
+printf '=20120101,936,6,9,6,9\n+20120101,937,7,7,7,7\n=20120101,937,7,8,5,5\n' >> "$dir/ticks.csv"
+prog='A:MA(C,3);E:=EMA(C,3);K:=SMA(C,3,1);Y:=HHV(H,2);B:=BARSLAST(C>4);'
+out="$("$tool" formula run --text "$prog" --ticks "$dir/ticks.csv" --series a,e,k,y,b)"
+full="$("$tool" formula run --text "$prog" --ticks "$dir/ticks.csv" --series a,e,k,y,b --full)"
+[ "$out" = "$full" ] || fail "ticks: incremental and full differ: $out"
+[ "$(printf '%s\n' "$out" | grep -c '^tick ')" = 3 ] || fail "ticks: $out"
+last="$(printf '%s\n' "$out" | tail -1)"
+[ "$last" = "6,6.333333,5.791667,5.117055,9.000000,1.000000" ] || fail "ticks: last row $last"
+printf '=1,2,3,4,5,6\n20120101,938,1,1,1,1\n' >> "$dir/ticks.csv"
+if "$tool" formula run --text "$prog" --ticks "$dir/ticks.csv" > /dev/null 2>&1; then
+  fail "a history bar after a tick"
+fi
+
 if err="$("$tool" formula compile --text 'X:=FOO(C);' 2>&1)"; then fail "unknown function compiled"; fi
 case "$err" in *"函数:FOO 尚不支持!"*) ;; *) fail "compile error: $err" ;; esac
 if "$tool" formula run --text 'X:=NOSUCH+1;' --bars "$dir/bars.csv" > /dev/null 2>&1; then

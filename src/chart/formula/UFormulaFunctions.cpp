@@ -30,13 +30,15 @@ std::string Format3(double v) {
 }
 
 // ---- Moving averages and windows ---------------------------------------------
+// Every handler writes bars c.From() to c.Length()-1; earlier bars of its
+// result and of its kept state hold what the previous run left there.
 
 bool Ma(TCall& c) {
   const double* x = c.Series(0);
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
   if (n <= 0) return BadArgument(c, 1, "必须大于0!");
-  MovingAverage(x, c.Length(), n, c.Out());
+  MovingAverage(x, c.From(), c.Length(), n, c.Kept(0), c.Out());
   return true;
 }
 
@@ -45,7 +47,7 @@ bool Ema(TCall& c) {
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
   if (n <= 0) return BadArgument(c, 1, "必须大于0!");
-  ExponentialAverage(x, c.Length(), n, c.Out());
+  ExponentialAverage(x, c.From(), c.Length(), n, c.Out());
   return true;
 }
 
@@ -56,8 +58,8 @@ bool Sma(TCall& c) {
   if (n == 0) return BadArgument(c, 1, "不能为0!");
   double* y = c.Out();
   const double nn = static_cast<double>(n), mm = static_cast<double>(m);
-  y[0] = x[0] / nn;
-  FirstOrderRecurrence(x, 1, c.Length(), mm / nn, (nn - mm) / nn, y);
+  if (c.From() == 0) y[0] = x[0] / nn;
+  FirstOrderRecurrence(x, std::max(c.From(), 1), c.Length(), mm / nn, (nn - mm) / nn, y);
   return true;
 }
 
@@ -66,8 +68,8 @@ bool Dma(TCall& c) {
   double a;
   if (!x || !c.Number(1, a)) return false;
   double* y = c.Out();
-  y[0] = x[0];
-  FirstOrderRecurrence(x, 1, c.Length(), a, 1 - a, y);
+  if (c.From() == 0) y[0] = x[0];
+  FirstOrderRecurrence(x, std::max(c.From(), 1), c.Length(), a, 1 - a, y);
   return true;
 }
 
@@ -76,7 +78,7 @@ bool Wma(TCall& c) {
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
   if (n <= 0) return BadArgument(c, 1, "必须大于0!");
-  WeightedAverage(x, c.Length(), n, c.Out());
+  WeightedAverage(x, c.From(), c.Length(), n, c.Kept(0), c.Kept(1), c.Out());
   return true;
 }
 
@@ -109,10 +111,10 @@ bool Forecast(TCall& c) {
   if (!x || !c.Integer(1, n)) return false;
   if (n <= 0) return BadArgument(c, 1, "必须大于0!");
   double* w = c.Scratch();
-  WeightedAverage(x, c.Length(), n, w);
+  WeightedAverage(x, c.From(), c.Length(), n, c.Kept(0), c.Kept(1), w);
   double* y = c.Out();
-  MovingAverage(x, c.Length(), n, y);
-  for (int i = 0; i < c.Length(); ++i) y[i] = 3 * w[i] - 2 * y[i];
+  MovingAverage(x, c.From(), c.Length(), n, c.Kept(2), y);
+  for (int i = c.From(); i < c.Length(); ++i) y[i] = 3 * w[i] - 2 * y[i];
   return true;
 }
 
@@ -131,21 +133,20 @@ bool Slope(TCall& c) {
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
   if (n < 2) return BadArgument(c, 1, "必须大于1!");
-  const int len = c.Length();
   double* y = c.Out();
-  double prefix = 0;
-  for (int64_t i = 0; i < std::min<int64_t>(n, len); ++i) {
-    prefix += x[i];
-    double f = static_cast<double>((i + 2) / 2);
-    y[i] = f * prefix / SquaredDistances(f, 0, static_cast<double>(i));
-  }
+  // sums[i]: x[0..i] while i < n, then the window x[i-n..i-1].
+  double* sums = c.Kept(0);
   const double f = static_cast<double>((n + 1) / 2);
   const double den = SquaredDistances(f, 1, static_cast<double>(n));
-  double window = 0;  // x[i-n .. i-1]
-  for (int64_t i = 0; i < std::min<int64_t>(n, len); ++i) window += x[i];
-  for (int64_t i = n; i < len; ++i) {
-    if (i > n) window += x[i - 1] - x[i - 1 - n];
-    y[i] = f * window / den;
+  for (int64_t i = c.From(); i < c.Length(); ++i) {
+    if (i < n) {
+      sums[i] = (i > 0 ? sums[i - 1] : 0) + x[i];
+      const double fi = static_cast<double>((i + 2) / 2);
+      y[i] = fi * sums[i] / SquaredDistances(fi, 0, static_cast<double>(i));
+    } else {
+      sums[i] = i == n ? sums[i - 1] : sums[i - 1] + (x[i - 1] - x[i - 1 - n]);
+      y[i] = f * sums[i] / den;
+    }
   }
   return true;
 }
@@ -154,7 +155,8 @@ bool Sum(TCall& c) {
   const double* x = c.Series(0);
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
-  WindowSum(x, c.Length(), n > 0 ? n : c.Length(), c.Out());
+  // N <= 0 sums from bar 0: a window longer than any series.
+  WindowSum(x, c.From(), c.Length(), n > 0 ? n : int64_t{kSeriesRoom} + 1, c.Out());
   return true;
 }
 
@@ -165,11 +167,12 @@ bool Extreme(TCall& c, bool highest) {
   double* y = c.Out();
   const double floor = highest ? -1000000.0 : 1000000.0;
   if (n < 0) {
-    std::fill(y, y + c.Length(), floor);
+    std::fill(y + c.From(), y + c.Length(), floor);
     return true;
   }
-  SlidingExtreme(x, c.Length(), n + 1, highest, c.Scratch(), y);
-  for (int i = 0; i < c.Length(); ++i) y[i] = highest ? std::max(y[i], floor) : std::min(y[i], floor);
+  SlidingExtreme(x, c.From(), c.Length(), n + 1, highest, c.Scratch(), c.Scratch(), y);
+  for (int i = c.From(); i < c.Length(); ++i)
+    y[i] = highest ? std::max(y[i], floor) : std::min(y[i], floor);
   return true;
 }
 bool Hhv(TCall& c) { return Extreme(c, true); }
@@ -179,7 +182,7 @@ bool ExtremeBars(TCall& c, bool highest) {
   const double* x = c.Series(0);
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
-  SlidingExtremePosition(x, c.Length(), n, highest, c.Out());
+  SlidingExtremePosition(x, c.From(), c.Length(), n, highest, c.Kept(0), c.Out());
   return true;
 }
 bool HhvBars(TCall& c) { return ExtremeBars(c, true); }
@@ -192,14 +195,14 @@ bool Ref(TCall& c) {
   double* y = c.Out();
   const int64_t len = c.Length();
   if (n >= 0) {
-    const int64_t warm = std::min(n, len);
-    std::fill(y, y + warm, x[0]);
-    std::copy(x, x + (len - warm), y + warm);
-  } else {  // a negative N looks ahead; past the end is 0
-    const int64_t ahead = std::min(-n, len);
-    std::copy(x + ahead, x + len, y);
-    std::fill(y + (len - ahead), y + len, 0.0);
+    for (int64_t i = c.From(); i < len; ++i) y[i] = i < n ? x[0] : x[i - n];
+    return true;
   }
+  // A negative N looks ahead, and past the end is 0.
+  if (!c.AllBars()) return c.RunInFull();
+  const int64_t ahead = std::min(-n, len);
+  std::copy(x + ahead, x + len, y);
+  std::fill(y + (len - ahead), y + len, 0.0);
   return true;
 }
 
@@ -213,20 +216,27 @@ bool Statistic(TCall& c, TStat kind) {
   if (!x || !c.Integer(1, n)) return false;
   const bool sample = kind == TStat::Std || kind == TStat::Var;
   if (sample ? n <= 2 : n <= 1) return BadArgument(c, 1, sample ? "必须大于2!" : "必须大于1!");
-  const int64_t len = c.Length();
+  const int64_t from = c.From(), len = c.Length();
   const int64_t m = n - 1;
+  // Bars before m repeat bar m, so bar m must be among the bars computed.
+  if (from > 0 && from <= m) return c.RunInFull();
   double* y = c.Out();
   if (len <= m) {
+    if (!c.AllBars()) return c.RunInFull();
     std::fill(y, y + len, 0.0);
     return true;
   }
   const double dm = static_cast<double>(m);
   if (kind == TStat::AveDev) {
-    double s = 0;  // the window x[i-m+1..i], first for i = m
-    for (int64_t j = 1; j <= m; ++j) s += x[j];
-    for (int64_t i = m; i < len; ++i) {
-      if (i > m) s += x[i] - x[i - m];
-      const double mean = s / dm;
+    double* sums = c.Kept(0);  // the window x[i-m+1..i], first for i = m
+    for (int64_t i = std::max(from, m); i < len; ++i) {
+      if (i == m) {
+        sums[i] = 0;
+        for (int64_t j = 1; j <= m; ++j) sums[i] += x[j];
+      } else {
+        sums[i] = sums[i - 1] + (x[i] - x[i - m]);
+      }
+      const double mean = sums[i] / dm;
       double ad[4] = {0, 0, 0, 0};  // four sums, so the loop is not one long chain
       int64_t j = i - m + 1;
       for (; j + 4 <= i + 1; j += 4)
@@ -235,8 +245,9 @@ bool Statistic(TCall& c, TStat kind) {
       y[i] = (ad[0] + ad[1]) + (ad[2] + ad[3]);
     }
   } else {
-    WindowSquaredDeviations(x, len, m, y);  // y[i] = SS of x[i-m+1..i] for i >= m
-    for (int64_t i = m; i < len; ++i) {
+    double* const state[3] = {c.Kept(0), c.Kept(1), c.Kept(2)};
+    WindowSquaredDeviations(x, from, len, m, state, y);  // y[i] = SS of x[i-m+1..i], i >= m
+    for (int64_t i = std::max(from, m); i < len; ++i) {
       const double ss = y[i];
       switch (kind) {
         case TStat::Std: y[i] = std::sqrt(ss / (dm - 1)); break;
@@ -247,7 +258,7 @@ bool Statistic(TCall& c, TStat kind) {
       }
     }
   }
-  std::fill(y, y + m, y[m]);
+  if (from == 0) std::fill(y, y + m, y[m]);
   return true;
 }
 bool Std(TCall& c) { return Statistic(c, TStat::Std); }
@@ -264,11 +275,11 @@ bool Count(TCall& c) {
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
   double* y = c.Out();
-  int64_t count = 0;
-  for (int64_t i = 0; i < c.Length(); ++i) {
-    count += x[i] > 0;
+  // Counts are whole numbers, so the running count is exact.
+  for (int64_t i = c.From(); i < c.Length(); ++i) {
+    double count = (i > 0 ? y[i - 1] : 0) + (x[i] > 0);
     if (n > 0 && i >= n) count -= x[i - n] > 0;
-    y[i] = static_cast<double>(count);
+    y[i] = count;
   }
   return true;
 }
@@ -279,7 +290,7 @@ bool Exist(TCall& c) {
   if (!x || !c.Integer(1, n)) return false;
   if (n < 1) return c.Fail("EXIST(X,N) N不能小于1!");
   double* y = c.Out();
-  for (int64_t i = 0; i < c.Length(); ++i) {
+  for (int64_t i = c.From(); i < c.Length(); ++i) {
     float s = 0;  // the window is summed in single precision
     for (int64_t j = std::max<int64_t>(0, i - n + 1); j <= i; ++j)
       s += static_cast<float>(std::clamp(x[j], -3.0e38, 3.0e38));
@@ -288,10 +299,10 @@ bool Exist(TCall& c) {
   return true;
 }
 
-// r[i]: the number of consecutive bars up to and including i with x exactly 1.
-void RunsOfOne(const double* x, int len, double* r) {
-  double run = 0;
-  for (int i = 0; i < len; ++i) r[i] = run = x[i] == 1 ? run + 1 : 0;
+// runs[i]: the number of consecutive bars up to and including i with x
+// exactly 1.
+void RunsOfOne(const double* x, int from, int to, double* runs) {
+  for (int i = from; i < to; ++i) runs[i] = x[i] == 1 ? (i > 0 ? runs[i - 1] : 0) + 1 : 0;
 }
 
 bool Every(TCall& c) {
@@ -299,9 +310,10 @@ bool Every(TCall& c) {
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
   if (n < 1) return c.Fail("EVERY(X,N) N不能小于1!");
+  double* runs = c.Kept(0);
+  RunsOfOne(x, c.From(), c.Length(), runs);
   double* y = c.Out();
-  RunsOfOne(x, c.Length(), y);
-  for (int i = 0; i < c.Length(); ++i) y[i] = y[i] >= static_cast<double>(n) ? 1.0 : 0.0;
+  for (int i = c.From(); i < c.Length(); ++i) y[i] = runs[i] >= static_cast<double>(n) ? 1.0 : 0.0;
   return true;
 }
 
@@ -312,13 +324,13 @@ bool Last(TCall& c) {
   double* y = c.Out();
   const int64_t len = c.Length();
   if (!(0 < b && b < a)) {
-    std::fill(y, y + len, 0.0);
+    std::fill(y + c.From(), y + len, 0.0);
     return true;
   }
-  double* runs = c.Scratch();
-  RunsOfOne(x, c.Length(), runs);
+  double* runs = c.Kept(0);
+  RunsOfOne(x, c.From(), c.Length(), runs);
   // X held on every bar from A bars ago to B bars ago.
-  for (int64_t i = 0; i < len; ++i)
+  for (int64_t i = c.From(); i < len; ++i)
     y[i] = i >= a && runs[i - b] >= static_cast<double>(a - b + 1) ? 1.0 : 0.0;
   return true;
 }
@@ -328,10 +340,10 @@ bool NDay(TCall& c) {
   int64_t n;
   if (!c.Value(0, a) || !c.Value(1, b) || !c.Integer(2, n)) return false;
   double* y = c.Out();
-  int64_t run = 0;
-  for (int64_t i = 0; i < c.Length(); ++i) {
-    run = a.At(static_cast<int>(i)) > b.At(static_cast<int>(i)) ? run + 1 : 0;
-    y[i] = n == 0 || (n > 0 && run >= n) ? 1.0 : 0.0;
+  double* runs = c.Kept(0);
+  for (int i = c.From(); i < c.Length(); ++i) {
+    runs[i] = a.At(i) > b.At(i) ? (i > 0 ? runs[i - 1] : 0) + 1 : 0;
+    y[i] = n == 0 || (n > 0 && runs[i] >= static_cast<double>(n)) ? 1.0 : 0.0;
   }
   return true;
 }
@@ -341,11 +353,14 @@ bool Streak(TCall& c, bool up) {
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
   double* y = c.Out();
-  y[0] = 0;
-  int64_t run = 0;
-  for (int i = 1; i < c.Length(); ++i) {
-    run = (up ? x[i] > x[i - 1] : x[i] < x[i - 1]) ? run + 1 : 0;
-    y[i] = run >= n ? 1.0 : 0.0;
+  double* runs = c.Kept(0);
+  for (int i = c.From(); i < c.Length(); ++i) {
+    if (i == 0) {
+      runs[0] = y[0] = 0;
+      continue;
+    }
+    runs[i] = (up ? x[i] > x[i - 1] : x[i] < x[i - 1]) ? runs[i - 1] + 1 : 0;
+    y[i] = runs[i] >= static_cast<double>(n) ? 1.0 : 0.0;
   }
   return true;
 }
@@ -356,8 +371,7 @@ bool BarsLastCount(TCall& c) {
   const double* x = c.Series(0);
   if (!x) return false;
   double* y = c.Out();
-  double run = 0;
-  for (int i = 0; i < c.Length(); ++i) y[i] = run = x[i] != 0 ? run + 1 : 0;
+  for (int i = c.From(); i < c.Length(); ++i) y[i] = x[i] != 0 ? (i > 0 ? y[i - 1] : 0) + 1 : 0;
   return true;
 }
 
@@ -365,10 +379,11 @@ bool BarsLast(TCall& c) {
   const double* x = c.Series(0);
   if (!x) return false;
   double* y = c.Out();
-  int last = -1;
-  for (int i = 0; i < c.Length(); ++i) {
-    y[i] = last < 0 ? 0.0 : static_cast<double>(i - last);
-    if (x[i] > 0) last = i;
+  double* last = c.Kept(0);  // the latest bar up to i with x > 0, or -1
+  for (int i = c.From(); i < c.Length(); ++i) {
+    const double before = i > 0 ? last[i - 1] : -1;
+    y[i] = before < 0 ? 0.0 : i - before;
+    last[i] = x[i] > 0 ? i : before;
   }
   return true;
 }
@@ -377,10 +392,11 @@ bool BarsSince(TCall& c) {
   const double* x = c.Series(0);
   if (!x) return false;
   double* y = c.Out();
-  int first = -1;
-  for (int i = 0; i < c.Length(); ++i) {
-    y[i] = first < 0 ? 0.0 : static_cast<double>(first);
-    if (first < 0 && x[i] > 0) first = i;
+  double* first = c.Kept(0);  // the first bar up to i with x > 0, or -1
+  for (int i = c.From(); i < c.Length(); ++i) {
+    const double before = i > 0 ? first[i - 1] : -1;
+    y[i] = before < 0 ? 0.0 : before;
+    first[i] = before < 0 && x[i] > 0 ? i : before;
   }
   return true;
 }
@@ -388,7 +404,7 @@ bool BarsSince(TCall& c) {
 bool BarsCount(TCall& c) {
   if (!c.Series(0)) return false;
   double* y = c.Out();
-  for (int i = 0; i < c.Length(); ++i) y[i] = i + 1;
+  for (int i = c.From(); i < c.Length(); ++i) y[i] = i + 1;
   return true;
 }
 
@@ -397,7 +413,7 @@ bool SumBars(TCall& c) {
   double a;
   if (!x || !c.Number(1, a)) return false;
   double* y = c.Out();
-  for (int i = 0; i < c.Length(); ++i) {
+  for (int i = c.From(); i < c.Length(); ++i) {
     double s = 0;
     int k = 0;
     for (; k <= i; ++k) {
@@ -414,16 +430,18 @@ bool Filter(TCall& c) {
   int64_t n;
   if (!x || !c.Integer(1, n)) return false;
   double* y = c.Out();
-  int64_t suppressed = 0;
-  for (int i = 0; i < c.Length(); ++i) {
-    if (suppressed > 0) {
-      --suppressed;
+  double* suppressed = c.Kept(0);  // bars still suppressed after bar i
+  for (int i = c.From(); i < c.Length(); ++i) {
+    const double before = i > 0 ? suppressed[i - 1] : 0;
+    if (before > 0) {
       y[i] = 0;
+      suppressed[i] = before - 1;
     } else if (x[i] > 0) {
       y[i] = 1;
-      suppressed = std::max<int64_t>(n, 0);
+      suppressed[i] = static_cast<double>(std::max<int64_t>(n, 0));
     } else {
       y[i] = 0;
+      suppressed[i] = 0;
     }
   }
   return true;
@@ -447,9 +465,8 @@ bool Cross(TCall& c) {
   TValueRef a, b;
   if (!c.Value(0, a) || !c.Value(1, b)) return false;
   double* y = c.Out();
-  y[0] = 0;
-  for (int i = 1; i < c.Length(); ++i)
-    y[i] = a.At(i - 1) < b.At(i - 1) && a.At(i) > b.At(i) ? 1.0 : 0.0;
+  for (int i = c.From(); i < c.Length(); ++i)
+    y[i] = i > 0 && a.At(i - 1) < b.At(i - 1) && a.At(i) > b.At(i) ? 1.0 : 0.0;
   return true;
 }
 
@@ -457,7 +474,7 @@ bool Between(TCall& c) {
   TValueRef a, b, d;
   if (!c.Value(0, a) || !c.Value(1, b) || !c.Value(2, d)) return false;
   double* y = c.Out();
-  for (int i = 0; i < c.Length(); ++i) {
+  for (int i = c.From(); i < c.Length(); ++i) {
     double v = a.At(i), lo = b.At(i), hi = d.At(i);
     y[i] = (lo > v && v > hi) || (lo < v && v < hi) ? 1.0 : 0.0;
   }
@@ -469,7 +486,7 @@ bool If(TCall& c) {
   TValueRef a, b;
   if (!x || !c.Value(1, a) || !c.Value(2, b)) return false;
   double* y = c.Out();
-  for (int i = 0; i < c.Length(); ++i) y[i] = x[i] != 0 ? a.At(i) : b.At(i);
+  for (int i = c.From(); i < c.Length(); ++i) y[i] = x[i] != 0 ? a.At(i) : b.At(i);
   return true;
 }
 
@@ -481,7 +498,7 @@ bool Unary(TCall& c, F f, Valid valid) {
   TValueRef a;
   if (!c.Value(0, a)) return false;
   double* y = c.Out();
-  for (int i = 0; i < c.Length(); ++i) {
+  for (int i = c.From(); i < c.Length(); ++i) {
     const double v = a.At(i);
     if (!valid(v)) return BadArgument(c, 0, "超出定义域!");
     y[i] = f(v);
@@ -520,7 +537,7 @@ bool Binary(TCall& c, F f) {
   TValueRef a, b;
   if (!c.Value(0, a) || !c.Value(1, b)) return false;
   double* y = c.Out();
-  for (int i = 0; i < c.Length(); ++i) y[i] = f(a.At(i), b.At(i));
+  for (int i = c.From(); i < c.Length(); ++i) y[i] = f(a.At(i), b.At(i));
   return true;
 }
 bool Max(TCall& c) { return Binary(c, [](double a, double b) { return a > b ? a : b; }); }
@@ -529,7 +546,7 @@ bool Min(TCall& c) { return Binary(c, [](double a, double b) { return a < b ? a 
 bool Pow(TCall& c) {
   if (!Binary(c, [](double a, double b) { return std::pow(a, b); })) return false;
   double* y = c.Out();
-  for (int i = 0; i < c.Length(); ++i)
+  for (int i = c.From(); i < c.Length(); ++i)
     if (!std::isfinite(y[i])) return BadArgument(c, 1, "超出定义域!");
   return true;
 }
@@ -538,7 +555,7 @@ bool Mod(TCall& c) {
   TValueRef a, b;
   if (!c.Value(0, a) || !c.Value(1, b)) return false;
   double* y = c.Out();
-  for (int i = 0; i < c.Length(); ++i) {
+  for (int i = c.From(); i < c.Length(); ++i) {
     const int64_t d = TruncToInt64(b.At(i));
     if (d == 0) return BadArgument(c, 1, "不能为0!");
     y[i] = static_cast<double>(TruncToInt64(a.At(i)) % d);
@@ -607,46 +624,70 @@ bool Drawing(TCall& c) {
 }  // namespace
 
 const std::vector<TBuiltin>& Builtins() {
+  using enum TDependence;
   static const std::vector<TBuiltin> table = {
-      {"drawk", nullptr, ""}, {"techname", nullptr, ""}, {"techtitle", nullptr, ""},
-      {"indexa", nullptr, ""}, {"indexadv", nullptr, ""}, {"indexdec", nullptr, ""},
-      {"indexc", nullptr, ""}, {"indexh", nullptr, ""}, {"indexl", nullptr, ""},
-      {"indexo", nullptr, ""}, {"indexv", nullptr, ""}, {"capital", nullptr, ""},
-      {"totalcapital", nullptr, ""}, {"advance", nullptr, ""}, {"decline", nullptr, ""},
-      {"h", nullptr, ""}, {"l", nullptr, ""}, {"o", nullptr, ""}, {"c", nullptr, ""},
-      {"v", nullptr, ""}, {"high", nullptr, ""}, {"low", nullptr, ""}, {"open", nullptr, ""},
-      {"close", nullptr, ""}, {"vol", nullptr, ""}, {"amount", nullptr, ""},
-      {"year", nullptr, ""}, {"month", nullptr, ""}, {"day", nullptr, ""},
-      {"week", nullptr, ""}, {"hour", nullptr, ""}, {"minute", nullptr, ""},
-      {"fromopen", nullptr, ""},
-      {"barslastcount", BarsLastCount, "X"}, {"rgb", Rgb, "R,G,B"}, {"exist", Exist, "X,N"},
-      {"downnday", DownNDay, "X,N"}, {"upnday", UpNDay, "X,N"}, {"nday", NDay, "X,Y,N"},
-      {"every", Every, "X,N"}, {"const", Const, "X"}, {"refdate", RefDate, "X,D"},
-      {"finance", Finance, "N"}, {"dynainfo", DynaInfo, "N"}, {"ema", Ema, "X,N"},
-      {"wma", Wma, "X,N"}, {"xma", Xma, "X,N"}, {"expma", Ema, "X,N"}, {"hhv", Hhv, "X,N"},
-      {"llv", Llv, "X,N"}, {"ma", Ma, "X,N"}, {"sma", Sma, "X,N,M"}, {"dma", Dma, "X,A"},
-      {"ref", Ref, "X,N"}, {"if", If, "X,A,B"}, {"var", Var, "X,N"}, {"varp", VarP, "X,N"},
-      {"std", Std, "X,N"}, {"stdp", StdP, "X,N"}, {"devsq", DevSq, "X,N"},
-      {"avedev", AveDev, "X,N"}, {"max", Max, "A,B"}, {"min", Min, "A,B"},
-      {"sum", Sum, "X,N"}, {"pow", Pow, "A,B"}, {"mod", Mod, "A,B"}, {"cross", Cross, "A,B"},
-      {"sin", Sin, "X"}, {"abs", Abs, "X"}, {"cos", Cos, "X"}, {"sqrt", Sqrt, "X"},
-      {"log", Log, "X"}, {"tan", Tan, "X"}, {"exp", Exp, "X"}, {"reverse", Reverse, "X"},
-      {"acos", Acos, "X"}, {"sgn", Sgn, "X"}, {"ln", Log, "X"}, {"not", Not, "X"},
-      {"atan", Atan, "X"}, {"asin", Asin, "X"},
-      {"ployline", Drawing, "COND,PRICE"}, {"stickline", Drawing, "A,B,UP,DOWN"},
-      {"drawkline", Drawing, "HIGH,LOW,OPEN,CLOSE"}, {"drawicon", Drawing, "COND,PRICE,TYPE"},
-      {"drawtext", Drawing, "COND,PRICE,'TEXT'"}, {"partline", Drawing, "X,UP,DOWN"},
-      {"colorstick", Drawing, "X,UP,DOWN"}, {"volstick", Drawing, "V,O,C,UP,DOWN"},
-      {"twr", Drawing, "X"}, {"btx", Drawing, "X"},
-      {"backset", BackSet, "X,N"}, {"barscount", BarsCount, "X"}, {"barslast", BarsLast, "X"},
-      {"barssince", BarsSince, "X"}, {"count", Count, "X,N"}, {"hhvbars", HhvBars, "X,N"},
-      {"llvbars", LlvBars, "X,N"}, {"filter", Filter, "X,N"}, {"sumbars", SumBars, "X,A"},
-      {"range", Range, "..."}, {"ceiling", Ceiling, "X"}, {"floor", Floor, "X"},
-      {"intpart", IntPart, "X"}, {"between", Between, "A,B,C"}, {"last", Last, "X,A,B"},
-      {"input", Input, "MIN,MAX,DEFAULT,VALUE"}, {"forecast", Forecast, "X,N"},
-      {"slope", Slope, "X,N"},
-      {"winner", Unsupported, ""}, {"cost", Unsupported, ""}, {"peak", Unsupported, ""},
-      {"trough", Unsupported, ""},
+      {"drawk", nullptr, "", Constant}, {"techname", nullptr, "", Constant},
+      {"techtitle", nullptr, "", Constant}, {"indexa", nullptr, "", Constant},
+      {"indexadv", nullptr, "", Constant}, {"indexdec", nullptr, "", Constant},
+      {"indexc", nullptr, "", Constant}, {"indexh", nullptr, "", Constant},
+      {"indexl", nullptr, "", Constant}, {"indexo", nullptr, "", Constant},
+      {"indexv", nullptr, "", Constant}, {"capital", nullptr, "", Constant},
+      {"totalcapital", nullptr, "", Constant}, {"advance", nullptr, "", Constant},
+      {"decline", nullptr, "", Constant}, {"h", nullptr, "", Constant},
+      {"l", nullptr, "", Constant}, {"o", nullptr, "", Constant}, {"c", nullptr, "", Constant},
+      {"v", nullptr, "", Constant}, {"high", nullptr, "", Constant},
+      {"low", nullptr, "", Constant}, {"open", nullptr, "", Constant},
+      {"close", nullptr, "", Constant}, {"vol", nullptr, "", Constant},
+      {"amount", nullptr, "", Constant}, {"year", nullptr, "", Constant},
+      {"month", nullptr, "", Constant}, {"day", nullptr, "", Constant},
+      {"week", nullptr, "", Constant}, {"hour", nullptr, "", Constant},
+      {"minute", nullptr, "", Constant}, {"fromopen", nullptr, "", Constant},
+      {"barslastcount", BarsLastCount, "X", Recurrence}, {"rgb", Rgb, "R,G,B", Constant},
+      {"exist", Exist, "X,N", Window}, {"downnday", DownNDay, "X,N", Recurrence},
+      {"upnday", UpNDay, "X,N", Recurrence}, {"nday", NDay, "X,Y,N", Recurrence},
+      {"every", Every, "X,N", Recurrence},
+      // CONST and REFDATE define a number from the last or a later bar.
+      {"const", Const, "X", Whole}, {"refdate", RefDate, "X,D", Whole},
+      {"finance", Finance, "N", Whole}, {"dynainfo", DynaInfo, "N", Whole},
+      {"ema", Ema, "X,N", Recurrence}, {"wma", Wma, "X,N", Recurrence},
+      {"xma", Xma, "X,N", Whole}, {"expma", Ema, "X,N", Recurrence},
+      {"hhv", Hhv, "X,N", Window}, {"llv", Llv, "X,N", Window},
+      {"ma", Ma, "X,N", Recurrence}, {"sma", Sma, "X,N,M", Recurrence},
+      {"dma", Dma, "X,A", Recurrence},
+      // With a negative N, REF looks ahead and asks for a run in full.
+      {"ref", Ref, "X,N", Window}, {"if", If, "X,A,B", Bar},
+      // The statistics repeat bar N-1 on the bars before it: a tick that
+      // reaches back that far runs in full.
+      {"var", Var, "X,N", Recurrence}, {"varp", VarP, "X,N", Recurrence},
+      {"std", Std, "X,N", Recurrence}, {"stdp", StdP, "X,N", Recurrence},
+      {"devsq", DevSq, "X,N", Recurrence}, {"avedev", AveDev, "X,N", Recurrence},
+      {"max", Max, "A,B", Bar}, {"min", Min, "A,B", Bar}, {"sum", Sum, "X,N", Recurrence},
+      {"pow", Pow, "A,B", Bar}, {"mod", Mod, "A,B", Bar}, {"cross", Cross, "A,B", Bar},
+      {"sin", Sin, "X", Bar}, {"abs", Abs, "X", Bar}, {"cos", Cos, "X", Bar},
+      {"sqrt", Sqrt, "X", Bar}, {"log", Log, "X", Bar}, {"tan", Tan, "X", Bar},
+      {"exp", Exp, "X", Bar}, {"reverse", Reverse, "X", Bar}, {"acos", Acos, "X", Bar},
+      {"sgn", Sgn, "X", Bar}, {"ln", Log, "X", Bar}, {"not", Not, "X", Bar},
+      {"atan", Atan, "X", Bar}, {"asin", Asin, "X", Bar},
+      {"ployline", Drawing, "COND,PRICE", Constant},
+      {"stickline", Drawing, "A,B,UP,DOWN", Constant},
+      {"drawkline", Drawing, "HIGH,LOW,OPEN,CLOSE", Constant},
+      {"drawicon", Drawing, "COND,PRICE,TYPE", Constant},
+      {"drawtext", Drawing, "COND,PRICE,'TEXT'", Constant},
+      {"partline", Drawing, "X,UP,DOWN", Constant}, {"colorstick", Drawing, "X,UP,DOWN", Constant},
+      {"volstick", Drawing, "V,O,C,UP,DOWN", Constant}, {"twr", Drawing, "X", Constant},
+      {"btx", Drawing, "X", Constant},
+      {"backset", BackSet, "X,N", Whole}, {"barscount", BarsCount, "X", Bar},
+      {"barslast", BarsLast, "X", Recurrence}, {"barssince", BarsSince, "X", Recurrence},
+      {"count", Count, "X,N", Recurrence}, {"hhvbars", HhvBars, "X,N", Window},
+      {"llvbars", LlvBars, "X,N", Window}, {"filter", Filter, "X,N", Recurrence},
+      // SUMBARS looks back as far as its sum needs; each bar is found afresh.
+      {"sumbars", SumBars, "X,A", Window}, {"range", Range, "...", Constant},
+      {"ceiling", Ceiling, "X", Bar}, {"floor", Floor, "X", Bar}, {"intpart", IntPart, "X", Bar},
+      {"between", Between, "A,B,C", Bar}, {"last", Last, "X,A,B", Recurrence},
+      {"input", Input, "MIN,MAX,DEFAULT,VALUE", Constant},
+      {"forecast", Forecast, "X,N", Recurrence}, {"slope", Slope, "X,N", Recurrence},
+      {"winner", Unsupported, "", Whole}, {"cost", Unsupported, "", Whole},
+      {"peak", Unsupported, "", Whole}, {"trough", Unsupported, "", Whole},
   };
   return table;
 }

@@ -2,8 +2,8 @@
 
 #include "chart/formula/UFormulaText.h"
 
-bool TFunclist::Register(std::string_view name, TFormulaHandler handler, TGS* owner,
-                         std::string* error) {
+bool TFunclist::Register(std::string_view name, TFormulaHandler handler,
+                         TDependence dependence, TGS* owner, std::string* error) {
   std::string key = formula_text::ToLower(name);
   if (index_.count(key)) {
     if (error) *error = "函数表已存在:" + std::string(name);
@@ -11,7 +11,7 @@ bool TFunclist::Register(std::string_view name, TFormulaHandler handler, TGS* ow
   }
   if (Count() >= kRegistrationLimit) return false;
   index_.emplace(key, entries_.size());
-  entries_.push_back({std::move(key), {}, handler, owner});
+  entries_.push_back({std::move(key), {}, handler, owner, dependence});
   return true;
 }
 

@@ -2,6 +2,7 @@
 // The function table of one formula engine: names in lower case, in
 // registration order, each with its handler (none for keywords and series
 // names) and the engine that owns it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,11 +14,23 @@ class TCall;
 // Every built-in has this one signature; it returns success.
 using TFormulaHandler = bool (*)(TCall& call);
 
+// How a function's value at bar i depends on the bars of its arguments. It
+// decides whether a tick may update a program from its last bars: every kind
+// but Whole computes bars from any bar on, given its own earlier results.
+enum class TDependence : uint8_t {
+  Constant,    // no series: a parameter or drawing record that no bar changes
+  Bar,         // bar i only (and fixed earlier bars, as CROSS reads i-1)
+  Window,      // a bounded window of bars up to i
+  Recurrence,  // bar i and its own earlier values, with the state it keeps
+  Whole,       // the whole series, later bars included: a tick runs in full
+};
+
 struct TFuncEntry {
   std::string Name;  // lower case
   std::string Help;  // empty: the editor keeps its own help text
   TFormulaHandler Handler = nullptr;
   TGS* Owner = nullptr;
+  TDependence Dependence = TDependence::Whole;
 };
 
 class TFunclist {
@@ -27,8 +40,8 @@ class TFunclist {
 
   // Appends an entry. Refuses a name already present ("函数表已存在:" + name
   // in `error`) and, silently, any entry once 396 exist.
-  bool Register(std::string_view name, TFormulaHandler handler, TGS* owner,
-                std::string* error = nullptr);
+  bool Register(std::string_view name, TFormulaHandler handler, TDependence dependence,
+                TGS* owner, std::string* error = nullptr);
   // Without regard to case; null when absent.
   const TFuncEntry* Find(std::string_view name) const;
   int Count() const { return static_cast<int>(entries_.size()); }

@@ -60,23 +60,29 @@ std::string FormatNumber(double v) {
 }
 
 template <class F>
-void Apply2(const TValueRef& a, const TValueRef& b, double* out, int n, F f) {
+void Apply2(const TValueRef& a, const TValueRef& b, double* out, int from, int n, F f) {
   if (a.Series && b.Series) {
     const double* x = a.Series;
     const double* y = b.Series;
-    for (int i = 0; i < n; ++i) out[i] = f(x[i], y[i]);
+    for (int i = from; i < n; ++i) out[i] = f(x[i], y[i]);
   } else if (a.Series) {
     const double* x = a.Series;
     const double c = b.Constant;
-    for (int i = 0; i < n; ++i) out[i] = f(x[i], c);
+    for (int i = from; i < n; ++i) out[i] = f(x[i], c);
   } else if (b.Series) {
     const double c = a.Constant;
     const double* y = b.Series;
-    for (int i = 0; i < n; ++i) out[i] = f(c, y[i]);
+    for (int i = from; i < n; ++i) out[i] = f(c, y[i]);
   } else {
-    std::fill(out, out + n, f(a.Constant, b.Constant));
+    std::fill(out + from, out + n, f(a.Constant, b.Constant));
   }
 }
+
+// Bars of a pass: blocks of this many (a multiple of four) stay in cache
+// while every line of the program runs over them.
+constexpr int kBlockBars = 512;
+// A pass that must give way to a run over all bars at once.
+constexpr int kRedoInFull = -2;
 
 const std::string kOverflowMessage = "数据长度大于 15000 溢出!";
 
@@ -93,7 +99,7 @@ struct TGS::TSymbol {
   const Tbian* Alias = nullptr;
   TDerived Derived = TDerived::None;
   Tbian DerivedValues;
-  uint64_t DerivedRun = 0;
+  uint64_t DerivedPass = 0;  // the pass that computed its bars
   bool Listed = false;  // in the computed-series order
   bool HasParam = false;
   bool ParamIsNumber = false;
@@ -114,6 +120,7 @@ struct TGS::TInstr {
   TBinOp Op = TBinOp::Add;
   TOperand Lhs, Rhs;
   std::string Style;
+  std::vector<std::vector<double>> Kept;  // a call's kept state (TCall::Kept)
 };
 
 // ---- Raw series --------------------------------------------------------------
@@ -145,7 +152,7 @@ TGS::TGS(TGS* sharing) {
   } else {
     raw_ = std::make_shared<TRawSeriesList>();
   }
-  for (const auto& b : Builtins()) funclist_.Register(b.Name, b.Handler, this);
+  for (const auto& b : Builtins()) funclist_.Register(b.Name, b.Handler, b.Dependence, this);
 }
 
 TGS::~TGS() = default;
@@ -205,10 +212,11 @@ void TGS::ResetComputed() {
     s.Listed = false;
     s.Computed.Values.clear();
     s.DerivedValues.Values.clear();
-    s.DerivedRun = 0;
+    s.DerivedPass = 0;
     s.HasParam = false;
   }
   computedOrder_.clear();
+  upToDate_ = false;
   outputs_.clear();
   params_.clear();
   slots_.clear();
@@ -351,7 +359,34 @@ bool TGS::Translate() {
     if (in.Named) in.Target = SymbolFor(target);
     else in.Output = SylineRecord(expr, NextDefaultColourStyle(in.Style));
   }
+  AnalyseProgram();
   return true;
+}
+
+void TGS::AnalyseProgram() {
+  // A line may be updated from a late bar when the earlier bars of what it
+  // reads are final: every name is computed by one line, and read only by
+  // later lines; and no function depends on later bars.
+  updatable_ = true;
+  upToDate_ = false;
+  std::vector<int> assignedAt(symbols_.size(), -1);
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    const int t = instrs_[i].Target;
+    if (t < 0) continue;
+    if (assignedAt[t] >= 0) updatable_ = false;
+    else assignedAt[t] = static_cast<int>(i);
+  }
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    const TInstr& in = instrs_[i];
+    if (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence == TDependence::Whole)
+      updatable_ = false;
+    auto read = [&](const TOperand& op) {
+      if (op.Symbol >= 0 && assignedAt[op.Symbol] >= static_cast<int>(i)) updatable_ = false;
+    };
+    for (const auto& arg : in.Args) read(arg);
+    read(in.Lhs);
+    read(in.Rhs);
+  }
 }
 
 // ---- Data --------------------------------------------------------------------
@@ -430,7 +465,7 @@ const Tbian* TGS::SymbolSeries(TSymbol& s) {
 }
 
 const Tbian* TGS::DerivedSeries(TSymbol& s) {
-  if (s.DerivedRun == runCount_ && runCount_ != 0) return &s.DerivedValues;
+  if (inRun_ && s.DerivedPass == passCount_) return &s.DerivedValues;
   const bool fromTime =
       s.Derived == TDerived::Hour || s.Derived == TDerived::Minute || s.Derived == TDerived::FromOpen;
   int src = SymbolFor(fromTime ? "time" : "date");
@@ -440,8 +475,12 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
   if (!from) return nullptr;
   auto& out = s.DerivedValues.Values;
   out.resize(from->Values.size());
+  // In a run, the bars of the pass; earlier bars are already there.
+  const int count = static_cast<int>(out.size());
+  const int first = inRun_ ? std::min(from_, count) : 0;
+  const int last = inRun_ ? std::min(length_, count) : count;
   const int64_t base = DaysFromCivil(1990, 12, 19);
-  for (size_t i = 0; i < out.size(); ++i) {
+  for (int i = first; i < last; ++i) {
     const double v = from->Values[i];
     if (fromTime) {
       int64_t t = std::clamp<int64_t>(TruncToInt64(v), -999999999, 999999999);
@@ -464,7 +503,7 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
       }
     }
   }
-  s.DerivedRun = runCount_;
+  if (inRun_) s.DerivedPass = passCount_;
   if (!s.Listed) {
     s.Listed = true;
     computedOrder_.push_back(s.Index);
@@ -487,23 +526,20 @@ double* TGS::Scratch() {
   return buf.data();
 }
 
-const double* TGS::OperandSeries(const TOperand& op) {
+const double* TGS::OperandSeries(TOperand& op) {
   if (op.Symbol < 0) return nullptr;
   const Tbian* s = SymbolSeries(symbols_[op.Symbol]);
   if (!s) return nullptr;
   const double* p = s->Values.data();
-  if (s->Count() < length_) {  // a shorter series reads as 0 past its end
-    double* buf = Scratch();
-    std::copy(p, p + s->Count(), buf);
-    std::fill(buf + s->Count(), buf + length_, 0.0);
-    p = buf;
-  }
-  if (op.Negated) {
-    double* buf = Scratch();
-    for (int i = 0; i < length_; ++i) buf[i] = -p[i];
-    p = buf;
-  }
-  return p;
+  const int count = s->Count();
+  if (count >= dataLength_ && !op.Negated) return p;
+  // A shorter series reads as 0 past its end. The copy lives with the
+  // operand, so a pass fills only its own bars.
+  auto& copy = op.Copy;
+  if (copy.size() != static_cast<size_t>(dataLength_)) copy.resize(dataLength_);
+  const double sign = op.Negated ? -1.0 : 1.0;
+  for (int i = from_; i < length_; ++i) copy[i] = i < count ? sign * p[i] : 0.0;
+  return copy.data();
 }
 
 bool TGS::OperandNumber(const TOperand& op, double& value) {
@@ -524,7 +560,7 @@ bool TGS::OperandNumber(const TOperand& op, double& value) {
   return true;
 }
 
-bool TGS::OperandValue(const TOperand& op, TValueRef& value) {
+bool TGS::OperandValue(TOperand& op, TValueRef& value) {
   value.Series = OperandSeries(op);
   return value.Series || OperandNumber(op, value.Constant);
 }
@@ -574,20 +610,104 @@ std::vector<const Tbian*> TGS::ComputedSeries() const {
 
 int TGS::Run() {
   if (instrs_.empty() || DataLength() == 0) return -1;
-  length_ = DataLength();
-  ++runCount_;
-  outputs_.clear();
-  params_.clear();
-  slots_.clear();
-  for (auto& s : symbols_) s.HasParam = false;
+  if (updatable_ && DataLength() > kBlockBars) {
+    const int stopped = RunPassesFrom(0);
+    if (stopped != kRedoInFull) return stopped;
+  }
+  return RunInFullOnce();
+}
+
+int TGS::RunIncremental() {
+  if (instrs_.empty() || DataLength() == 0) return -1;
+  if (const int from = UpdateStart(); from >= 0) {
+    const int stopped = RunPassesFrom(from);
+    if (stopped != kRedoInFull) return stopped;
+  }
+  return RunInFullOnce();
+}
+
+int TGS::UpdateStart() const {
+  const auto& items = raw_->Items();
+  if (!updatable_ || !upToDate_ || raw_->Version() != runVersion_ ||
+      items.size() != runCounts_.size() || items.empty())
+    return -1;
+  const int lastLength = runCounts_[0];
+  const int length = DataLength();
+  int first = lastLength;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const int count = items[k]->Count();
+    if (count < runCounts_[k]) return -1;
+    // A series that covered every bar must still do so: bars past a shorter
+    // series' end read as 0, and those were never read from it.
+    if (runCounts_[k] >= lastLength && count < length) return -1;
+    first = std::min(first, runCounts_[k]);
+  }
+  // Ticks change the last bar and add bars; the groups of four of the
+  // kernels start at multiples of four.
+  return std::max(0, first - 1) & ~3;
+}
+
+int TGS::RunPassesFrom(int from) {
+  const size_t errorSize = lastError_.size();
+  const int length = DataLength();
+  const int all = static_cast<int>(instrs_.size());
+  int stopped = all;
+  for (int first = from; first < length && stopped == all;) {
+    const int last = std::min(length, (first / kBlockBars + 1) * kBlockBars);
+    stopped = RunPass(first, last, true);
+    first = last;
+  }
+  if (stopped != all || fullRequested_) {
+    // The run in full repeats a stop with its messages.
+    lastError_.resize(errorSize);
+    upToDate_ = false;
+    return kRedoInFull;
+  }
+  NoteCompletedRun(stopped);
+  return stopped;
+}
+
+int TGS::RunInFullOnce() {
+  const int stopped = RunPass(0, DataLength(), false);
+  NoteCompletedRun(stopped);
+  return stopped;
+}
+
+void TGS::NoteCompletedRun(int stopped) {
+  upToDate_ = updatable_ && stopped == static_cast<int>(instrs_.size());
+  runVersion_ = raw_->Version();
+  runCounts_.clear();
+  for (const auto& series : raw_->Items()) runCounts_.push_back(series->Count());
+}
+
+int TGS::RunPass(int from, int to, bool inPlace) {
+  from_ = from;
+  length_ = to;
+  dataLength_ = DataLength();
+  inPlace_ = inPlace;
+  rebuild_ = from == 0;
+  fullRequested_ = false;
+  ++passCount_;
+  struct TInRun {
+    bool& Flag;
+    explicit TInRun(bool& flag) : Flag(flag) { Flag = true; }
+    ~TInRun() { Flag = false; }
+  } inRun(inRun_);
+  if (rebuild_) {
+    outputs_.clear();
+    params_.clear();
+    slots_.clear();
+    for (auto& s : symbols_) s.HasParam = false;
+  }
   BindSymbols();
   for (size_t i = 0; i < instrs_.size(); ++i) {
-    const TInstr& in = instrs_[i];
+    TInstr& in = instrs_[i];
     scratchUsed_ = 0;
     switch (in.Kind) {
       case TInstrKind::Skip:
         continue;
       case TInstrKind::Header:
+        if (!rebuild_) continue;
         if (in.Header == THeader::Name) techName_ = in.HeaderValue;
         else if (in.Header == THeader::Title) techTitle_ = in.HeaderValue;
         else if (in.Header == THeader::DrawK)
@@ -596,59 +716,68 @@ int TGS::Run() {
       default:
         break;
     }
-    if (in.IsOutput) outputs_.push_back(in.Output);
+    if (rebuild_ && in.IsOutput) outputs_.push_back(in.Output);
     if (in.Kind == TInstrKind::Call) {
       if (!in.Func || !in.Func->Handler) return static_cast<int>(i);
-      TCall call(*this, i, length_);
+      // Parameters and drawing records stay as the pass from bar 0 made them.
+      if (!rebuild_ && in.Func->Dependence == TDependence::Constant) continue;
+      TCall call(*this, i, from_, length_);
       if (!in.Func->Handler(call)) return static_cast<int>(i);
-      if (call.outUsed_) {
-        TSymbol& t = symbols_[in.Target];
-        t.Computed.Values.swap(result_);
-        MarkLive(t);
-      }
+      if (call.outUsed_) CommitResult(in.Target);
     } else if (!(in.Kind == TInstrKind::Binary ? RunBinary(in) : RunOperand(in))) {
-      RunError(i);
+      if (!inPlace_) RunError(i);
       return static_cast<int>(i);
     }
   }
   return static_cast<int>(instrs_.size());
 }
 
-bool TGS::RunBinary(const TInstr& in) {
+double* TGS::ResultBuffer(int target) {
+  auto& values = inPlace_ ? symbols_[target].Computed.Values : result_;
+  if (values.size() != static_cast<size_t>(dataLength_)) values.resize(dataLength_);
+  return values.data();
+}
+
+void TGS::CommitResult(int target) {
+  TSymbol& t = symbols_[target];
+  if (!inPlace_) t.Computed.Values.swap(result_);
+  MarkLive(t);
+}
+
+bool TGS::RunBinary(TInstr& in) {
   TValueRef a, b;
   if (!OperandValue(in.Lhs, a) || !OperandValue(in.Rhs, b)) return false;
-  const int n = length_;
-  result_.resize(n);
-  double* out = result_.data();
+  const int from = from_, n = length_;
+  double* out = ResultBuffer(in.Target);
   switch (in.Op) {
-    case TBinOp::Add: Apply2(a, b, out, n, [](double x, double y) { return x + y; }); break;
-    case TBinOp::Sub: Apply2(a, b, out, n, [](double x, double y) { return x - y; }); break;
-    case TBinOp::Mul: Apply2(a, b, out, n, [](double x, double y) { return x * y; }); break;
+    case TBinOp::Add: Apply2(a, b, out, from, n, [](double x, double y) { return x + y; }); break;
+    case TBinOp::Sub: Apply2(a, b, out, from, n, [](double x, double y) { return x - y; }); break;
+    case TBinOp::Mul: Apply2(a, b, out, from, n, [](double x, double y) { return x * y; }); break;
     case TBinOp::Div:
       // Written without a branch so the loop vectorises.
-      Apply2(a, b, out, n, [](double x, double y) {
+      Apply2(a, b, out, from, n, [](double x, double y) {
         const double q = x / (y == 0 ? 1.0 : y);
         return y == 0 ? 0.0 : q;
       });
       break;
-    case TBinOp::Gt: Apply2(a, b, out, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
-    case TBinOp::Ge: Apply2(a, b, out, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;
-    case TBinOp::Lt: Apply2(a, b, out, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
-    case TBinOp::Le: Apply2(a, b, out, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); break;
-    case TBinOp::Eq: Apply2(a, b, out, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
+    case TBinOp::Gt: Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
+    case TBinOp::Ge: Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;
+    case TBinOp::Lt: Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
+    case TBinOp::Le: Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); break;
+    case TBinOp::Eq: Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
     case TBinOp::And:
-      Apply2(a, b, out, n, [](double x, double y) {
+      Apply2(a, b, out, from, n, [](double x, double y) {
         return static_cast<double>(TruncToInt64(x) & TruncToInt64(y));
       });
       break;
     case TBinOp::Or:
-      Apply2(a, b, out, n, [](double x, double y) {
+      Apply2(a, b, out, from, n, [](double x, double y) {
         return static_cast<double>(TruncToInt64(x) | TruncToInt64(y));
       });
       break;
     case TBinOp::Pow: {
-      Apply2(a, b, out, n, [](double x, double y) { return std::pow(x, y); });
-      for (int i = 0; i < n; ++i) {
+      Apply2(a, b, out, from, n, [](double x, double y) { return std::pow(x, y); });
+      for (int i = from; i < n; ++i) {
         if (!std::isfinite(out[i])) {
           lastError_ += in.Lhs.Text + "^" + in.Rhs.Text + "超出定义域!";
           return false;
@@ -657,30 +786,27 @@ bool TGS::RunBinary(const TInstr& in) {
       break;
     }
   }
-  TSymbol& t = symbols_[in.Target];
-  t.Computed.Values.swap(result_);
-  MarkLive(t);
+  CommitResult(in.Target);
   return true;
 }
 
-bool TGS::RunOperand(const TInstr& in) {
-  const TOperand& op = in.Lhs;
+bool TGS::RunOperand(TInstr& in) {
+  TOperand& op = in.Lhs;
   if (!in.Named) {
     double unused;
     if (!OperandSeries(op) && !OperandNumber(op, unused)) return false;
-    outputs_.push_back(in.Output);
+    if (rebuild_) outputs_.push_back(in.Output);
     return true;
   }
   if (const double* series = OperandSeries(op)) {
-    result_.assign(series, series + length_);
-    TSymbol& t = symbols_[in.Target];
-    t.Computed.Values.swap(result_);
-    MarkLive(t);
+    double* out = ResultBuffer(in.Target);
+    std::copy(series + from_, series + length_, out + from_);
+    CommitResult(in.Target);
     return true;
   }
   double value;
   if (!OperandNumber(op, value)) return false;
-  SetParam(in.Target, op.IsLiteral ? op.Text : FormatNumber(value));
+  if (rebuild_) SetParam(in.Target, op.IsLiteral ? op.Text : FormatNumber(value));
   return true;
 }
 
@@ -735,10 +861,23 @@ bool TCall::Integer(size_t k, int64_t& value) {
   return true;
 }
 
+bool TCall::AllBars() const { return from_ == 0 && length_ == engine_.dataLength_; }
+
+bool TCall::RunInFull() {
+  engine_.fullRequested_ = true;
+  return false;
+}
+
 double* TCall::Out() {
-  engine_.result_.resize(length_);
   outUsed_ = true;
-  return engine_.result_.data();
+  return engine_.ResultBuffer(engine_.instrs_[instr_].Target);
+}
+
+double* TCall::Kept(size_t k) {
+  auto& kept = engine_.instrs_[instr_].Kept;
+  if (kept.size() <= k) kept.resize(k + 1);
+  if (kept[k].size() != static_cast<size_t>(engine_.dataLength_)) kept[k].resize(engine_.dataLength_);
+  return kept[k].data();
 }
 
 bool TCall::Fail(const std::string& message) {

@@ -69,6 +69,9 @@ struct TOperand {
   bool Negated = false;   // "-name"
   bool IsLiteral = false; // a numeric literal
   double Literal = 0;
+  // The series as read, when that differs from the series itself (negated,
+  // or padded with 0 past a shorter series' end); kept from run to run.
+  std::vector<double> Copy;
 };
 
 // A per-bar value: a series, or a constant when Series is null.
@@ -99,7 +102,18 @@ class TCall {
   const std::string& Target() const;  // lower case
   size_t ArgCount() const;
   const std::string& ArgText(size_t k) const;
+  // The bars to compute are From() to Length()-1. Bars before From() of the
+  // result and of the kept state hold what the previous run (or the previous
+  // block of this run) left there, exactly what a run from bar 0 gives. On a
+  // run over all bars at once From() is 0 and Length() the data length.
+  int From() const { return from_; }
   int Length() const { return length_; }
+  // Whether this call sees every bar at once (what a function that looks at
+  // later bars needs).
+  bool AllBars() const;
+  // For a call that cannot compute from From(): the engine runs the whole
+  // program again over every bar at once. Returns false.
+  bool RunInFull();
 
   // Argument k as Length() values; null, with "<arg>" + missingText appended
   // to the last error, when it names no series.
@@ -118,15 +132,20 @@ class TCall {
   void Draw();
   // A scratch buffer of Length() values, valid during this call.
   double* Scratch();
+  // Kept state k of this call: a series of the data length that lives with
+  // the program, for a recurrence to carry what it needs from bar to bar.
+  double* Kept(size_t k);
   // Fills the next free parameter slot (at most 51).
   void AddSlot(const TParamSlot& slot);
 
  private:
   friend class TGS;
-  TCall(TGS& engine, size_t instr, int length) : engine_(engine), instr_(instr), length_(length) {}
+  TCall(TGS& engine, size_t instr, int from, int length)
+      : engine_(engine), instr_(instr), from_(from), length_(length) {}
   bool MissingArgument(size_t k);
   TGS& engine_;
   size_t instr_;
+  int from_;
   int length_;
   bool outUsed_ = false;
 };
@@ -165,6 +184,15 @@ class TGS {
   // Runs the program over the data: the index of the line it stopped at (the
   // line count when all ran), or -1 when there is no program or no data.
   int Run();
+  // Runs the program again after a tick: the data changed only at its end,
+  // the last bar of raw series replaced and/or bars appended (Set value).
+  // Every result, the output list, the parameters, the last error and the
+  // messages shown are exactly those of Run(); the lines are updated from the
+  // first bar whose value can change, so a program whose functions look back
+  // a bounded way costs the same whatever the history length. Anything else
+  // (new program, cleared or reloaded data, a previous run that stopped, a
+  // function that depends on the whole series) runs in full.
+  int RunIncremental();
   // Raw, computed, alias or derived series; null when the name has none.
   const Tbian* FindSeries(std::string_view name);
   // The number of an argument text: a series' first value, a parameter, or
@@ -211,12 +239,29 @@ class TGS {
   const Tbian* SymbolSeries(TSymbol& s);
   const Tbian* DerivedSeries(TSymbol& s);
   void MarkLive(TSymbol& s);
-  const double* OperandSeries(const TOperand& op);
+  const double* OperandSeries(TOperand& op);
   bool OperandNumber(const TOperand& op, double& value);
-  bool OperandValue(const TOperand& op, TValueRef& value);
-  bool RunBinary(const TInstr& in);
-  bool RunOperand(const TInstr& in);
+  bool OperandValue(TOperand& op, TValueRef& value);
+  // Where a line writes its target's bars, and the target taking them.
+  double* ResultBuffer(int target);
+  void CommitResult(int target);
+  bool RunBinary(TInstr& in);
+  bool RunOperand(TInstr& in);
   void RunError(size_t line);
+  // One pass of the program over bars from..to-1 (see TCall::From). The
+  // first pass of a run (from 0) rebuilds the output list, parameters and
+  // slots; a later pass keeps them. In place, results are written into the
+  // targets (whose earlier bars are kept); otherwise into a fresh buffer.
+  int RunPass(int from, int to, bool inPlace);
+  // Passes from `from` to the end in blocks of bars that stay in cache;
+  // kRedoInFull when a call asked for it or a line stopped (the run in
+  // full then repeats the stop with its messages).
+  int RunPassesFrom(int from);
+  int RunInFullOnce();
+  // The first bar a tick changed, or -1 when the program must run in full.
+  int UpdateStart() const;
+  void NoteCompletedRun(int result);
+  void AnalyseProgram();
   void SetParam(int symbol, const std::string& value);
   double* Scratch();
 
@@ -234,8 +279,22 @@ class TGS {
   std::unordered_map<std::string, int> symbolIndex_;
   std::vector<int> computedOrder_;
   uint64_t boundVersion_ = 0;
-  uint64_t runCount_ = 0;
+  uint64_t passCount_ = 0;
+  bool inRun_ = false;
+  int from_ = 0;         // the current pass: bars from_ .. length_-1
   int length_ = 0;
+  int dataLength_ = 0;   // of the current run
+  bool inPlace_ = false;
+  bool rebuild_ = true;
+  bool fullRequested_ = false;
+
+  // Updates: the program computes every name once, after the lines that read
+  // it, with no function that depends on later bars (set at translation);
+  // and what the last run covered when it completed.
+  bool updatable_ = false;
+  bool upToDate_ = false;
+  uint64_t runVersion_ = 0;
+  std::vector<int> runCounts_;
 
   std::vector<TOutputRecord> outputs_;
   std::vector<std::string> params_;

@@ -1,0 +1,7 @@
+#include "ui/UGridEvents.h"
+
+#include "Public/ToolsUtils.h"
+
+bool IsReferenceRate(const std::string& symbol) {
+  return SameText(symbol, "USDCNY") || SameText(symbol, "USDX");
+}

@@ -1,0 +1,101 @@
+#include "ui/news/UBroadcastDlg.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+#include "model/UMails.h"
+#include "ui/UQtTranslate.h"
+#include "ui/account/UAccountDialogs.h"
+
+namespace {
+QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+}  // namespace
+
+TfrmBroadcastDlg::TfrmBroadcastDlg(TSYSResources& resources, TMails* mails, QWidget* parent)
+    : QDialog(parent), mails_(mails) {
+  setObjectName("TfrmBroadcastDlg");
+  setWindowTitle(QStringLiteral("系统广播"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  setSizeGripEnabled(true);
+  subject_ = new QLineEdit(this);
+  subject_->setObjectName("edtSubject");
+  sender_ = new QLineEdit(this);
+  sender_->setObjectName("edtSender");
+  for (QLineEdit* e : {subject_, sender_}) e->setReadOnly(true);
+  content_ = new QPlainTextEdit(this);
+  content_->setObjectName("memContent");
+  content_->setReadOnly(true);
+  QFont mono(QStringLiteral("Courier New"));
+  mono.setStyleHint(QFont::Monospace);
+  content_->setFont(mono);
+  prior_ = Button(QStringLiteral("<<"), "btnPrior", this);
+  next_ = Button(QStringLiteral(">>"), "btnNext", this);
+  QPushButton* exit = Button(QStringLiteral("退出"), "btnExit", this);
+  SetTranslateTag(*prior_, 99);
+  SetTranslateTag(*next_, 99);
+  connect(prior_, &QPushButton::clicked, this, [this] { ShowMessageAt(index_ - 1); });
+  connect(next_, &QPushButton::clicked, this, [this] { ShowMessageAt(index_ + 1); });
+  connect(exit, &QPushButton::clicked, this, &QDialog::close);
+
+  auto* form = new QFormLayout;
+  form->addRow(NamedLabel(QStringLiteral("主题"), "lblSubject", this), subject_);
+  form->addRow(NamedLabel(QStringLiteral("发送人"), "lblSender", this), sender_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(prior_);
+  buttons->addWidget(next_);
+  buttons->addStretch();
+  buttons->addWidget(exit);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(content_, 1);
+  layout->addLayout(buttons);
+  resize(480, 340);
+  TranslateWidget(resources, *this);
+}
+
+void TfrmBroadcastDlg::ShowMessages() {
+  LoadMessages();
+  show();
+  raise();
+}
+
+void TfrmBroadcastDlg::LoadMessages() {
+  if (!mails_) {
+    prior_->setEnabled(false);
+    next_->setEnabled(false);
+    return;
+  }
+  std::lock_guard lock(mails_->Mutex());
+  index_ = mails_->Count() - 1;
+  ShowMessageAt(index_);
+}
+
+void TfrmBroadcastDlg::ShowMessageAt(int index) {
+  if (!mails_) return;
+  std::lock_guard lock(mails_->Mutex());
+  const int count = mails_->Count();
+  if (index >= 0 && index < count) {
+    index_ = index;
+    const TMailItem* mail = mails_->Items(index);
+    subject_->setText(QString::fromStdString(mail->subject));
+    sender_->setText(QString::fromStdString(mail->mailfrom));
+    // Line ends of any kind split the content into lines.
+    QString text = QString::fromStdString(mail->content);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+    content_->setPlainText(text);
+  }
+  prior_->setEnabled(index_ > 0 && index_ < count);
+  next_->setEnabled(index_ < count - 1);
+}

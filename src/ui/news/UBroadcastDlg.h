@@ -1,0 +1,31 @@
+#pragma once
+// "系统广播": pages through the dealer's system messages, newest first
+// shown; stays on top of the other windows.
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TMails;
+class TSYSResources;
+
+class TfrmBroadcastDlg : public QDialog {
+  Q_OBJECT
+ public:
+  TfrmBroadcastDlg(TSYSResources& resources, TMails* mails, QWidget* parent = nullptr);
+
+  // LoadMessages, then shows the window without blocking.
+  void ShowMessages();
+  // Goes to the newest message; without a list both arrows are disabled.
+  void LoadMessages();
+  // Shows message i when it exists; "<<" while i > 0, ">>" while i < count - 1.
+  void ShowMessageAt(int index);
+  int Index() const { return index_; }
+
+ private:
+  TMails* mails_;
+  int index_ = -1;
+  QLineEdit *subject_, *sender_;
+  QPlainTextEdit* content_;
+  QPushButton *prior_, *next_;
+};

@@ -1,0 +1,85 @@
+#include "ui/quotes/UQvRateGrid.h"
+
+#include <QHeaderView>
+#include <QTimerEvent>
+
+#include "model/UProducts.h"
+#include "ui/delegates/URateGridDelegate.h"
+
+TQvRateGrid::TQvRateGrid(QWidget* parent)
+    : TQvColGrid(new TRateGridModel, "TQvRateGrid", parent),
+      rates_(static_cast<TRateGridModel*>(&Model())) {
+  setItemDelegate(new TRateGridDelegate(this));
+  // The triangle and the picture columns keep their narrow width.
+  horizontalHeader()->setMinimumSectionSize(16);
+  for (int column : {TRateGridModel::colTrend, TRateGridModel::colChart}) {
+    horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+    setColumnWidth(column, Rates().Column(column).Width);
+  }
+}
+
+void TQvRateGrid::SetProducts(TProducts* products) {
+  products_ = products;
+  LoadProducts();
+}
+
+void TQvRateGrid::LoadProducts() {
+  if (!products_) return;
+  {
+    std::lock_guard listLock(products_->Mutex());
+    std::lock_guard gridLock(lock_);
+    selectedSymbol_.clear();
+    rates_->Load(*products_);
+  }
+  SetFlickerActive(true);
+  if (!flash_.isActive()) flash_.start(kFlashStepMs, this);
+  if (rates_->DataRowCount() > 0) selectRow(0);
+}
+
+void TQvRateGrid::ClearData() {
+  std::lock_guard gridLock(lock_);
+  selectedSymbol_.clear();
+  TQvColGrid::ClearData();
+}
+
+void TQvRateGrid::ApplyTick(const TTickRecord& tick) {
+  std::lock_guard gridLock(lock_);
+  rates_->ApplyTick(tick);
+}
+
+void TQvRateGrid::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != flash_.timerId()) return TQvColGrid::timerEvent(event);
+  std::lock_guard gridLock(lock_);
+  rates_->FlashStep();
+}
+
+void TQvRateGrid::ApplyLook(const TGridLook& look) {
+  TGridLook own = look;
+  if (look.Kind == TGridLook::TKind::Blue) {
+    own.RowHeight = 30;
+    own.HeaderHeight = 18;
+    own.FontFamily = QStringLiteral("宋体");
+    own.FontSize = 12;
+  }
+  TQvColGrid::ApplyLook(own);
+}
+
+void TQvRateGrid::DataCellDblClick(int row, int column) {
+  if (row < 0 || row >= rates_->DataRowCount()) return;
+  const TRateGridModel::TRow& r = rates_->Row(row);
+  if (column == TRateGridModel::colChart && OnSymbolNewChart) {
+    if (!IsReferenceRate(r.Symbol)) OnSymbolNewChart(this, r.Symbol);
+    return;
+  }
+  if (r.State == 0 || !OnSymbolTrade) return;
+  const TTradeType side = column == TRateGridModel::colBid   ? TTradeType::ttSell
+                          : column == TRateGridModel::colAsk ? TTradeType::ttBuy
+                                                             : TTradeType::ttAll;
+  OnSymbolTrade(this, r.Symbol, side);
+}
+
+void TQvRateGrid::DataRowSelected(int row) {
+  if (row < 0 || row >= rates_->DataRowCount()) return;
+  selectedSymbol_ = rates_->Row(row).Symbol;
+  if (OnSymbolSelected) OnSymbolSelected(this, selectedSymbol_);
+}
