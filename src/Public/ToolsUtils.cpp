@@ -262,7 +262,7 @@ double CompressStream(TMemoryStream& stream, int level) {
   return ratio;
 }
 
-bool DecompressStream(TMemoryStream& stream, std::string* error) {
+bool DecompressStream(TMemoryStream& stream, std::string* error, uint32_t maxSize) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -270,7 +270,7 @@ bool DecompressStream(TMemoryStream& stream, std::string* error) {
   if (stream.Size() < 4) return fail("Compressed stream too short");
   const uint8_t* p = stream.Memory();
   uint32_t n = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  if (n > kMaxDecompressedSize)
+  if (n > maxSize)
     return fail("Compressed stream length " + std::to_string(n) + " exceeds the limit");
   // The output grows with what really inflates, so a stated length alone
   // never makes us allocate; one byte beyond n tells "more than stated".

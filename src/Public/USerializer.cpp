@@ -663,14 +663,16 @@ bool TCollectionEx::ReadFromBuf(const uint8_t* buffer, size_t length, bool clear
     }
     batch.push_back(NewItem());
     size_t used = 0;
-    if (!batch.back()->ReadObjectFromBuf(buffer + offset, length - offset, used)) {
-      parsed = false;  // the item that failed stays in the list
-      break;
-    }
+    const bool whole = batch.back()->ReadObjectFromBuf(buffer + offset, length - offset, used);
+    // The item that failed stays in the list, so it too must keep the rules.
     if (!batch.back()->Validate(reason)) {
       const std::string& kind = batch.back()->ClassName();
       LogOncePerMinute(kind, className_ + ".ReadFromBuf refused a " + kind + " record: " + reason);
       return false;
+    }
+    if (!whole) {
+      parsed = false;
+      break;
     }
     offset += used;
   }
