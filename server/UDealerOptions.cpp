@@ -8,7 +8,8 @@ const char* const kDealerUsage =
     "usage: corvanta-dealer [--data DIR] [--listen ADDR] [--trade-port P] [--tick-port P]\n"
     "                       [--history-port P] [--http-port P] [--seed N] [--tick-rate N]\n"
     "                       [--ready-file F]\n"
-    "       corvanta-dealer [--data DIR] admin <command> [arguments]\n";
+    "       corvanta-dealer [--data DIR] admin <command> [arguments]\n"
+    "       corvanta-dealer --version\n";
 
 std::string DefaultDealerDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)

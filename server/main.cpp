@@ -6,6 +6,9 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
+
+#include "Public/UAppFolder.h"
 
 #include "server/UDealerOptions.h"
 #include "server/UDealerServer.h"
@@ -42,6 +45,10 @@ int RunAdmin(const TDealerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("corvanta-dealer %s\n", ProgramVersionText());
+    return 0;
+  }
   TuneDealerMemory();
   QCoreApplication app(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "Commands.h"
+#include "Public/UAppFolder.h"
 
 namespace {
 void Usage() {
   std::fputs(
-      "usage: corvanta-tool <command> ...\n"
+      "usage: corvanta-tool <command> ... | --version\n"
       "  lng build <source.tsv>... <out.lng> a language file from its UTF-8 sources\n"
       "  lng dump <file.lng>                 ClassId, ResID, text as TSV in file order\n"
       "  dst build <source.ini> <out.dst> [--soft-title FILE] [--comp-title FILE]\n"
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     Usage();
     return argc < 2 ? 2 : 0;
+  }
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("corvanta-tool %s\n", ProgramVersionText());
+    return 0;
   }
   RegisterAllRecords();
   const std::map<std::string, int (*)(const Args&)> commands = {

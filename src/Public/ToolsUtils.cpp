@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
+#include "Public/UAppFolder.h"
 #include "Public/UIniFile.h"
 #include "Public/UMemoryStream.h"
 #include "Public/UTextCodec.h"
@@ -39,6 +41,8 @@ extern const char kCorvantaEmbeddedVersion[];
 __attribute__((used)) const char kCorvantaEmbeddedVersion[] =
     "\x01" "CVT-VERSION:" CORVANTA_VERSION_TEXT "\x01";
 
+const char* ProgramVersionText() { return CORVANTA_VERSION_TEXT; }
+
 // ---- Paths and files -------------------------------------------------------
 
 std::string GetAppFileName() {
@@ -47,10 +51,69 @@ std::string GetAppFileName() {
   return ec ? std::string() : p.string();
 }
 
+std::string ResolveAppFolder(const TAppFolderInputs& in, TAppFolderKind* kind) {
+  auto answer = [kind](TAppFolderKind k, const std::string& folder) {
+    if (kind) *kind = k;
+    return JoinPath({folder});
+  };
+  if (!in.Home.empty()) return answer(TAppFolderKind::Environment, in.Home);
+  if (in.ExeFolderPortable) return answer(TAppFolderKind::Portable, in.ExeFolder);
+  if (!in.XdgDataHome.empty() && in.XdgDataHome[0] == '/')  // relative values are ignored
+    return answer(TAppFolderKind::PerUser, JoinPath({in.XdgDataHome, "corvanta"}));
+  return answer(TAppFolderKind::PerUser, JoinPath({in.UserHome, ".local/share/corvanta"}));
+}
+
+bool SeedAppFolder(const std::string& folder, const std::string& sharedFolder,
+                   std::string* error) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    if (error) *error = "cannot create \"" + folder + "\": " + ec.message();
+    return false;
+  }
+  if (!fs::is_directory(sharedFolder, ec)) return true;  // nothing installed to copy
+  for (auto it = fs::recursive_directory_iterator(sharedFolder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path target = fs::path(folder) / fs::relative(it->path(), sharedFolder);
+    if (it->is_directory()) {
+      fs::create_directories(target, ec);
+    } else if (!fs::exists(target)) {
+      // Copied under a temporary name first, so a half copy never looks like the file.
+      const fs::path partial = target.string() + ".part";
+      fs::copy_file(it->path(), partial, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::rename(partial, target, ec);
+    }
+    if (ec) {
+      if (error) *error = "cannot copy \"" + it->path().string() + "\": " + ec.message();
+      return false;
+    }
+  }
+  if (ec && error) *error = "cannot read \"" + sharedFolder + "\": " + ec.message();
+  return !ec;
+}
+
 std::string GetAppPath() {
-  if (const char* home = std::getenv("CORVANTA_HOME"); home && *home)
-    return JoinPath({home});
-  return fs::path(GetAppFileName()).parent_path().string();
+  auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  };
+  TAppFolderInputs in;
+  in.Home = env("CORVANTA_HOME");
+  in.ExeFolder = fs::path(GetAppFileName()).parent_path().string();
+  in.ExeFolderPortable = in.Home.empty() && FileExists(JoinPath({in.ExeFolder, "Distribution.dst"})) &&
+                         ::access(in.ExeFolder.c_str(), W_OK) == 0;
+  in.XdgDataHome = env("XDG_DATA_HOME");
+  in.UserHome = env("HOME");
+  TAppFolderKind kind;
+  const std::string folder = ResolveAppFolder(in, &kind);
+  if (kind == TAppFolderKind::PerUser) {
+    static std::mutex seeding;
+    static std::set<std::string> seeded;
+    std::lock_guard lock(seeding);
+    if (seeded.insert(folder).second)
+      SeedAppFolder(folder, (fs::path(in.ExeFolder) / "../share/corvanta").lexically_normal().string());
+  }
+  return folder;
 }
 
 std::string NormalizePath(std::string_view path) {
@@ -838,6 +901,33 @@ bool TryStrToFloat(std::string_view text, double& value) {
   if (*b == '+') ++b;
   auto res = std::from_chars(b, t.data() + t.size(), value);
   return res.ec == std::errc() && res.ptr == t.data() + t.size();
+}
+
+std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args) {
+  std::string out;
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      if (format[i + 1] == 's') {
+        if (next != args.end()) out += *next++;
+        ++i;
+        continue;
+      }
+      if (format[i + 1] == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+std::string ShortestText(double value) {
+  char buffer[64];
+  auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, res.ptr);
 }
 
 // ---- Input checks ----------------------------------------------------------

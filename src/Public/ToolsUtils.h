@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,7 @@ using TStrings = std::vector<std::string>;
 // ---- Paths and files -------------------------------------------------------
 
 std::string GetAppFileName();  // full path of the running executable
-// The executable's folder, or $CORVANTA_HOME when set; no trailing "/".
+// The application folder (no trailing "/"); its rule: Public/UAppFolder.h.
 std::string GetAppPath();
 // Folds "\" to "/" and doubled separators to one.
 std::string NormalizePath(std::string_view path);
@@ -129,6 +130,11 @@ std::string CutBetween(std::string& text, std::string_view startMark, std::strin
 std::string CutAt(std::string& text, std::string_view mark);
 bool TryStrToInt(std::string_view text, int64_t& value);
 bool TryStrToFloat(std::string_view text, double& value);
+// `format` with each "%s" replaced by the next of `args` (an empty text once
+// they run out) and "%%" by "%"; safe for formats read from files.
+std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args);
+// The shortest decimal text that reads back as the same double.
+std::string ShortestText(double value);
 
 // ---- Input checks ----------------------------------------------------------
 

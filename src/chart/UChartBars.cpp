@@ -13,6 +13,25 @@ std::string_view TickSymbol(std::string_view symbol) {
 }
 }  // namespace
 
+int BarDateNumber(int64_t time) {
+  // Days to a civil date, in whole numbers (no rounding of fractions of a day).
+  int64_t z = (time >= 0 ? time : time - 86399) / 86400 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2);
+  return static_cast<int>(year * 10000 + month * 100 + day);
+}
+
+int BarTimeNumber(int64_t time) {
+  const int64_t seconds = ((time % 86400) + 86400) % 86400;
+  return static_cast<int>(seconds / 3600 * 100 + seconds % 3600 / 60);
+}
+
 int64_t OldestHistoryTime(int64_t now) {
   TDateTimeParts p = DecodeDateTime(UnixToDateTime(now));
   // 29 February of a leap year has no twin five years back.

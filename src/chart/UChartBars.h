@@ -61,5 +61,10 @@ class TChartBarList {
   std::vector<TChartData> bars_;
 };
 
+// The calendar fields of a bar time as the chart's series hold them:
+// YYYYMMDD and HHMM.
+int BarDateNumber(int64_t time);
+int BarTimeNumber(int64_t time);
+
 // The earliest bar time a reply keeps at `now` (five calendar years back).
 int64_t OldestHistoryTime(int64_t now);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-int TBarView::BarsInView() const { return std::max(0, (plotWidth_ - kRightGap) / scale_); }
+int TBarView::BarsInView() const {
+  return std::max(0, (plotWidth_ - kRightGap) / scale_);
+}
 
 void TBarView::FitScale() {
   while (scale_ > 1 && BarsInView() < 4) scale_ = std::max(1, scale_ / 2);
@@ -35,7 +37,9 @@ void TBarView::SetLeftBar(int leftBar) {
   leftBar_ = std::max(0, std::min(leftBar, length_ - BarsInView()));
 }
 
-void TBarView::ScrollToEnd() { SetLeftBar(length_); }
+void TBarView::ScrollToEnd() {
+  SetLeftBar(length_);
+}
 
 bool TBarView::ZoomIn() {
   if (scale_ * 6 >= plotWidth_) return false;
@@ -50,7 +54,9 @@ bool TBarView::ZoomOut() {
   return true;
 }
 
-int TBarView::BarAt(int x) const { return leftBar_ + std::max(0, x) / scale_; }
+int TBarView::BarAt(int x) const {
+  return leftBar_ + std::max(0, x) / scale_;
+}
 
 std::vector<int> PaneHeights(int available, int panes) {
   panes = std::clamp(panes, 1, kMaxTechWindows);
@@ -60,6 +66,16 @@ std::vector<int> PaneHeights(int available, int panes) {
   heights[0] = 2 * unit;
   heights.back() += available - unit * (panes + 1);
   return heights;
+}
+
+int MoveSeparator(std::vector<int>& heights, int below, int dy) {
+  if (below < 1 || below >= static_cast<int>(heights.size())) return 0;
+  int& upper = heights[static_cast<size_t>(below - 1)];
+  int& lower = heights[static_cast<size_t>(below)];
+  dy = std::clamp(dy, std::min(0, kMinPaneHeight - upper), std::max(0, lower - kMinPaneHeight));
+  upper += dy;
+  lower -= dy;
+  return dy;
 }
 
 int BodyWidth(int m) {

@@ -53,6 +53,10 @@ class TBarView {
 // bottom pane.
 std::vector<int> PaneHeights(int available, int panes);
 
+// Moves the separator above pane `below` by dy pixels, as far as both panes
+// keep kMinPaneHeight; returns the movement made.
+int MoveSeparator(std::vector<int>& heights, int below, int dy);
+
 // The width of a bar body at bar step m.
 int BodyWidth(int m);
 

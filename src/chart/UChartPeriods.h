@@ -7,7 +7,18 @@
 
 // The period style the chart control labels its dates by.
 enum class TZhouQi {
-  wsMin1, wsMin5, wsMin10, wsMin15, wsMin30, wsH1, wsH4, wsDay, wsWeek, wsMonth, wsFenBi, wsNone
+  wsMin1,
+  wsMin5,
+  wsMin10,
+  wsMin15,
+  wsMin30,
+  wsH1,
+  wsH4,
+  wsDay,
+  wsWeek,
+  wsMonth,
+  wsFenBi,
+  wsNone
 };
 
 struct TChartPeriod {

@@ -55,12 +55,16 @@ int TValueScale::YOf(double value) const {
   return bottom_ - static_cast<int>(std::trunc(offset));
 }
 
-double TValueScale::ValueAt(int y) const { return min_ + (bottom_ - y) / pixelsPerUnit_; }
+double TValueScale::ValueAt(int y) const {
+  return min_ + (bottom_ - y) / pixelsPerUnit_;
+}
 
-std::string TLabelFormat::Pattern() const { return Printf("%%%d.%df", Width, Decimals); }
+std::string TLabelFormat::Pattern() const {
+  return Printf("%%%d.%df", Width, Decimals);
+}
 
 std::string TLabelFormat::Format(double value) const {
-  return Printf(Pattern().c_str(), std::abs(value) / static_cast<double>(Unit));
+  return Printf(Pattern().c_str(), value / static_cast<double>(Unit));
 }
 
 std::string TLabelFormat::UnitCaption() const {

@@ -57,7 +57,8 @@ struct TLabelFormat {
   int64_t Unit = 1;  // labels show value / Unit
   // "%7.2f" and the like.
   std::string Pattern() const;
-  // The absolute value divided by the unit, in the pattern.
+  // The value divided by the unit, in the pattern; a negative value keeps
+  // its sign (a scale below zero must read as such).
   std::string Format(double value) const;
   // "×100", "×1万" and so on; empty when the unit is 1.
   std::string UnitCaption() const;

@@ -32,6 +32,7 @@ class TAccountReport {
   void Prepare(TDateTime endDate, TDateTime startDate);
 
   TReport& Report() { return report_; }
+  TAccountReportKind Kind() const { return kind_; }
   // The dataset built under that report name; null when its query failed.
   TMemDataSet* DataSet(const std::string& name) const;
   // The layout file that replaced the built-in layout, or empty.

@@ -95,10 +95,11 @@ std::string DateText(const std::string& text, const char* format) {
   return dt == 0 ? "" : FormatDateTime(format, dt, '/');
 }
 
+}  // namespace
+
 // Paints the laid-out pages, each with the footer at its bottom.
-class PagePainter {
- public:
-  PagePainter(const std::string& body, const std::string& footer) {
+struct TReportPages::Impl {
+  Impl(const std::string& body, const std::string& footer) {
     dpiDevice_.setDotsPerMeterX(static_cast<int>(kLayoutDpi / 0.0254 + 0.5));
     dpiDevice_.setDotsPerMeterY(static_cast<int>(kLayoutDpi / 0.0254 + 0.5));
     for (auto* doc : {&body_, &footer_}) {
@@ -121,7 +122,7 @@ class PagePainter {
   QTextDocument& Footer() { return footer_; }
 
   // Paints page `index`; the painter is scaled to layout pixels.
-  void Paint(QPainter& painter, int index) {
+  void Paint(QPainter& painter, int index) const {
     const double margin = kMarginMm * kMmToPx;
     painter.save();
     painter.translate(margin, margin - index * bodyHeight_);
@@ -133,11 +134,24 @@ class PagePainter {
     painter.restore();
   }
 
- private:
   QImage dpiDevice_{1, 1, QImage::Format_RGB32};
-  QTextDocument body_, footer_;
+  mutable QTextDocument body_, footer_;
   double width_ = 0, bodyHeight_ = 0, footerHeight_ = 0;
 };
+
+TReportPages::TReportPages(const std::string& bodyHtml, const std::string& footerHtml)
+    : impl_(std::make_unique<Impl>(bodyHtml, footerHtml)) {}
+TReportPages::~TReportPages() = default;
+double TReportPages::PageWidth() { return kPageWidthMm * kMmToPx; }
+double TReportPages::PageHeight() { return kPageHeightMm * kMmToPx; }
+int TReportPages::PageCount() const { return impl_->PageCount(); }
+void TReportPages::Paint(QPainter& painter, int index) const { impl_->Paint(painter, index); }
+std::string TReportPages::PlainText() const {
+  return impl_->Body().toPlainText().toStdString() + "\n" +
+         impl_->Footer().toPlainText().toStdString() + "\n";
+}
+
+namespace {
 
 std::string CsvField(const QString& text) {
   std::string s = text.simplified().toStdString();
@@ -304,7 +318,8 @@ bool TReport::Export(const std::string& fileName, TReportFormat format) {
   }
   std::string body, footer;
   if (!Render(body, footer)) return false;
-  PagePainter pages(body, footer);
+  TReportPages report(body, footer);
+  TReportPages::Impl& pages = *report.impl_;
   pageCount_ = pages.PageCount();
 
   auto writeText = [&](const std::string& text) { return WriteFileAtomic(fileName, text, &error_); };
@@ -315,8 +330,7 @@ bool TReport::Export(const std::string& fileName, TReportFormat format) {
                        "</title></head><body>\n" + body + "\n<div class=\"page-footer\">\n" +
                        footer + "\n</div></body></html>\n");
     case TReportFormat::Text:
-      return writeText(pages.Body().toPlainText().toStdString() + "\n" +
-                       pages.Footer().toPlainText().toStdString() + "\n");
+      return writeText(report.PlainText());
     case TReportFormat::Csv: {
       std::string csv;
       CsvOfFrame(pages.Body().rootFrame(), csv);

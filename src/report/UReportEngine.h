@@ -16,9 +16,11 @@
 // A line holding only "<!--PAGE FOOTER-->" starts the footer printed at the
 // bottom of every page.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QPainter;
 class TMemDataSet;
 
 enum class TReportFormat { Html, Pdf, Csv, Text, Png, Jpeg };
@@ -49,6 +51,30 @@ class TReport {
   std::string layout_;
   std::string error_;
   int pageCount_ = 0;
+};
+
+// A rendered report laid out on A4 portrait pages with 10 mm margins, the
+// footer at the bottom of every page. Painting is in layout pixels at 96 dots
+// per inch: scale the painter for any other resolution.
+class TReportPages {
+ public:
+  TReportPages(const std::string& bodyHtml, const std::string& footerHtml);
+  ~TReportPages();
+  TReportPages(const TReportPages&) = delete;
+  TReportPages& operator=(const TReportPages&) = delete;
+
+  static constexpr double kDotsPerInch = 96.0;
+  static double PageWidth();   // layout pixels
+  static double PageHeight();
+
+  int PageCount() const;
+  void Paint(QPainter& painter, int index) const;
+  std::string PlainText() const;
+
+ private:
+  friend class TReport;  // the exports read the laid-out documents
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The layout used when a report has no layout file: A4 portrait, the

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
 #include "Public/UMemoryStream.h"
 #include "support/TestSupport.h"
 
@@ -21,7 +22,58 @@ TEST(ToolsUtils, Paths) {
   EXPECT_EQ(GetAppPath(), dir.Path());
   EXPECT_EQ(LogFileName(), dir.Path() + "/test_public.log");
   unsetenv("CORVANTA_HOME");
-  EXPECT_EQ(GetAppPath(), std::filesystem::path(GetAppFileName()).parent_path().string());
+}
+
+TEST(ToolsUtils, ApplicationFolderRule) {
+  using K = TAppFolderKind;
+  struct {
+    TAppFolderInputs in;
+    std::string folder;
+    K kind;
+  } cases[] = {
+      {{"/opt/demo/", "/usr/bin", true, "/x", "/home/u"}, "/opt/demo", K::Environment},
+      {{"", "/opt/cvt", true, "/x", "/home/u"}, "/opt/cvt", K::Portable},
+      {{"", "/usr/bin", false, "/data", "/home/u"}, "/data/corvanta", K::PerUser},
+      {{"", "/usr/bin", false, "", "/home/u"}, "/home/u/.local/share/corvanta", K::PerUser},
+      {{"", "/usr/bin", false, "rel", "/home/u"}, "/home/u/.local/share/corvanta", K::PerUser},
+  };
+  for (const auto& c : cases) {
+    K kind{};
+    EXPECT_EQ(ResolveAppFolder(c.in, &kind), c.folder) << c.in.ExeFolder;
+    EXPECT_EQ(kind, c.kind) << c.folder;
+  }
+
+  // The real rule: an executable folder without a profile is not portable,
+  // so the per-user folder under $XDG_DATA_HOME is chosen and created.
+  TempDir data;
+  const std::string oldXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+  EXPECT_EQ(GetAppPath(), data.Path() + "/corvanta");
+  EXPECT_TRUE(std::filesystem::is_directory(data.Path() + "/corvanta"));
+  setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+}
+
+TEST(ToolsUtils, SeedingTheUserFolderKeepsTheUsersFiles) {
+  TempDir shared, user;
+  WriteAll(shared.File("Chart.ind"), "installed");
+  WriteAll(shared.File("English.lng"), "installed");
+  std::filesystem::create_directories(shared.File("pictures"));
+  WriteAll(shared.File("pictures/login.png"), "png");
+  std::filesystem::create_directories(user.File("app"));
+  WriteAll(user.File("app/Chart.ind"), "edited by the user");
+
+  std::string error;
+  ASSERT_TRUE(SeedAppFolder(user.File("app"), shared.Path(), &error)) << error;
+  EXPECT_EQ(ReadAll(user.File("app/Chart.ind")), "edited by the user");
+  EXPECT_EQ(ReadAll(user.File("app/English.lng")), "installed");
+  EXPECT_EQ(ReadAll(user.File("app/pictures/login.png")), "png");
+  // No shared folder at all: the user folder is still made.
+  EXPECT_TRUE(SeedAppFolder(user.File("other"), user.File("none"), &error));
+  EXPECT_TRUE(std::filesystem::is_directory(user.File("other")));
+  // A folder that cannot be made is an error.
+  WriteAll(user.File("file"), "x");
+  EXPECT_FALSE(SeedAppFolder(user.File("file/sub"), shared.Path(), &error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos);
 }
 
 TEST(ToolsUtils, LogWritesGbkLinesAndSkipsUnwritableFile) {
@@ -206,6 +258,18 @@ TEST(ToolsUtils, TextPieces) {
   std::string e = " := tail ";
   EXPECT_EQ(CutAt(e, ":="), "tail");
   EXPECT_EQ(e, "");
+}
+
+TEST(ToolsUtils, FormatTextAndShortestText) {
+  EXPECT_EQ(FormatText("%s #%s 于价位: %s", {"市价订单", "100200", "1.2"}), "市价订单 #100200 于价位: 1.2");
+  // A format from a file with too many, too few or odd placeholders is safe.
+  EXPECT_EQ(FormatText("%s-%s-%s", {"a"}), "a--");
+  EXPECT_EQ(FormatText("%s", {"a", "b"}), "a");
+  EXPECT_EQ(FormatText("100%% %d %", {}), "100% %d %");
+  EXPECT_EQ(ShortestText(2035.25), "2035.25");
+  EXPECT_EQ(ShortestText(1.2), "1.2");
+  EXPECT_EQ(ShortestText(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(ShortestText(150), "150");
 }
 
 TEST(ToolsUtils, InputChecks) {

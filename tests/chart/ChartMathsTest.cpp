@@ -41,8 +41,8 @@ TChartBarList ListWithBar(int period, int64_t barTime) {
   TChartBarList list;
   list.Symbol = "XAUUSD";
   list.SetRequest(Request("GOLD", period));
-  EXPECT_TRUE(list.ApplyReply(EncodeHistoryReply(Request("GOLD", period), {Bar(barTime, 100)}),
-                              barTime));
+  EXPECT_TRUE(
+      list.ApplyReply(EncodeHistoryReply(Request("GOLD", period), {Bar(barTime, 100)}), barTime));
   return list;
 }
 
@@ -205,7 +205,8 @@ TEST(BarView, BarsInViewLeftBarAndZoomLimits) {
   // 192 would leave fewer than 4 bars in view, so the step stays at 96.
   EXPECT_EQ(scales, std::vector<int>({12, 24, 48, 96}));
   EXPECT_EQ(view.LeftBar() + view.BarsInView(), 1000);
-  while (view.ZoomOut()) {}
+  while (view.ZoomOut()) {
+  }
   EXPECT_EQ(view.Scale(), 1);
   EXPECT_FALSE(view.ZoomOut());
   EXPECT_EQ(view.Scale(), 1);
@@ -226,6 +227,17 @@ TEST(ChartLayout, PaneHeightsBodiesAndMargins) {
   EXPECT_EQ(PaneHeights(1100, 10).size(), 10u);
   EXPECT_EQ(PaneHeights(1100, 10)[0], 200);
   EXPECT_EQ(PaneHeights(1100, 10)[9], 100);
+
+  // Separators move while both panes keep 20 pixels.
+  std::vector<int> h = {400, 200, 200};
+  EXPECT_EQ(MoveSeparator(h, 1, 50), 50);
+  EXPECT_EQ(h, std::vector<int>({450, 150, 200}));
+  EXPECT_EQ(MoveSeparator(h, 2, -500), -130);
+  EXPECT_EQ(h, std::vector<int>({450, 20, 330}));
+  EXPECT_EQ(MoveSeparator(h, 2, 400), 310);
+  EXPECT_EQ(h, std::vector<int>({450, 330, 20}));
+  EXPECT_EQ(MoveSeparator(h, 0, 10), 0);
+  EXPECT_EQ(MoveSeparator(h, 3, 10), 0);
 
   const std::pair<int, int> bodies[] = {{1, 1}, {2, 2}, {3, 2}, {6, 5}, {8, 7}, {9, 7}, {12, 10}};
   for (auto [m, w] : bodies) EXPECT_EQ(BodyWidth(m), w) << m;
@@ -281,12 +293,12 @@ TEST(ChartScale, LabelFormatsAndUnits) {
   EXPECT_EQ(f.Unit, 100);
   EXPECT_EQ(f.UnitCaption(), "×100");
   EXPECT_EQ(f.Format(123456789.5), "1234568");
-  EXPECT_EQ(f.Format(-50000000), " 500000");  // labelled without the sign
+  EXPECT_EQ(f.Format(-50000000), "-500000");
 
   f = LabelFormatFor(1234.5);
   EXPECT_EQ(f.Pattern(), "%4.2f");
   EXPECT_EQ(f.UnitCaption(), "");
-  EXPECT_EQ(f.Format(-12.5), "12.50");
+  EXPECT_EQ(f.Format(-12.5), "-12.50");
 
   f = LabelFormatFor(123456.0);
   EXPECT_EQ(f.Pattern(), "%7.0f");
@@ -326,5 +338,18 @@ TEST(ChartLayout, HighAndLowMarksAreLocalExtremes) {
   EXPECT_NE(std::find(highs.begin(), highs.end(), 47), highs.end());
   EXPECT_NE(std::find(lows.begin(), lows.end(), 28), lows.end());
   for (int i : highs) EXPECT_TRUE(i == 9 || i == 47 || i == 59) << i;
+}
+}  // namespace
+
+namespace {
+TEST(ChartBars, BarTimesAsTheSeriesHoldThem) {
+  const int64_t times[] = {At(2024, 3, 6, 10, 30), At(2024, 2, 29, 23, 59, 59), At(2000, 1, 1),
+                           At(1999, 12, 31, 0, 5), At(2038, 1, 19, 3, 14)};
+  const std::pair<int, int> expected[] = {
+      {20240306, 1030}, {20240229, 2359}, {20000101, 0}, {19991231, 5}, {20380119, 314}};
+  for (size_t k = 0; k < std::size(times); ++k) {
+    EXPECT_EQ(BarDateNumber(times[k]), expected[k].first);
+    EXPECT_EQ(BarTimeNumber(times[k]), expected[k].second);
+  }
 }
 }  // namespace

@@ -91,7 +91,7 @@ TEST(FormulaCompiler, EmptyTextAndMissingFileAreShown) {
   EXPECT_EQ(e.Gs.LastError(), "程序长度不能为空!");
   EXPECT_FALSE(e.Gs.CompileFile("/nonexistent/x.wfc"));
   EXPECT_EQ(e.Shown, (std::vector<std::string>{"程序长度不能为空!",
-                                                "公式文件: /nonexistent/x.wfc 不存在!"}));
+                                               "公式文件: /nonexistent/x.wfc 不存在!"}));
 }
 
 TEST(FormulaCompiler, UnknownSeriesCompiles) {

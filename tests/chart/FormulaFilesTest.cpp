@@ -12,8 +12,12 @@
 
 namespace {
 
-std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-std::string F64(double v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
+std::string U32(uint32_t v) {
+  return std::string(reinterpret_cast<const char*>(&v), 4);
+}
+std::string F64(double v) {
+  return std::string(reinterpret_cast<const char*>(&v), 8);
+}
 
 std::string RawFile(const std::string& magic, const std::string& text, const std::string& name,
                     uint32_t nameLength, const std::vector<double>& values, bool prevClose) {
@@ -63,8 +67,7 @@ TEST(RawDataFile, AcceptedAndRefusedFiles) {
       {"name too long", RawFile("MORVALINE", "X:C;", std::string(2001, 'n'), 2001, {1}, true),
        false},
       {"name past the end", RawFile("MORVALINE", "X:C;", "close", 500, {1}, true), false},
-      {"values past the end", RawFile("MORVALINE", "X:C;", "close", 5, {1, 2}, false)
-                                  .substr(0, 40),
+      {"values past the end", RawFile("MORVALINE", "X:C;", "close", 5, {1, 2}, false).substr(0, 40),
        false},
       {"short file", "MORVAL", false},
   };
@@ -101,11 +104,13 @@ TEST(DataExport, TableOfRawAndComputedSeries) {
   e.Feed("close", {1, 2});
   ASSERT_TRUE(e.Gs.CompileText("X:C*2+1;"));
   ASSERT_TRUE(e.Gs.ExportData(dir.File("x.txt")));
-  std::string header = Utf8ToGbk("序号") + "  |               close|               @_0_0|"
+  std::string header = Utf8ToGbk("序号") +
+                       "  |               close|               @_0_0|"
                        "                   x|";
-  std::string expected = header + "\r\n" + std::string(header.size(), '-') + "\r\n" +
-                         "1     |            1.000000|            2.000000|            3.000000|\r\n"
-                         "2     |            2.000000|            4.000000|            5.000000|\r\n";
+  std::string expected =
+      header + "\r\n" + std::string(header.size(), '-') + "\r\n" +
+      "1     |            1.000000|            2.000000|            3.000000|\r\n"
+      "2     |            2.000000|            4.000000|            5.000000|\r\n";
   EXPECT_EQ(ReadAll(dir.File("x.txt")), expected);
 }
 

@@ -61,12 +61,12 @@ const char* const kShapes[] = {
     // counting and conditions
     "COUNT(B,N)", "COUNT(B,0)", "EXIST(B,N)", "EVERY(B,N)", "LAST(B,5,2)", "NDAY(S,S,N)",
     "UPNDAY(S,N)", "DOWNNDAY(S,N)", "BARSLASTCOUNT(B)", "BARSLAST(B)", "BARSSINCE(B)",
-    "BARSCOUNT(S)", "SUMBARS(S,R)", "FILTER(B,N)", "BACKSET(B,N)", "CROSS(S,S)",
-    "BETWEEN(S,S,S)", "IF(B,S,S)",
+    "BARSCOUNT(S)", "SUMBARS(S,R)", "FILTER(B,N)", "BACKSET(B,N)", "CROSS(S,S)", "BETWEEN(S,S,S)",
+    "IF(B,S,S)",
     // arithmetic, some failing on some bars
     "ABS(S)", "REVERSE(S)", "NOT(B)", "SGN(S)", "SQRT(S)", "EXP(S/1000)", "LOG(S)", "LN(S)",
-    "SIN(S)", "COS(S)", "TAN(S)", "ASIN(S/40)", "ACOS(S/40)", "ATAN(S)", "CEILING(S)",
-    "FLOOR(S)", "INTPART(S)", "MAX(S,S)", "MIN(S,S)", "POW(S/1000,2)", "MOD(S,S)",
+    "SIN(S)", "COS(S)", "TAN(S)", "ASIN(S/40)", "ACOS(S/40)", "ATAN(S)", "CEILING(S)", "FLOOR(S)",
+    "INTPART(S)", "MAX(S,S)", "MIN(S,S)", "POW(S/1000,2)", "MOD(S,S)",
     // whole-series definitions
     "CONST(S)", "REFDATE(S,1120102)"};
 
@@ -100,10 +100,11 @@ class TProgramMaker {
 
  private:
   std::string Series() {
-    static const char* const kRaw[] = {"C",    "O",      "H",     "L",      "CLOSE",
-                                       "HIGH", "YEAR",   "MONTH", "DAY",    "WEEK",
+    static const char* const kRaw[] = {"C",    "O",      "H",        "L",        "CLOSE",
+                                       "HIGH", "YEAR",   "MONTH",    "DAY",      "WEEK",
                                        "HOUR", "MINUTE", "FROMOPEN", "DATETODAY"};
-    if (!vars_.empty() && m_.Chance(0.5)) return vars_[m_.Int(0, static_cast<int>(vars_.size()) - 1)];
+    if (!vars_.empty() && m_.Chance(0.5))
+      return vars_[m_.Int(0, static_cast<int>(vars_.size()) - 1)];
     std::string s = kRaw[m_.Int(0, std::size(kRaw) - 1)];
     return s;
   }
@@ -120,11 +121,20 @@ class TProgramMaker {
     std::string out;
     for (char ch : shape) {
       switch (ch) {
-        case 'S': out += depth > 0 && m_.Chance(0.3) ? Expr(depth - 1) : Argument(); break;
-        case 'N': out += Count(); break;
-        case 'R': out += std::to_string(m_.Int(1, 9) / 10.0).substr(0, 3); break;
-        case 'B': out += Condition(); break;
-        default: out += ch;
+        case 'S':
+          out += depth > 0 && m_.Chance(0.3) ? Expr(depth - 1) : Argument();
+          break;
+        case 'N':
+          out += Count();
+          break;
+        case 'R':
+          out += std::to_string(m_.Int(1, 9) / 10.0).substr(0, 3);
+          break;
+        case 'B':
+          out += Condition();
+          break;
+        default:
+          out += ch;
       }
     }
     return out;
@@ -191,7 +201,8 @@ void ExpectSameAsFullRun(TGS& updated, const TRunView& run, const std::string& p
   EXPECT_EQ(updated.Params(), fresh.Params()) << context;
   ASSERT_EQ(updated.ParamSlots().size(), fresh.ParamSlots().size()) << context;
   // The series the fresh run computed: those of the lines before a stop.
-  for (const Tbian* s : fresh.ComputedSeries()) ExpectSameSeries(*s, updated.FindSeries(s->Name), context);
+  for (const Tbian* s : fresh.ComputedSeries())
+    ExpectSameSeries(*s, updated.FindSeries(s->Name), context);
 }
 
 // Feeds `bars`, compiles `program`, then applies `ticks` ticks, each
@@ -212,8 +223,10 @@ class TTickedEngine {
 
   void Tick(const TBar& bar, bool append, const std::string& context) {
     for (int k = 0; k < 6; ++k) data_.SetValue(kBarNames[k], bar.Values[k], append);
-    if (append) bars_.push_back(bar);
-    else bars_.back() = bar;
+    if (append)
+      bars_.push_back(bar);
+    else
+      bars_.back() = bar;
     const size_t errorBefore = pane_.LastError().size();
     shown_.clear();
     const int stopped = pane_.RunIncremental();
@@ -243,9 +256,9 @@ TEST(FormulaIncremental, RandomProgramsOverRandomTicksMatchFullRuns) {
     if (!engine.Compiled()) continue;
     for (int t = 0; t < 12 && !::testing::Test::HasFailure(); ++t) {
       const bool append = market.Chance(0.4);
-      engine.Tick(market.Next(!append), append,
-                  "program " + std::to_string(p) + ", tick " + std::to_string(t) + ":\n" +
-                      program + "\n");
+      engine.Tick(
+          market.Next(!append), append,
+          "program " + std::to_string(p) + ", tick " + std::to_string(t) + ":\n" + program + "\n");
     }
     if (::testing::Test::HasFailure()) return;
   }
@@ -253,12 +266,12 @@ TEST(FormulaIncremental, RandomProgramsOverRandomTicksMatchFullRuns) {
 
 TEST(FormulaIncremental, EveryWayAnUpdateEnds) {
   const std::pair<const char*, int> cases[] = {
-      {"A:MA(C,5);B:EMA(A,3);", 700},                  // updated from the last bars
-      {"A:MA(C,5);B:REF(A,-2);", 40},                  // looks ahead: a call asks for a full run
-      {"A:STD(C,30);B:A*2;", 20},                      // the early bars repeat bar N-1
-      {"A:=C-1800;B:SQRT(A);", 30},                    // fails on the ticks that dip below
-      {"X:=C*2;X:=MA(X,2);", 30},                      // a name computed twice
-      {"A:XMA(C,5);B:BACKSET(C>O,3);", 30},            // later bars: always in full
+      {"A:MA(C,5);B:EMA(A,3);", 700},        // updated from the last bars
+      {"A:MA(C,5);B:REF(A,-2);", 40},        // looks ahead: a call asks for a full run
+      {"A:STD(C,30);B:A*2;", 20},            // the early bars repeat bar N-1
+      {"A:=C-1800;B:SQRT(A);", 30},          // fails on the ticks that dip below
+      {"X:=C*2;X:=MA(X,2);", 30},            // a name computed twice
+      {"A:XMA(C,5);B:BACKSET(C>O,3);", 30},  // later bars: always in full
       {"A:HHVBARS(C,0);B:FILTER(C>O,3);C1:SUM(C,0);", 700},
       {"N:=INPUT(1,50,5,5);A:MA(C,N);STICKLINE(C>O,O,C,COLORRED,COLORGREEN);80;", 10},
   };

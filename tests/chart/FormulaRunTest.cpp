@@ -192,8 +192,7 @@ TEST(FormulaRun, OutputListAndDefaultColours) {
                        "syline=c1::coloryellow,linethick2", "syline=80::colormagenta,",
                        "syline=c::color00ff00", "syline=d::colorgreen,", "syline=e::colorgray,",
                        "syline=f::colorblue,", "syline=g::colorwhite,", "syline=h::coloryellow,",
-                       "stickline=l_0_10,0,c,colorred,colorgreen",
-                       "drawtext=l_0_12,c,'Buy 买'"}));
+                       "stickline=l_0_10,0,c,colorred,colorgreen", "drawtext=l_0_12,c,'Buy 买'"}));
   EXPECT_EQ(e.Gs.Outputs()[10].Style, "linethick3");
   EXPECT_EQ(e.Gs.Outputs()[10].Args.size(), 5u);
   // A second run rebuilds the same list and restarts the colour turn.
@@ -242,8 +241,9 @@ TEST(FormulaRun, SeriesNamesAliasesAndDerivedSeries) {
   e.Feed("time", {930, 1015, 1459});
   e.Feed("close", {1, 2, 3});
   e.Feed("open", {4, 5, 6});
-  ASSERT_TRUE(e.Gs.CompileText("A:=O+H;B:=YEAR*10000+MONTH*100+DAY;W:=WEEK;D:=DATETODAY;"
-                               "HR:=HOUR;MI:=MINUTE;FO:=FROMOPEN;"));
+  ASSERT_TRUE(
+      e.Gs.CompileText("A:=O+H;B:=YEAR*10000+MONTH*100+DAY;W:=WEEK;D:=DATETODAY;"
+                       "HR:=HOUR;MI:=MINUTE;FO:=FROMOPEN;"));
   EXPECT_EQ(e.Gs.LastError(), "");
   ExpectSeries(e.Series("a"), {5, 7, 9});  // no high: the close stands in
   ExpectSeries(e.Series("b"), {20121230, 20121231, 20130101});

@@ -22,8 +22,12 @@ V Map2(const V& a, const V& b, double (*f)(double, double)) {
   for (size_t i = 0; i < a.size(); ++i) y[i] = f(a[i], b[i]);
   return y;
 }
-V Add(const V& a, const V& b) { return Map2(a, b, [](double x, double z) { return x + z; }); }
-V Sub(const V& a, const V& b) { return Map2(a, b, [](double x, double z) { return x - z; }); }
+V Add(const V& a, const V& b) {
+  return Map2(a, b, [](double x, double z) { return x + z; });
+}
+V Sub(const V& a, const V& b) {
+  return Map2(a, b, [](double x, double z) { return x - z; });
+}
 V Div(const V& a, const V& b) {
   return Map2(a, b, [](double x, double z) { return z == 0 ? 0.0 : x / z; });
 }
@@ -172,10 +176,10 @@ class ShippedIndicators : public ::testing::Test {
 
 TEST_F(ShippedIndicators, TheTwelveWithTheirGroupsPanesAndParameters) {
   const std::map<std::string, std::string> groups = {
-      {"MA", "趋向类指标"},     {"MACD", "趋向类指标"},   {"DMI", "趋向类指标"},
-      {"KDJ", "反趋向类指标"},  {"W&R", "反趋向类指标"},  {"BIAS", "反趋向类指标"},
-      {"CCI", "反趋向类指标"},  {"RSI", "反趋向类指标"},  {"ROC", "反趋向类指标"},
-      {"CR", "能量类指标"},     {"PSY", "能量类指标"},    {"BOLL", "压力支撑指标"}};
+      {"MA", "趋向类指标"},    {"MACD", "趋向类指标"},  {"DMI", "趋向类指标"},
+      {"KDJ", "反趋向类指标"}, {"W&R", "反趋向类指标"}, {"BIAS", "反趋向类指标"},
+      {"CCI", "反趋向类指标"}, {"RSI", "反趋向类指标"}, {"ROC", "反趋向类指标"},
+      {"CR", "能量类指标"},    {"PSY", "能量类指标"},   {"BOLL", "压力支撑指标"}};
   ASSERT_EQ(list_.Count(), 12);
   for (const auto& [name, group] : groups) {
     const TIndicator* ind = list_.Find(name);
@@ -201,7 +205,8 @@ TEST_F(ShippedIndicators, TheTwelveWithTheirGroupsPanesAndParameters) {
 TEST_F(ShippedIndicators, PricePaneProgramCombinesMaAndBoll) {
   TGS pane(&data_);
   pane.OnShowMessage = [this](const std::string& m) { shown_.push_back(m); };
-  ASSERT_TRUE(pane.CompileText(list_.Find("MA")->ProgramText() + list_.Find("BOLL")->ProgramText()));
+  ASSERT_TRUE(
+      pane.CompileText(list_.Find("MA")->ProgramText() + list_.Find("BOLL")->ProgramText()));
   EXPECT_EQ(pane.Run(), static_cast<int>(pane.Program().size()));
   EXPECT_EQ(pane.Outputs().size(), 7u);
   EXPECT_TRUE(shown_.empty());
@@ -228,18 +233,20 @@ TEST_F(ShippedIndicators, ValuesMatchTheDefinitions) {
   Expect(macd, "macd", Scale(Sub(dif, Ema(dif, 9)), 2));
 
   TGS& kdj = Pane("KDJ");
-  V rsv = Scale(Div(Sub(c, Extreme(l, 9, false)), Sub(Extreme(h, 9, true), Extreme(l, 9, false))),
-                100);
+  V rsv =
+      Scale(Div(Sub(c, Extreme(l, 9, false)), Sub(Extreme(h, 9, true), Extreme(l, 9, false))), 100);
   V k = Sma(rsv, 3, 1), d = Sma(k, 3, 1);
   Expect(kdj, "k", k);
   Expect(kdj, "d", d);
   Expect(kdj, "j", Sub(Scale(k, 3), Scale(d, 2)));
 
   TGS& wr = Pane("W&R");
-  Expect(wr, "wr1", Div(Scale(Sub(Extreme(h, 10, true), c), 100),
-                        Sub(Extreme(h, 10, true), Extreme(l, 10, false))));
-  Expect(wr, "wr2", Div(Scale(Sub(Extreme(h, 6, true), c), 100),
-                        Sub(Extreme(h, 6, true), Extreme(l, 6, false))));
+  Expect(wr, "wr1",
+         Div(Scale(Sub(Extreme(h, 10, true), c), 100),
+             Sub(Extreme(h, 10, true), Extreme(l, 10, false))));
+  Expect(
+      wr, "wr2",
+      Div(Scale(Sub(Extreme(h, 6, true), c), 100), Sub(Extreme(h, 6, true), Extreme(l, 6, false))));
 
   TGS& bias = Pane("BIAS");
   Expect(bias, "bias1", Scale(Div(Sub(c, Ma(c, 6)), Ma(c, 6)), 100));
@@ -287,9 +294,9 @@ TEST_F(ShippedIndicators, ValuesMatchTheDefinitions) {
   }
   V pdi = Div(Scale(Sum(dmp, 14), 100), Sum(tr, 14));
   V mdi = Div(Scale(Sum(dmm, 14), 100), Sum(tr, 14));
-  V adx = Ma(Scale(Div(Each(Sub(mdi, pdi), [](double v) { return std::fabs(v); }), Add(mdi, pdi)),
-                   100),
-             6);
+  V adx =
+      Ma(Scale(Div(Each(Sub(mdi, pdi), [](double v) { return std::fabs(v); }), Add(mdi, pdi)), 100),
+         6);
   Expect(dmi, "pdi", pdi);
   Expect(dmi, "mdi", mdi);
   Expect(dmi, "adx", adx);

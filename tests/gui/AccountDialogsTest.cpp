@@ -181,7 +181,11 @@ TEST_F(TLoggedIn, BroadcastViewerShowsTheNewestMessage) {
     if (dm->Mails->Count() > 0) viewer.ShowMessages();
   };
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "维护通知", "今晚", "22:00", "维护"}).substr(0, 2), "ok");
-  ASSERT_TRUE(WaitFor([&] { return viewer.isVisible() && dm->Mails->Count() > before; }));
+  // The welcome message of the log-in may still arrive first.
+  ASSERT_TRUE(WaitFor([&] {
+    return viewer.isVisible() && dm->Mails->Count() > before &&
+           Child<QLineEdit>(viewer, "edtSubject")->text() == "维护通知";
+  }));
   EXPECT_TRUE(viewer.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(Child<QLineEdit>(viewer, "edtSubject")->text(), "维护通知");
   EXPECT_EQ(Child<QPlainTextEdit>(viewer, "memContent")->toPlainText(), "今晚 22:00 维护");

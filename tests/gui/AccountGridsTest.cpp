@@ -45,6 +45,13 @@ Row RowTexts(const TQvGridModel& model, int row) {
   return texts;
 }
 
+// The column has at least its designed width and room for the cell's text.
+bool Fits(const TQvColGrid& grid, int row, int column, int designed) {
+  const QString text = grid.Model().index(row, column).data().toString();
+  const int width = grid.columnWidth(column);
+  return width >= designed && QFontMetrics(grid.font()).horizontalAdvance(text) < width;
+}
+
 void DoubleClick(TQvColGrid& grid, int row, int column) {
   const QPoint at = grid.visualRect(grid.Model().index(row, column)).center();
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
@@ -82,7 +89,8 @@ TEST_F(AccountGrids, PositionCellsAndTheirSideTextsFromTheFirstFill) {
   EXPECT_EQ(RowTexts(grid.Model(), 1), silver);
   EXPECT_EQ(RowTexts(grid.Model(), 2), Row(13)) << "unknown product: blank row";
   EXPECT_EQ(grid.Model().index(0, 9).data(TQvGridModel::ValueRole).toDouble(), 1234.5);
-  EXPECT_EQ(grid.columnWidth(12), 130);
+  EXPECT_TRUE(Fits(grid, 0, 12, 130));
+  EXPECT_TRUE(Fits(grid, 0, 9, 50));
   EXPECT_EQ(grid.Model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "数量");
 
   // The side texts stay in the language of the first fill; the titles follow.
@@ -185,8 +193,8 @@ TEST_F(AccountGrids, PendingKindsMarginAndViewEvent) {
                  "2026.12.12 09:30:05"}));
   grid.SetShowMargin(true);
   EXPECT_EQ(grid.Model().index(0, 8).data().toString(), "12.00");
-  EXPECT_EQ(grid.columnWidth(2), 50);
-  EXPECT_EQ(grid.columnWidth(12), 120);
+  EXPECT_TRUE(Fits(grid, 0, 2, 50));
+  EXPECT_TRUE(Fits(grid, 0, 12, 120));
   DoubleClick(grid, 3, 4);
   EXPECT_EQ(views, std::vector<std::string>{"P4"});
 }

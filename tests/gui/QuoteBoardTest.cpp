@@ -9,7 +9,10 @@
 #include "model/UProducts.h"
 #include "ui/models/URateGridModel.h"
 #include "ui/quotes/UQvRateGrid.h"
+#include "ui/quotes/UQvQuoteBoard.h"
 #include "ui/quotes/UQvRatePanel.h"
+#include "Public/UIniFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -114,6 +117,10 @@ TEST_F(RateGrid, TickFormatsPricesAndFlashesUntilTheSecondStep) {
   grid.ApplyTick(Tick("GBPUSD", 1.2, 1.3, 1));  // no row: nothing
   EXPECT_EQ(text(1, 2), "23.457");
   EXPECT_EQ(text(1, 3), "23.500");
+  grid.ApplyTick(Tick("XAUUSD", 12345.67, 12346.5, 1));
+  rates().FlushDirty();  // the frame: the price columns grow to the new texts
+  EXPECT_GT(grid.columnWidth(2), QFontMetrics(grid.font()).horizontalAdvance("12345.67"));
+  EXPECT_GT(grid.columnWidth(3), QFontMetrics(grid.font()).horizontalAdvance("12346.50"));
   EXPECT_TRUE(role(1, 0, TRateGridModel::RisingRole).toBool());
   EXPECT_EQ(role(1, 2, Qt::BackgroundRole).value<QColor>(), look.Up) << "flash";
   EXPECT_EQ(role(1, 2, Qt::ForegroundRole).value<QColor>(), look.Background);
@@ -272,6 +279,38 @@ TEST_F(RatePanel, KeyboardMovesTheSelectionAndTrades) {
   QTest::keyClick(&panel, Qt::Key_Right);
   QTest::keyClick(&panel, Qt::Key_Return);
   EXPECT_EQ(events, (std::vector<TEvent>{{"select", "XAGUSD"}, {"trade", "XAGUSD", 2}}));
+}
+
+TEST(QuoteBoard, GridByDefaultTilesOnChoiceBothFed) {
+  TProducts products;
+  FillProducts(products);
+  TQvQuoteBoard board;
+  board.Grid().SetProducts(&products);
+  board.Panel().SetProducts(&products);
+  EXPECT_FALSE(board.TilesShown());
+  board.ApplyTick(Tick("XAUUSD", 1940.25, 1940.75, 1));
+  EXPECT_EQ(board.Grid().Rates().CellText(0, 2), "1940.25");
+  EXPECT_EQ(board.Panel().Tile(0)->Content().LastTick.Bid, 1940.25);
+  board.ShowTiles(true);
+  EXPECT_TRUE(board.TilesShown());
+  EXPECT_EQ(board.currentWidget(), &board.Panel());
+}
+
+TEST(QuoteBoard, ChoiceIsKeptPerAccountInUserConfig) {
+  TempDir dir;
+  {
+    TIniFile ini(dir.File("user.cfg"));
+    ini.WriteString("userConfig", "lastuser", "8001");
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  EXPECT_FALSE(LoadTilesChoice(dir.Path(), "8001")) << "the grid is the default";
+  ASSERT_TRUE(SaveTilesChoice(dir.Path(), "8001", true));
+  EXPECT_TRUE(LoadTilesChoice(dir.Path(), "8001"));
+  EXPECT_FALSE(LoadTilesChoice(dir.Path(), "9001")) << "another account keeps the default";
+  ASSERT_TRUE(SaveTilesChoice(dir.Path(), "8001", false));
+  EXPECT_FALSE(LoadTilesChoice(dir.Path(), "8001"));
+  EXPECT_EQ(TIniFile(dir.File("user.cfg")).ReadString("userConfig", "lastuser", ""), "8001");
+  EXPECT_FALSE(SaveTilesChoice(dir.Path(), "[bad", true)) << "not a usable key";
 }
 
 }  // namespace

@@ -93,8 +93,9 @@ const std::string kOverflowMessage = "数据长度大于 15000 溢出!";
 struct TGS::TSymbol {
   std::string Name;
   int Index = 0;
-  Tbian Computed;
-  bool Live = false;
+  // The values the name has now: the result of the line that assigned it
+  // last (in this run so far, or in an earlier run).
+  const Tbian* Current = nullptr;
   const Tbian* Raw = nullptr;
   const Tbian* Alias = nullptr;
   TDerived Derived = TDerived::None;
@@ -106,21 +107,23 @@ struct TGS::TSymbol {
   double ParamNumber = 0;
 };
 
+// What a run reads of a line comes first, the texts after it.
 struct TGS::TInstr {
   TInstrKind Kind = TInstrKind::Skip;
   THeader Header = THeader::Ignored;
-  std::string HeaderValue;
-  int Target = -1;
+  TBinOp Op = TBinOp::Add;
   bool Named = false;
   bool IsOutput = false;
-  TOutputRecord Output;  // the syline record of an output or an unnamed operand
+  int Target = -1;
   const TFuncEntry* Func = nullptr;
-  std::string FuncName;
   std::vector<TOperand> Args;
-  TBinOp Op = TBinOp::Add;
   TOperand Lhs, Rhs;
-  std::string Style;
+  Tbian Result;                           // what the line computed for its target
   std::vector<std::vector<double>> Kept;  // a call's kept state (TCall::Kept)
+  TOutputRecord Output;  // the syline record of an output or an unnamed operand
+  std::string HeaderValue;
+  std::string FuncName;
+  std::string Style;
 };
 
 // ---- Raw series --------------------------------------------------------------
@@ -208,12 +211,17 @@ void TGS::ClearProgram() {
 
 void TGS::ResetComputed() {
   for (auto& s : symbols_) {
-    s.Live = false;
+    s.Current = nullptr;
     s.Listed = false;
-    s.Computed.Values.clear();
     s.DerivedValues.Values.clear();
     s.DerivedPass = 0;
     s.HasParam = false;
+  }
+  for (auto& in : instrs_) {
+    in.Result.Values.clear();
+    in.Kept.clear();
+    for (auto* op : {&in.Lhs, &in.Rhs}) op->Copy.clear();
+    for (auto& arg : in.Args) arg.Copy.clear();
   }
   computedOrder_.clear();
   upToDate_ = false;
@@ -232,7 +240,6 @@ int TGS::SymbolFor(std::string_view lowerName) {
   TSymbol& s = symbols_.emplace_back();
   s.Name = key;
   s.Index = index;
-  s.Computed.Name = key;
   s.DerivedValues.Name = key;
   s.Derived = DerivedKind(key);
   symbolIndex_.emplace(std::move(key), index);
@@ -365,23 +372,23 @@ bool TGS::Translate() {
 
 void TGS::AnalyseProgram() {
   // A line may be updated from a late bar when the earlier bars of what it
-  // reads are final: every name is computed by one line, and read only by
-  // later lines; and no function depends on later bars.
+  // reads are final: a computed name is read only after the line that
+  // first assigns it, and no function depends on later bars.
   updatable_ = true;
   upToDate_ = false;
-  std::vector<int> assignedAt(symbols_.size(), -1);
+  std::vector<int> firstAssigned(symbols_.size(), -1);
   for (size_t i = 0; i < instrs_.size(); ++i) {
-    const int t = instrs_[i].Target;
-    if (t < 0) continue;
-    if (assignedAt[t] >= 0) updatable_ = false;
-    else assignedAt[t] = static_cast<int>(i);
+    TInstr& in = instrs_[i];
+    if (in.Target < 0) continue;
+    in.Result.Name = symbols_[in.Target].Name;
+    if (firstAssigned[in.Target] < 0) firstAssigned[in.Target] = static_cast<int>(i);
   }
   for (size_t i = 0; i < instrs_.size(); ++i) {
     const TInstr& in = instrs_[i];
     if (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence == TDependence::Whole)
       updatable_ = false;
     auto read = [&](const TOperand& op) {
-      if (op.Symbol >= 0 && assignedAt[op.Symbol] >= static_cast<int>(i)) updatable_ = false;
+      if (op.Symbol >= 0 && firstAssigned[op.Symbol] >= static_cast<int>(i)) updatable_ = false;
     };
     for (const auto& arg : in.Args) read(arg);
     read(in.Lhs);
@@ -458,7 +465,7 @@ void TGS::BindSymbols() {
 
 const Tbian* TGS::SymbolSeries(TSymbol& s) {
   if (s.Raw) return s.Raw;
-  if (s.Live) return &s.Computed;
+  if (s.Current) return s.Current;
   if (s.Alias) return s.Alias;
   if (s.Derived != TDerived::None) return DerivedSeries(s);
   return nullptr;
@@ -471,7 +478,7 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
   int src = SymbolFor(fromTime ? "time" : "date");
   BindSymbols();
   TSymbol& source = symbols_[src];
-  const Tbian* from = source.Raw ? source.Raw : source.Live ? &source.Computed : nullptr;
+  const Tbian* from = source.Raw ? source.Raw : source.Current;
   if (!from) return nullptr;
   auto& out = s.DerivedValues.Values;
   out.resize(from->Values.size());
@@ -512,7 +519,6 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
 }
 
 void TGS::MarkLive(TSymbol& s) {
-  s.Live = true;
   if (!s.Listed) {
     s.Listed = true;
     computedOrder_.push_back(s.Index);
@@ -601,7 +607,7 @@ std::vector<const Tbian*> TGS::ComputedSeries() const {
   std::vector<const Tbian*> list;
   for (int index : computedOrder_) {
     const TSymbol& s = symbols_[index];
-    list.push_back(s.Live ? &s.Computed : &s.DerivedValues);
+    list.push_back(s.Current ? s.Current : &s.DerivedValues);
   }
   return list;
 }
@@ -693,8 +699,15 @@ int TGS::RunPass(int from, int to, bool inPlace) {
     explicit TInRun(bool& flag) : Flag(flag) { Flag = true; }
     ~TInRun() { Flag = false; }
   } inRun(inRun_);
+  // The list of a pass from bar 0 is rebuilt in place, reusing its records.
+  struct TTrimOutputs {
+    TGS& Engine;
+    ~TTrimOutputs() {
+      if (Engine.rebuild_) Engine.outputs_.resize(Engine.outputCount_);
+    }
+  } trim{*this};
   if (rebuild_) {
-    outputs_.clear();
+    outputCount_ = 0;
     params_.clear();
     slots_.clear();
     for (auto& s : symbols_) s.HasParam = false;
@@ -716,14 +729,14 @@ int TGS::RunPass(int from, int to, bool inPlace) {
       default:
         break;
     }
-    if (rebuild_ && in.IsOutput) outputs_.push_back(in.Output);
+    if (rebuild_ && in.IsOutput) AddOutput(in.Output);
     if (in.Kind == TInstrKind::Call) {
       if (!in.Func || !in.Func->Handler) return static_cast<int>(i);
       // Parameters and drawing records stay as the pass from bar 0 made them.
       if (!rebuild_ && in.Func->Dependence == TDependence::Constant) continue;
       TCall call(*this, i, from_, length_);
       if (!in.Func->Handler(call)) return static_cast<int>(i);
-      if (call.outUsed_) CommitResult(in.Target);
+      if (call.outUsed_) CommitResult(in);
     } else if (!(in.Kind == TInstrKind::Binary ? RunBinary(in) : RunOperand(in))) {
       if (!inPlace_) RunError(i);
       return static_cast<int>(i);
@@ -732,15 +745,22 @@ int TGS::RunPass(int from, int to, bool inPlace) {
   return static_cast<int>(instrs_.size());
 }
 
-double* TGS::ResultBuffer(int target) {
-  auto& values = inPlace_ ? symbols_[target].Computed.Values : result_;
+void TGS::AddOutput(TOutputRecord record) {
+  if (outputCount_ < outputs_.size()) outputs_[outputCount_] = std::move(record);
+  else outputs_.push_back(std::move(record));
+  ++outputCount_;
+}
+
+double* TGS::ResultBuffer(TInstr& in) {
+  auto& values = inPlace_ ? in.Result.Values : result_;
   if (values.size() != static_cast<size_t>(dataLength_)) values.resize(dataLength_);
   return values.data();
 }
 
-void TGS::CommitResult(int target) {
-  TSymbol& t = symbols_[target];
-  if (!inPlace_) t.Computed.Values.swap(result_);
+void TGS::CommitResult(TInstr& in) {
+  if (!inPlace_) in.Result.Values.swap(result_);
+  TSymbol& t = symbols_[in.Target];
+  t.Current = &in.Result;
   MarkLive(t);
 }
 
@@ -748,7 +768,7 @@ bool TGS::RunBinary(TInstr& in) {
   TValueRef a, b;
   if (!OperandValue(in.Lhs, a) || !OperandValue(in.Rhs, b)) return false;
   const int from = from_, n = length_;
-  double* out = ResultBuffer(in.Target);
+  double* out = ResultBuffer(in);
   switch (in.Op) {
     case TBinOp::Add: Apply2(a, b, out, from, n, [](double x, double y) { return x + y; }); break;
     case TBinOp::Sub: Apply2(a, b, out, from, n, [](double x, double y) { return x - y; }); break;
@@ -786,7 +806,7 @@ bool TGS::RunBinary(TInstr& in) {
       break;
     }
   }
-  CommitResult(in.Target);
+  CommitResult(in);
   return true;
 }
 
@@ -795,13 +815,13 @@ bool TGS::RunOperand(TInstr& in) {
   if (!in.Named) {
     double unused;
     if (!OperandSeries(op) && !OperandNumber(op, unused)) return false;
-    if (rebuild_) outputs_.push_back(in.Output);
+    if (rebuild_) AddOutput(in.Output);
     return true;
   }
   if (const double* series = OperandSeries(op)) {
-    double* out = ResultBuffer(in.Target);
+    double* out = ResultBuffer(in);
     std::copy(series + from_, series + length_, out + from_);
-    CommitResult(in.Target);
+    CommitResult(in);
     return true;
   }
   double value;
@@ -870,7 +890,7 @@ bool TCall::RunInFull() {
 
 double* TCall::Out() {
   outUsed_ = true;
-  return engine_.ResultBuffer(engine_.instrs_[instr_].Target);
+  return engine_.ResultBuffer(engine_.instrs_[instr_]);
 }
 
 double* TCall::Kept(size_t k) {
@@ -899,7 +919,7 @@ void TCall::Draw() {
     r.Args.push_back(in.Args[k].Text);
     r.Text += (k ? "," : "") + in.Args[k].Text;
   }
-  engine_.outputs_.push_back(std::move(r));
+  engine_.AddOutput(std::move(r));
 }
 
 double* TCall::Scratch() { return engine_.Scratch(); }

@@ -64,11 +64,11 @@ enum class TDrawK { Unset, False, True };
 
 // An operand of a compiled line, parsed once.
 struct TOperand {
-  std::string Text;       // as written (lower case, quoted text verbatim)
   int Symbol = -1;        // a name: index of the engine's symbol
   bool Negated = false;   // "-name"
   bool IsLiteral = false; // a numeric literal
   double Literal = 0;
+  std::string Text;       // as written (lower case, quoted text verbatim)
   // The series as read, when that differs from the series itself (negated,
   // or padded with 0 past a shorter series' end); kept from run to run.
   std::vector<double> Copy;
@@ -243,8 +243,9 @@ class TGS {
   bool OperandNumber(const TOperand& op, double& value);
   bool OperandValue(TOperand& op, TValueRef& value);
   // Where a line writes its target's bars, and the target taking them.
-  double* ResultBuffer(int target);
-  void CommitResult(int target);
+  void AddOutput(TOutputRecord record);
+  double* ResultBuffer(TInstr& in);
+  void CommitResult(TInstr& in);
   bool RunBinary(TInstr& in);
   bool RunOperand(TInstr& in);
   void RunError(size_t line);
@@ -297,6 +298,7 @@ class TGS {
   std::vector<int> runCounts_;
 
   std::vector<TOutputRecord> outputs_;
+  size_t outputCount_ = 0;  // records of the list being rebuilt
   std::vector<std::string> params_;
   std::vector<TParamSlot> slots_;
   std::string techName_, techTitle_;

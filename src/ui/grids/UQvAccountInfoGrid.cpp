@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "model/UCustomers.h"
+#include "ui/UColumnFit.h"
 
 TQvAccountInfoGrid::TQvAccountInfoGrid(QWidget* parent)
     : TQvColGrid(new TAccountGridModel, "TQvAccountInfoGrid", parent),
       rows_(static_cast<TAccountGridModel*>(&Model())) {
+  FitColumnsToTexts(*this);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }

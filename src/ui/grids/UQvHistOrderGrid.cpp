@@ -3,11 +3,12 @@
 #include <mutex>
 
 #include "model/UCustBillItem.h"
+#include "ui/UColumnFit.h"
 
 TQvHistOrderGrid::TQvHistOrderGrid(QWidget* parent)
     : TQvColGrid(new THistGridModel, "TQvHistOrderGrid", parent),
       rows_(static_cast<THistGridModel*>(&Model())) {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FitColumnsToTexts(*this);
 }
 
 void TQvHistOrderGrid::SetHistorys(TCustHistorys* historys) {

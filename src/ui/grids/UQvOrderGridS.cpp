@@ -2,11 +2,12 @@
 
 #include "model/UCustBillItem.h"
 #include "model/UProducts.h"
+#include "ui/UColumnFit.h"
 
 TQvOrderGridS::TQvOrderGridS(QWidget* parent)
     : TQvColGrid(new TBillGridModel(TBillGridModel::TKind::Positions), "TQvOrderGridS", parent),
       rows_(static_cast<TBillGridModel*>(&Model())) {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FitColumnsToTexts(*this);
 }
 
 void TQvOrderGridS::SetBills(TCustBills* bills) {

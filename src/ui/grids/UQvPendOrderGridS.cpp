@@ -2,12 +2,13 @@
 
 #include "Public/ToolsUtils.h"
 #include "model/UCustBillItem.h"
+#include "ui/UColumnFit.h"
 
 TQvPendOrderGridS::TQvPendOrderGridS(QWidget* parent)
     : TQvColGrid(new TBillGridModel(TBillGridModel::TKind::PendingOrders), "TQvPendOrderGridS",
                  parent),
       rows_(static_cast<TBillGridModel*>(&Model())) {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FitColumnsToTexts(*this);
 }
 
 void TQvPendOrderGridS::SetBills(TCustBills* bills) {

@@ -3,6 +3,11 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include "Public/UIniFile.h"
+
+const char* const kChineseFeedPath = "/CHS/news/content/xml/rss.xml";
+const char* const kEnglishFeedPath = "/EN/news/content/xml/rss.xml";
+
 namespace {
 
 // Cuts `text` at the first `mark`: the trimmed head is returned and the
@@ -124,4 +129,15 @@ QString NewsTitle(const QString& title) {
   qsizetype at = title.indexOf(QLatin1String("DJ"));
   if (at >= 0 && at < 4) return title.mid(at + 2);
   return title;
+}
+
+QString NewsFeedUrl(const std::string& appPath, const std::string& tradeHost, bool chinese) {
+  TIniFile ini(JoinPath({appPath, "CntConfig.ini"}));
+  const std::string configured = Trim(ini.ReadString("News", chinese ? "ChineseFeed" : "EnglishFeed", ""));
+  if (!configured.empty()) return QString::fromStdString(configured);
+  if (tradeHost.empty()) return {};
+  return QStringLiteral("http://%1:%2%3")
+      .arg(QString::fromStdString(tradeHost))
+      .arg(kDealerHttpPort)
+      .arg(QLatin1String(chinese ? kChineseFeedPath : kEnglishFeedPath));
 }

@@ -34,3 +34,13 @@ QString FeedTimeText(const QString& pubDate);
 // A title with "DJ" within its first four characters loses everything up to
 // and including that "DJ".
 QString NewsTitle(const QString& title);
+
+constexpr int kDealerHttpPort = 4794;
+extern const char* const kChineseFeedPath;  // "/CHS/news/content/xml/rss.xml"
+extern const char* const kEnglishFeedPath;  // "/EN/news/content/xml/rss.xml"
+
+// The news feed's address for a language: key ChineseFeed or EnglishFeed of
+// section [News] of "CntConfig.ini" in the application folder when set,
+// else the trading host of the log-in on the dealer's HTTP port with the
+// language's path.
+QString NewsFeedUrl(const std::string& appPath, const std::string& tradeHost, bool chinese);

@@ -5,10 +5,12 @@
 
 #include "model/UProducts.h"
 #include "ui/delegates/URateGridDelegate.h"
+#include "ui/UColumnFit.h"
 
 TQvRateGrid::TQvRateGrid(QWidget* parent)
     : TQvColGrid(new TRateGridModel, "TQvRateGrid", parent),
       rates_(static_cast<TRateGridModel*>(&Model())) {
+  FitColumnsToTexts(*this);
   setItemDelegate(new TRateGridDelegate(this));
   // The triangle and the picture columns keep their narrow width.
   horizontalHeader()->setMinimumSectionSize(16);

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the installed tree:
+# the layout, the desktop entry and AppStream file, the versions, and the
+# installed dealer and tool working together from there, the tool filling a
+# fresh per-user application folder from the installed shared files.
+#   check_install.sh <build folder> <version>
+set -euo pipefail
+build="$1" version="$2"
+tmp="$(mktemp -d)"
+dealer_pid=""
+cleanup() {
+  [ -n "$dealer_pid" ] && kill "$dealer_pid" 2>/dev/null && wait "$dealer_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+prefix="$tmp/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/corvanta-dealer bin/corvanta-tool \
+         share/corvanta/Simplified.lng share/corvanta/Traditional.lng share/corvanta/English.lng \
+         share/corvanta/Distribution.dst share/corvanta/Chart.ind share/corvanta/chartind.dat \
+         share/applications/com.corvanta.Corvanta.desktop \
+         share/metainfo/com.corvanta.Corvanta.metainfo.xml \
+         share/icons/hicolor/scalable/apps/corvanta.svg share/icons/hicolor/48x48/apps/corvanta.png \
+         share/man/man1/corvanta.1 share/man/man1/corvanta-dealer.1 share/man/man1/corvanta-tool.1 \
+         lib/systemd/system/corvanta-dealer.service; do
+  [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+if [ -f "$build/src/net/app/corvanta" ] && [ ! -x "$prefix/bin/corvanta" ]; then
+  echo "the terminal is built but not installed"; exit 1
+fi
+desktop-file-validate "$prefix/share/applications/com.corvanta.Corvanta.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/com.corvanta.Corvanta.metainfo.xml" >/dev/null
+grep -q "Corvanta $version" "$prefix/share/man/man1/corvanta-tool.1"
+
+[ "$("$prefix/bin/corvanta-tool" --version)" = "corvanta-tool $version" ]
+[ "$("$prefix/bin/corvanta-dealer" --version)" = "corvanta-dealer $version" ]
+"$prefix/bin/corvanta-tool" lng dump "$prefix/share/corvanta/English.lng" > "$tmp/English.tsv"
+grep -q "LIVE" "$tmp/English.tsv"
+
+# The installed dealer and tool: a short session, run as a user with an empty
+# home, fills that user's application folder with the installed files.
+env -u CORVANTA_HOME XDG_DATA_HOME="$tmp/xdg" \
+  "$prefix/bin/corvanta-dealer" --data "$tmp/dealer" --trade-port 0 --tick-port 0 \
+  --history-port 0 --http-port 0 --ready-file "$tmp/ports" >"$tmp/dealer.out" 2>&1 &
+dealer_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/ports" ] && grep -q http "$tmp/ports" && break; sleep 0.1; done
+port() { sed -n "s/^$1=//p" "$tmp/ports"; }
+env -u CORVANTA_HOME XDG_DATA_HOME="$tmp/xdg" \
+  "$prefix/bin/corvanta-tool" session --host 127.0.0.1 --trade-port "$(port trade)" \
+  --tick-port "$(port tick)" --history-port "$(port history)" --user 8001 --password 8001 \
+  --seconds 1 >"$tmp/session.out"
+grep -q "^account" "$tmp/session.out" || { cat "$tmp/session.out"; exit 1; }
+for f in English.lng Distribution.dst Chart.ind; do
+  [ -f "$tmp/xdg/corvanta/$f" ] || { echo "user folder lacks $f"; exit 1; }
+done
+echo "installed tree checked"

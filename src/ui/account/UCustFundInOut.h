@@ -1,0 +1,27 @@
+#pragma once
+// "资金管理" (TfrmCustFundInOut): the dealer's fund page. With an embedded
+// browser (Qt WebEngine in the build) it is shown in a window of its own,
+// which takes 990 x 650 pixels, centred on the screen, once a page whose
+// address contains "SendData.asp" has loaded; without one the page opens in
+// the desktop's browser.
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <string>
+
+class QDialog;
+class QWidget;
+class TSYSResources;
+
+// Shows the page at `address`: modally in the fund window, or through OpenUrl.
+void OpenFundPage(TSYSResources& resources, const std::string& address, QWidget* parent);
+
+// The fund window shown without blocking (owned by the caller), or null
+// when the page went to the desktop's browser. `onLoaded` follows every page load.
+QDialog* ShowFundPage(TSYSResources& resources, const std::string& address, QWidget* parent,
+                      std::function<void(bool ok)> onLoaded = {});
+// The title of the page the fund window shows.
+QString FundPageTitle(const QDialog& window);
+
+// Where the window goes after a "SendData.asp" page: 990 x 650 centred in `screen`.
+QRect SendDataGeometry(const QRect& screen);

@@ -1,0 +1,100 @@
+#pragma once
+// The new-order dialog: a market order or a pending stop or limit order for
+// one product, checked against the product's minimum distances before it is
+// sent, then the wait for the trade result and the result itself.
+#include <string>
+
+#include "model/UCustBillItem.h"
+#include "ui/UTypes.h"
+#include "ui/orders/UOrderPagesDlg.h"
+#include "ui/orders/UOrderWidgets.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QRadioButton;
+class TProductItem;
+enum class TTicketField;
+
+class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
+  Q_OBJECT
+
+ public:
+  explicit TfrmOrderNewDlg(TAppDM& core, QWidget* parent = nullptr);
+
+  // Modal; true when the dialog closed with OK (an executed order).
+  bool OpenMarket(const std::string& symbol, TTradeType side);
+  bool OpenPending(const std::string& symbol, TTradeType side);
+  // What OpenMarket and OpenPending do before the dialog runs.
+  void PrepareMarket(const std::string& symbol, TTradeType side);
+  void PreparePending(const std::string& symbol, TTradeType side);
+
+  // Selects the symbol's product when the selector offers it.
+  void SelectSymbol(const std::string& symbol);
+  const std::string& Symbol() const { return symbol_; }
+  // The last request built by "提交".
+  const TCustBillItem& Request() const { return request_; }
+
+ protected:
+  // The selected product changed: prices, amounts, editors and hints follow.
+  virtual void ProductChanged();
+  void InitTexts() override;
+  void TickArrived(const TTickRecord& tick) override;
+  std::string DoneText(const TTradeResult& result) override;
+  void ReturnToInput() override;
+
+ private:
+  QWidget* BuildMarketPage();
+  QWidget* BuildPendingPage();
+  // The product of the selected symbol as the list holds it now, or null.
+  TProductItem* Product() const;
+  bool PendingShown() const;
+  void ShowOrderType(int index);
+  void RefreshPrices();
+  void RefreshAmount(const QComboBox& quantity, QLabel& amount);
+  void PendingSideChosen();
+  void PendingKindChosen();
+  void Submit();
+  QWidget* EditorOf(TTicketField field) const;
+
+  std::vector<std::string> symbols_;  // parallel to the product selector
+  std::string symbol_;
+  TCustBillItem request_;
+
+  TOrderHeader header_;
+
+  QWidget* pgMarket_;
+  QRadioButton* rbMarketSell_;
+  QRadioButton* rbMarketBuy_;
+  QLabel* lblMarketBid_;
+  QLabel* lblMarketAsk_;
+  QComboBox* cbxMarketQty_;
+  QLabel* lblMarketAmount_;
+  QCheckBox* chkMarketStop_;
+  QDoubleSpinBox* spnMarketStop_;
+  QLabel* lblMarketStopHint_;
+  QCheckBox* chkMarketLimit_;
+  QDoubleSpinBox* spnMarketLimit_;
+  QLabel* lblMarketLimitHint_;
+  QPushButton* btnMarketSubmit_;
+
+  QWidget* pgPending_;
+  QRadioButton* rbPendSell_;
+  QRadioButton* rbPendBuy_;
+  QLabel* lblPendBid_;
+  QLabel* lblPendAsk_;
+  QComboBox* cbxPendKind_;
+  QComboBox* cbxPendQty_;
+  QLabel* lblPendAmount_;
+  QDoubleSpinBox* spnPendPrice_;
+  QLabel* lblPendPriceHint_;
+  QCheckBox* chkPendStop_;
+  QDoubleSpinBox* spnPendStop_;
+  QLabel* lblPendStopHint_;
+  QCheckBox* chkPendLimit_;
+  QDoubleSpinBox* spnPendLimit_;
+  QLabel* lblPendLimitHint_;
+  QPushButton* btnPendSubmit_;
+};

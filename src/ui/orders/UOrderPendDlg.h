@@ -1,0 +1,58 @@
+#pragma once
+// The pending-order dialog: changes a pending order's stop-loss and
+// take-profit or cancels it. Both are answered within the call; the pending
+// list changes only through the server's update. The dialog does not follow
+// prices: its distances are measured from the order price.
+#include <string>
+
+#include "ui/UBaseDlgEx.h"
+#include "ui/orders/UOrderWidgets.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class TCustBillItem;
+class TProductItem;
+class TSYSResources;
+
+class TfrmOrderPendDlg : public TfrmBaseDlgEx {
+  Q_OBJECT
+
+ public:
+  explicit TfrmOrderPendDlg(TAppDM& core, QWidget* parent = nullptr);
+
+  // Modal, true on OK. False without showing anything when the bill is not a
+  // pending order (a push may just have filled or cancelled it).
+  bool Open(const std::string& billId);
+  bool Prepare(const std::string& billId);
+
+ private:
+  TCustBillItem* Order() const;
+  TProductItem* Product() const;
+  void BoxTicked(QDoubleSpinBox& editor, bool isStop);
+  void Modify();
+  void CancelOrder();
+
+  std::vector<std::string> symbols_;
+  std::string billId_;
+  std::string symbol_;
+
+  TOrderHeader header_;
+  QComboBox* cbxKind_;
+  QComboBox* cbxQty_;
+  QLabel* lblAmount_;
+  QDoubleSpinBox* spnPrice_;
+  QCheckBox* chkStop_;
+  QDoubleSpinBox* spnStop_;
+  QLabel* lblStopHint_;
+  QCheckBox* chkLimit_;
+  QDoubleSpinBox* spnLimit_;
+  QLabel* lblLimitHint_;
+  QPushButton* btnModify_;
+  QPushButton* btnCancelOrder_;
+};
+
+// The text a caller shows when Open finds no such pending order.
+std::string MissingPendingOrderText(TSYSResources& resources);
