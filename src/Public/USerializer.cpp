@@ -596,6 +596,15 @@ void TCollectionEx::Clear() {
   items_.clear();
 }
 
+void TCollectionEx::TakeItemsOf(TCollectionEx& source) {
+  std::scoped_lock lock(mutex_, source.mutex_);
+  ++revision_;
+  ++source.revision_;
+  items_ = std::move(source.items_);
+  source.items_.clear();
+  for (auto& item : items_) item->collection_ = this;
+}
+
 void TCollectionEx::DeleteWhere(const std::function<bool(const TCollectionItemEx&)>& doomed) {
   ++revision_;
   std::erase_if(items_, [&](const auto& item) { return doomed(*item); });

@@ -329,6 +329,9 @@ class TCollectionEx {
   void Delete(int index);
   void Clear();
   int IndexOf(const TCollectionItemEx* item) const;
+  // Replaces the items by those of `source` (a list of the same item class),
+  // which is left empty: a list read aside replaces this one only when whole.
+  void TakeItemsOf(TCollectionEx& source);
   // Deletes every item `doomed` picks, in one pass over the list.
   void DeleteWhere(const std::function<bool(const TCollectionItemEx&)>& doomed);
 
