@@ -117,12 +117,20 @@ long ResidentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Five open charts in the tabs, the active one drawn at 1920 x 1080.
+// Five open charts in the tabs of a shown 1920 x 1080 window, the active one
+// drawn. The window and a chart drawn before the measurement load the
+// fonts, the toolkit's caches and the window's backing store, which the
+// terminal's main window has anyway.
 void BM_FiveChartsResident(benchmark::State& state) {
+  { TChartFixture warmUp; }
+  QWidget window;
+  window.resize(1920, 1080);
+  window.show();
+  QApplication::processEvents();
   for (auto _ : state) {
     const long before = ResidentKiB();
-    auto tabs = std::make_unique<TQvChartXMng>(Nowhere(), nullptr, CORVANTA_DIST_DIR);
-    tabs->resize(1920, 1080);
+    auto* tabs = new TQvChartXMng(Nowhere(), nullptr, CORVANTA_DIST_DIR, &window);
+    tabs->setGeometry(window.rect());
     tabs->show();
     tabs->NewBlankTab();
     const int64_t now = UnixNow();
@@ -136,6 +144,7 @@ void BM_FiveChartsResident(benchmark::State& state) {
     }
     state.counters["added_MiB"] = static_cast<double>(ResidentKiB() - before) / 1024.0;
     state.counters["charts"] = tabs->count();
+    delete tabs;
   }
 }
 BENCHMARK(BM_FiveChartsResident)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -64,7 +64,7 @@ void BM_OrdersWithPushes(benchmark::State& state) {
   order.itype = 1;
   order.stype = "MO";
   order.Qty = 1;
-  const std::string openBody = EncodeEnvelope(0, 5301, Record(order));
+  const std::string openBody = EncodeEnvelope(0, trade_code::kNewOrder, Record(order));
   int64_t executed = 0;
   for (auto _ : state) {
     dispatcher.Handle(session, openBody);
@@ -75,7 +75,7 @@ void BM_OrdersWithPushes(benchmark::State& state) {
     close.stype = "CT";
     close.RefBillId = position->BillId;
     close.Qty = 1;
-    dispatcher.Handle(session, EncodeEnvelope(0, 5304, Record(close)));
+    dispatcher.Handle(session, EncodeEnvelope(0, trade_code::kCloseOrder, Record(close)));
     executed += 2;
   }
   state.counters["orders/s"] =

@@ -44,8 +44,9 @@ class TRandom {
 void AddBar(TBars& b, TRandom& r, double& price, int i) {
   const double o = price;
   price += (r.Next() - 0.5) * 4;
-  const double values[6] = {20120101.0 + i / 48, static_cast<double>(i % 48 * 30 % 2400), o,
-                            std::max(o, price) + r.Next(), std::min(o, price) - r.Next(), price};
+  const double values[6] = {
+      20120101.0 + i / 48,           static_cast<double>(i % 48 * 30 % 2400), o,
+      std::max(o, price) + r.Next(), std::min(o, price) - r.Next(),           price};
   for (int k = 0; k < 6; ++k) b.Columns[k].push_back(values[k]);
 }
 
@@ -255,7 +256,8 @@ struct TChart {
   void Feed(const TBars& bars) {
     Data.ClearData();
     for (int k = 0; k < 6; ++k)
-      Data.AddSeriesValues(kBarNames[k], bars.Columns[k].data(), static_cast<int>(bars.Columns[k].size()));
+      Data.AddSeriesValues(kBarNames[k], bars.Columns[k].data(),
+                           static_cast<int>(bars.Columns[k].size()));
   }
   void RunAll() {
     for (auto& pane : Panes) benchmark::DoNotOptimize(pane->Run());
@@ -289,16 +291,17 @@ struct TCharts {
 bool SameAsEngine(TChart& chart, const TReference& ref) {
   // {output of the reference, pane in Chart.ind order, series}
   const std::tuple<int, size_t, const char*> checks[] = {
-      {0, 0, "ma1"},  {3, 0, "ma4"},    {2, 1, "boll"},  {4, 1, "upper"}, {5, 1, "lower"},
-      {6, 2, "pdi"},  {7, 2, "mdi"},    {9, 2, "adxr"},  {10, 3, "k"},    {12, 3, "j"},
-      {13, 4, "wr1"}, {14, 4, "wr2"},   {17, 5, "bias3"}, {20, 6, "macd"}, {21, 7, "cci"},
-      {22, 8, "cr"},  {25, 8, "ma3"},   {28, 9, "rsi3"}, {29, 10, "roc"}, {30, 10, "maroc"},
+      {0, 0, "ma1"},   {3, 0, "ma4"},    {2, 1, "boll"},   {4, 1, "upper"}, {5, 1, "lower"},
+      {6, 2, "pdi"},   {7, 2, "mdi"},    {9, 2, "adxr"},   {10, 3, "k"},    {12, 3, "j"},
+      {13, 4, "wr1"},  {14, 4, "wr2"},   {17, 5, "bias3"}, {20, 6, "macd"}, {21, 7, "cci"},
+      {22, 8, "cr"},   {25, 8, "ma3"},   {28, 9, "rsi3"},  {29, 10, "roc"}, {30, 10, "maroc"},
       {31, 11, "psy"}, {32, 11, "psyma"}};
   for (const auto& [out, pane, name] : checks) {
     const Tbian* s = chart.Panes[pane]->FindSeries(name);
     if (!s || s->Values.size() != ref.Out[out].size()) return false;
     for (size_t i = 0; i < s->Values.size(); ++i)
-      if (std::fabs(s->Values[i] - ref.Out[out][i]) > 1e-6 * std::max(1.0, std::fabs(s->Values[i]))) {
+      if (std::fabs(s->Values[i] - ref.Out[out][i]) >
+          1e-6 * std::max(1.0, std::fabs(s->Values[i]))) {
         fprintf(stderr, "DBG %s %zu %g %g\n", name, i, s->Values[i], ref.Out[out][i]);
         return false;
       }
@@ -352,8 +355,12 @@ void BM_TickLastBar(benchmark::State& state) {
     const TBars& b = charts.Bars[k];
     const size_t last = b.Close().size() - 1;
     const double close = b.Close()[last] + (r.Next() - 0.5) * 2;
-    const double bar[6] = {b.Columns[0][last], b.Columns[1][last], b.Open()[last],
-                           std::max(b.High()[last], close), std::min(b.Low()[last], close), close};
+    const double bar[6] = {b.Columns[0][last],
+                           b.Columns[1][last],
+                           b.Open()[last],
+                           std::max(b.High()[last], close),
+                           std::min(b.Low()[last], close),
+                           close};
     charts.Charts[k]->Tick(bar, false);
     k = (k + 1) % kCharts;
   }
@@ -399,7 +406,8 @@ void BM_Compile(benchmark::State& state) {
   list.Load(CORVANTA_DIST_DIR "/Chart.ind");
   TGS gs;
   for (auto _ : state)
-    for (int i = 0; i < list.Count(); ++i) benchmark::DoNotOptimize(gs.CompileText(list.Items(i)->ProgramText()));
+    for (int i = 0; i < list.Count(); ++i)
+      benchmark::DoNotOptimize(gs.CompileText(list.Items(i)->ProgramText()));
 }
 BENCHMARK(BM_Compile)->Unit(benchmark::kMicrosecond);
 

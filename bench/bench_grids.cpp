@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 
@@ -118,8 +119,18 @@ BENCHMARK(BM_TickInto<1>)->Name("BM_TickInto/TilePanel");
 BENCHMARK(BM_TickInto<2>)->Name("BM_TickInto/PositionGrid300");
 BENCHMARK(BM_TickInto<3>)->Name("BM_TickInto/AccountPanel");
 
-// A burst of 5,000 ticks over the forty symbols, then one frame: how many row
-// repaints the quote grid announces (one per changed row when coalesced).
+// Counts the paint events of the widgets it watches.
+struct TPaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A burst of 5,000 ticks over the forty symbols, then one frame: how many
+// rows the quote grid announces for repainting and how many tiles paint (one
+// each when coalesced).
 void BM_BurstCoalesced(benchmark::State& state) {
   TBoard& b = Board();
   int announcedRows = 0;
@@ -128,15 +139,27 @@ void BM_BurstCoalesced(benchmark::State& state) {
       [&](const QModelIndex& first, const QModelIndex& last) {
         announcedRows += last.row() - first.row() + 1;
       });
+  TPaintCounter tilePaints;
+  for (int i = 0; i < b.panel.TileCount(); ++i) b.panel.Tile(i)->installEventFilter(&tilePaints);
+  QApplication::processEvents();
+  tilePaints.paints = 0;
   size_t n = 0;
   int bursts = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 5000; ++i) b.rateGrid.ApplyTick(b.Next(n++));
+    for (int i = 0; i < 5000; ++i) {
+      const TTickRecord& tick = b.Next(n++);
+      b.rateGrid.ApplyTick(tick);
+      b.panel.ApplyTick(tick);
+    }
     b.rateGrid.Model().FlushDirty();
+    // The panel's frame timer fires and the tiles paint (a few frames: the machine is shared).
+    QTest::qWait(TQvGridModel::kFrameMs * 4);
     ++bursts;
   }
   QObject::disconnect(connection);
-  state.counters["rows_repainted_per_burst"] = static_cast<double>(announcedRows) / bursts;
+  for (int i = 0; i < b.panel.TileCount(); ++i) b.panel.Tile(i)->removeEventFilter(&tilePaints);
+  state.counters["grid_rows_per_burst"] = static_cast<double>(announcedRows) / bursts;
+  state.counters["tile_paints_per_burst"] = static_cast<double>(tilePaints.paints) / bursts;
 }
 BENCHMARK(BM_BurstCoalesced)->Unit(benchmark::kMillisecond);
 

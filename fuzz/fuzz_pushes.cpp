@@ -17,8 +17,21 @@
 
 namespace {
 
-const uint16_t kPushCodes[] = {301,  2001, 2012, 2041, 5105, 6030, 5106, 6031,
-                               5108, 6022, 6514, 5302, 5303, 5305, 5306};
+const uint16_t kPushCodes[] = {trade_code::kCustomer,
+                               trade_code::kCompany,
+                               trade_code::kProducts,
+                               trade_code::kSysParams,
+                               trade_code::kBillsUpdate,
+                               trade_code::kBillsReload,
+                               trade_code::kPendBillsUpdate,
+                               trade_code::kPendBillsReload,
+                               5108,
+                               6022,
+                               6514,
+                               5302,
+                               5303,
+                               5305,
+                               5306};
 
 struct TWiredService {
   TWiredService() {

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr int kStateOpen = 1, kStatePending = 2, kStateClosed = 3, kStateCancelled = 4;
-constexpr uint16_t kStatusRefused = 5002;
 constexpr int32_t kMaxLotsPerOrder = 1000;
 constexpr size_t kMaxAccounts = 100000;
 constexpr const char* kDealerCompany = "CVT01";
@@ -18,14 +17,6 @@ constexpr const char* kRootCompany = "root";
 
 std::string Key(std::string_view custId) {
   return UpperCase(Trim(custId));
-}
-
-TTradeResult Refusal(int32_t code, std::string billId = {}) {
-  TTradeResult r;
-  r.BillId = std::move(billId);
-  r.Status = kStatusRefused;
-  r.Code = static_cast<uint16_t>(code);
-  return r;
 }
 
 TTradeResult Executed(const std::string& billId, double price) {
@@ -54,6 +45,14 @@ double PeriodEnd(double dtEnd) {
   return dtEnd == std::floor(dtEnd) ? dtEnd + 1 : dtEnd;
 }
 }  // namespace
+
+TTradeResult Refusal(int32_t code, std::string billId) {
+  TTradeResult r;
+  r.BillId = std::move(billId);
+  r.Status = kTradeStatusRefused;
+  r.Code = static_cast<uint16_t>(code);
+  return r;
+}
 
 std::string RecordBytes(const TCollectionItemEx& record) {
   TMemoryStream stream;
@@ -104,7 +103,7 @@ class TDealerBook::TChange {
     pushes_.push_back({custId, code, std::move(payload)});
   }
   void PushCustomer(TAccount& account) {
-    Push(account.Customer.CustId, code::Customer, book_.CustomerPayload(account));
+    Push(account.Customer.CustId, trade_code::kCustomer, book_.CustomerPayload(account));
   }
   TDealerStore& Store() { return book_.store_; }
 
@@ -486,12 +485,12 @@ void TDealerBook::AddTradeLog(TChange& change, TAccount& account, const TCustBil
 int32_t TDealerBook::Login(const TCustomerItem& request, const std::string& peer,
                            TAccount*& account) {
   account = nullptr;
-  if (Trim(request.CustId).empty()) return result::EmptyAccount;
+  if (Trim(request.CustId).empty()) return result_code::kEmptyAccount;
   TAccount* a = FindAccount(request.CustId);
-  if (!a || a->Customer.itype != request.itype) return result::NoAccount;
-  if (a->Customer.State != 1) return result::AccountDisabled;
+  if (!a || a->Customer.itype != request.itype) return result_code::kNoAccount;
+  if (a->Customer.State != 1) return result_code::kAccountDisabled;
   if (request.password.empty() || !SameText(request.password, a->Customer.password))
-    return result::WrongPassword;
+    return result_code::kWrongPassword;
   TChange change(*this);
   a->Customer.dtLogin = params_.ServerNow();
   a->Customer.IPLogin = peer;
@@ -503,9 +502,9 @@ int32_t TDealerBook::Login(const TCustomerItem& request, const std::string& peer
 
 int32_t TDealerBook::Register(const TCustomerItem& request, TCustomerItem& created) {
   std::string name = Trim(request.FirstName);
-  if (name.empty()) return result::NameMissing;
+  if (name.empty()) return result_code::kNameMissing;
   // A bound on what anonymous registrations can make the dealer store.
-  if (name.size() > 64 || accounts_.size() >= kMaxAccounts) return result::RegisterFailed;
+  if (name.size() > 64 || accounts_.size() >= kMaxAccounts) return result_code::kRegisterFailed;
   TChange change(*this);
   std::string id;
   do id = std::to_string(change.Store().NextId("customer", 800001));
@@ -527,7 +526,7 @@ int32_t TDealerBook::Register(const TCustomerItem& request, TCustomerItem& creat
   change.SaveCustomer(a);
   if (!change.Commit()) {
     accounts_.erase(Key(id));
-    return result::RegisterFailed;
+    return result_code::kRegisterFailed;
   }
   created.Assign(a.Customer);
   return 0;
@@ -537,14 +536,14 @@ int32_t TDealerBook::ChangePassword(TAccount& account, const std::string& newDig
   std::string digest = Trim(newDigest);
   if (digest.size() != 16 ||
       digest.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    return result::PasswordChangeFailed;
+    return result_code::kPasswordChangeFailed;
   TChange change(*this);
   std::string previous = account.Customer.password;
   account.Customer.password = digest;
   change.SaveCustomer(account);
   if (!change.Commit()) {
     account.Customer.password = previous;
-    return result::PasswordChangeFailed;
+    return result_code::kPasswordChangeFailed;
   }
   return 0;
 }
@@ -682,18 +681,19 @@ std::string TDealerBook::FundSummPayload(TAccount& account, double from, double 
 int32_t TDealerBook::CheckNewBill(TAccount& account, const TCustBillItem& request,
                                   TProductItem*& product, int& unitSize) {
   const TCustomerItem& c = account.Customer;
-  if (!SameText(Trim(request.CustId), c.CustId)) return result::BadAccount;
-  if (c.bCanTrade != 1 || c.State != 1) return result::StopTrading;
-  if (request.itype != 0 && request.itype != 1) return result::UnknownTradeType;
+  if (!SameText(Trim(request.CustId), c.CustId)) return result_code::kBadAccount;
+  if (c.bCanTrade != 1 || c.State != 1) return result_code::kStopTrading;
+  if (request.itype != 0 && request.itype != 1) return result_code::kUnknownTradeType;
   product = products_.FindItem(Trim(request.Symbol));
-  if (!product || !IsTradable(account, *product)) return result::BadProduct;
-  if (product->Bid <= 0 || product->Ask <= 0) return result::StopTrading;
+  if (!product || !IsTradable(account, *product)) return result_code::kBadProduct;
+  if (product->Bid <= 0 || product->Ask <= 0) return result_code::kStopTrading;
   unitSize = static_cast<int>(c.UnitSize / 100000.0 * product->DAmount);
-  if (request.Qty <= 0 || unitSize <= 0) return result::BadQuantity;
+  if (request.Qty <= 0 || unitSize <= 0) return result_code::kBadQuantity;
   if (static_cast<double>(request.Qty) * unitSize >
       kMaxLotsPerOrder * static_cast<double>(product->DAmount))
-    return result::OverLimit;
-  if (request.Amount != 0 && request.Amount != request.Qty * unitSize) return result::BadQuantity;
+    return result_code::kOverLimit;
+  if (request.Amount != 0 && request.Amount != request.Qty * unitSize)
+    return result_code::kBadQuantity;
   return 0;
 }
 
@@ -743,7 +743,8 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
   bill.Amount = request.Qty * unitSize;
   bill.Stop = bill.Stop > 0 ? RoundTo(bill.Stop, -product->Digit) : 0;
   bill.Limit = bill.Limit > 0 ? RoundTo(bill.Limit, -product->Digit) : 0;
-  if (!std::isfinite(bill.Stop) || !std::isfinite(bill.Limit)) return Refusal(result::BadOrder);
+  if (!std::isfinite(bill.Stop) || !std::isfinite(bill.Limit))
+    return Refusal(result_code::kBadOrder);
   const std::string stype = UpperCase(Trim(request.stype));
   bool atLeast = false;
   double bound = 0;
@@ -752,49 +753,49 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
   };
 
   if (stype == "MO") {
-    if (product->bCanOpen != 1) return Refusal(result::StopTrading);
+    if (product->bCanOpen != 1) return Refusal(result_code::kStopTrading);
     if (bill.Stop > 0 &&
         (bound = NewOrderStopLimitBound(*product, sell, true, atLeast), outside(bill.Stop)))
-      return Refusal(result::BadOrder);
+      return Refusal(result_code::kBadOrder);
     if (bill.Limit > 0 &&
         (bound = NewOrderStopLimitBound(*product, sell, false, atLeast), outside(bill.Limit)))
-      return Refusal(result::BadOrder);
+      return Refusal(result_code::kBadOrder);
     Recalc(account);
     double need =
         Margin(account, *product, bill.Amount) - Commission(account, *product, bill.Amount, false);
-    if (account.Customer.usblMrg - need < 0) return Refusal(result::NoMargin);
+    if (account.Customer.usblMrg - need < 0) return Refusal(result_code::kNoMargin);
     TChange change(*this);
     bill.stype = "MO";
     TCustBillItem& position = OpenPosition(change, account, bill, *product);
     Recalc(account);
     change.SaveCustomer(account);
-    change.Push(account.Customer.CustId, code::Positions, RecordBytes(position));
+    change.Push(account.Customer.CustId, trade_code::kBillsUpdate, RecordBytes(position));
     change.PushCustomer(account);
     TTradeResult done = Executed(position.BillId, position.OpenPrice);
-    if (!change.Commit()) return Refusal(result::TradeError);
+    if (!change.Commit()) return Refusal(result_code::kTradeError);
     return done;
   }
 
-  if (stype != "ES" && stype != "EL") return Refusal(result::UnknownTradeType);
-  if (params_.GetBool("DisablePendBill", false)) return Refusal(result::Rejected);
+  if (stype != "ES" && stype != "EL") return Refusal(result_code::kUnknownTradeType);
+  if (params_.GetBool("DisablePendBill", false)) return Refusal(result_code::kRejected);
   double open = RoundTo(request.OpenPrice, -product->Digit);
-  if (!(open > 0) || !std::isfinite(open)) return Refusal(result::BadOrder);
+  if (!(open > 0) || !std::isfinite(open)) return Refusal(result_code::kBadOrder);
   const double market = buy ? product->Ask : product->Bid;
   // The kind follows from where the price lies against the market.
   const bool stopEntry = buy ? open > market : open < market;
   bound = PendingPriceBound(*product, sell, stopEntry, atLeast);
-  if (outside(open)) return Refusal(result::BadOrder);
+  if (outside(open)) return Refusal(result_code::kBadOrder);
   const double stopDistance = product->StopPips * unit, limitDistance = product->LimitPips * unit;
   if (bill.Stop > 0 && (buy ? !AtMost(bill.Stop, open - stopDistance, unit)
                             : !AtLeast(bill.Stop, open + stopDistance, unit)))
-    return Refusal(result::BadOrder);
+    return Refusal(result_code::kBadOrder);
   if (bill.Limit > 0 && (buy ? !AtLeast(bill.Limit, open + limitDistance, unit)
                              : !AtMost(bill.Limit, open - limitDistance, unit)))
-    return Refusal(result::BadOrder);
+    return Refusal(result_code::kBadOrder);
   double margin = Margin(account, *product, bill.Amount);
   if (UsePendingMargin()) {
     Recalc(account);
-    if (account.Customer.usblMrg - margin < 0) return Refusal(result::NoMargin);
+    if (account.Customer.usblMrg - margin < 0) return Refusal(result_code::kNoMargin);
   }
   TChange change(*this);
   TCustBillItem* order = account.Pending.Add();
@@ -824,10 +825,10 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
   AddTradeLog(change, account, *order, open, "委托");
   Recalc(account);
   change.SaveCustomer(account);
-  change.Push(account.Customer.CustId, code::PendingOrders, RecordBytes(*order));
+  change.Push(account.Customer.CustId, trade_code::kPendBillsUpdate, RecordBytes(*order));
   if (UsePendingMargin()) change.PushCustomer(account);
   TTradeResult done = Executed(order->BillId, open);
-  if (!change.Commit()) return Refusal(result::TradeError);
+  if (!change.Commit()) return Refusal(result_code::kTradeError);
   return done;
 }
 
@@ -894,8 +895,8 @@ std::string TDealerBook::ClosePart(TChange& change, TAccount& account, TCustBill
   log.stype = "CT";
   log.Amount = amount;
   AddTradeLog(change, account, log, price, reason);
-  change.Push(account.Customer.CustId, code::Positions, RecordBytes(position));
-  change.Push(account.Customer.CustId, code::HistoryAdded, RecordBytes(h));
+  change.Push(account.Customer.CustId, trade_code::kBillsUpdate, RecordBytes(position));
+  change.Push(account.Customer.CustId, trade_code::kHistoryAdd, RecordBytes(h));
   if (position.State == kStateClosed) account.Positions.DeleteBill(position.BillId);
   return ticket;
 }
@@ -906,27 +907,27 @@ TProductItem* TDealerBook::ClosableProduct(const std::string& symbol) {
 }
 
 TTradeResult TDealerBook::CloseOrder(TAccount& account, const TCustBillItem& request) {
-  if (NamesOtherAccount(request, account.Customer)) return Refusal(result::BadAccount);
+  if (NamesOtherAccount(request, account.Customer)) return Refusal(result_code::kBadAccount);
   std::string ref = Trim(request.RefBillId);
-  if (ref.empty()) return Refusal(result::NoBillId);
+  if (ref.empty()) return Refusal(result_code::kNoBillId);
   TCustBillItem* position = nullptr;
-  if (!account.Positions.FindBill(ref, position)) return Refusal(result::AlreadyClosed, ref);
+  if (!account.Positions.FindBill(ref, position)) return Refusal(result_code::kAlreadyClosed, ref);
   TProductItem* product = ClosableProduct(position->Symbol);
-  if (!product) return Refusal(result::StopTrading, ref);
+  if (!product) return Refusal(result_code::kStopTrading, ref);
   if (request.Qty <= 0 || request.Qty > position->Qty - position->CloseQty)
-    return Refusal(result::BadQuantity, ref);
+    return Refusal(result_code::kBadQuantity, ref);
   TChange change(*this);
   double price = position->itype == 1 ? product->Bid : product->Ask;
   std::string ticket = ClosePart(change, account, *position, request.Qty, *product, "平仓");
   Recalc(account);
   change.SaveCustomer(account);
   change.PushCustomer(account);
-  if (!change.Commit()) return Refusal(result::TradeError, ref);
+  if (!change.Commit()) return Refusal(result_code::kTradeError, ref);
   return Executed(ticket, price);
 }
 
 TTradeResult TDealerBook::CloseAll(TAccount& account) {
-  if (!params_.GetBool("BatchCloseAll", false)) return Refusal(result::Rejected);
+  if (!params_.GetBool("BatchCloseAll", false)) return Refusal(result_code::kRejected);
   TChange change(*this);
   std::vector<std::string> ids;
   for (int i = 0; i < account.Positions.Count(); ++i)
@@ -943,43 +944,44 @@ TTradeResult TDealerBook::CloseAll(TAccount& account) {
   Recalc(account);
   change.SaveCustomer(account);
   change.PushCustomer(account);
-  if (!change.Commit()) return Refusal(result::TradeError);
-  if (closed < static_cast<int>(ids.size())) return Refusal(result::StopTrading);
+  if (!change.Commit()) return Refusal(result_code::kTradeError);
+  if (closed < static_cast<int>(ids.size())) return Refusal(result_code::kStopTrading);
   return Executed({}, 0);
 }
 
 TTradeResult TDealerBook::ModifyOrder(TAccount& account, const TCustBillItem& request) {
-  if (NamesOtherAccount(request, account.Customer)) return Refusal(result::BadAccount);
+  if (NamesOtherAccount(request, account.Customer)) return Refusal(result_code::kBadAccount);
   std::string id = Trim(request.BillId);
-  if (id.empty()) return Refusal(result::NoBillId);
+  if (id.empty()) return Refusal(result_code::kNoBillId);
   TCustBillItem* bill = nullptr;
   const bool isPosition = account.Positions.FindBill(id, bill);
-  if (!isPosition && !account.Pending.FindBill(id, bill)) return Refusal(result::BadOrder, id);
+  if (!isPosition && !account.Pending.FindBill(id, bill))
+    return Refusal(result_code::kBadOrder, id);
   TProductItem* product = products_.FindItem(bill->Symbol);
-  if (!product) return Refusal(result::BadProduct, id);
+  if (!product) return Refusal(result_code::kBadProduct, id);
   const double unit = product->dUnit;
   const bool sell = bill->itype == 0;
   const double stop = request.Stop > 0 ? RoundTo(request.Stop, -product->Digit) : 0;
   const double limit = request.Limit > 0 ? RoundTo(request.Limit, -product->Digit) : 0;
-  if (!std::isfinite(stop) || !std::isfinite(limit)) return Refusal(result::BadOrder, id);
+  if (!std::isfinite(stop) || !std::isfinite(limit)) return Refusal(result_code::kBadOrder, id);
   bool atLeast = false;
   if (isPosition) {
     double bound = PositionStopLimitBound(*product, sell, true, atLeast);
     if (stop > 0 && stop != bill->Stop &&
         (atLeast ? !AtLeast(stop, bound, unit) : !AtMost(stop, bound, unit)))
-      return Refusal(result::BadOrder, id);
+      return Refusal(result_code::kBadOrder, id);
     bound = PositionStopLimitBound(*product, sell, false, atLeast);
     if (limit > 0 && limit != bill->Limit &&
         (atLeast ? !AtLeast(limit, bound, unit) : !AtMost(limit, bound, unit)))
-      return Refusal(result::BadOrder, id);
+      return Refusal(result_code::kBadOrder, id);
   } else {
     const double open = bill->OpenPrice;
     if (stop > 0 && (sell ? !AtLeast(stop, open + product->StopPips * unit, unit)
                           : !AtMost(stop, open - product->StopPips * unit, unit)))
-      return Refusal(result::BadOrder, id);
+      return Refusal(result_code::kBadOrder, id);
     if (limit > 0 && (sell ? !AtMost(limit, open - product->LimitPips * unit, unit)
                            : !AtLeast(limit, open + product->LimitPips * unit, unit)))
-      return Refusal(result::BadOrder, id);
+      return Refusal(result_code::kBadOrder, id);
   }
   TChange change(*this);
   bill->Stop = stop;
@@ -987,31 +989,32 @@ TTradeResult TDealerBook::ModifyOrder(TAccount& account, const TCustBillItem& re
   change.Touch(account);
   change.SaveBill(*bill);
   AddTradeLog(change, account, *bill, bill->OpenPrice, "修改止损止盈");
-  change.Push(account.Customer.CustId, isPosition ? code::Positions : code::PendingOrders,
+  change.Push(account.Customer.CustId,
+              isPosition ? trade_code::kBillsUpdate : trade_code::kPendBillsUpdate,
               RecordBytes(*bill));
   TTradeResult done = Executed(bill->BillId, bill->OpenPrice);
-  if (!change.Commit()) return Refusal(result::TradeError, id);
+  if (!change.Commit()) return Refusal(result_code::kTradeError, id);
   return done;
 }
 
 TTradeResult TDealerBook::CancelOrder(TAccount& account, const TCustBillItem& request) {
-  if (NamesOtherAccount(request, account.Customer)) return Refusal(result::BadAccount);
+  if (NamesOtherAccount(request, account.Customer)) return Refusal(result_code::kBadAccount);
   std::string id = Trim(request.BillId);
-  if (id.empty()) return Refusal(result::NoBillId);
+  if (id.empty()) return Refusal(result_code::kNoBillId);
   TCustBillItem* order = nullptr;
-  if (!account.Pending.FindBill(id, order)) return Refusal(result::NotPending, id);
+  if (!account.Pending.FindBill(id, order)) return Refusal(result_code::kNotPending, id);
   TChange change(*this);
   order->State = kStateCancelled;
   change.Touch(account);
   change.SaveBill(*order);
   AddTradeLog(change, account, *order, order->OpenPrice, "取消委托");
-  change.Push(account.Customer.CustId, code::PendingOrders, RecordBytes(*order));
+  change.Push(account.Customer.CustId, trade_code::kPendBillsUpdate, RecordBytes(*order));
   TTradeResult done = Executed(order->BillId, order->OpenPrice);
   account.Pending.DeleteBill(id);
   Recalc(account);
   change.SaveCustomer(account);
   if (UsePendingMargin()) change.PushCustomer(account);
-  if (!change.Commit()) return Refusal(result::TradeError, id);
+  if (!change.Commit()) return Refusal(result_code::kTradeError, id);
   return done;
 }
 
@@ -1091,14 +1094,14 @@ void TDealerBook::RunTriggers(const TProductItem& product) {
         order->State = kStateCancelled;
         change.SaveBill(*order);
         AddTradeLog(change, account, *order, order->ClosePrice, "保证金不足,委托取消");
-        change.Push(account.Customer.CustId, code::PendingOrders, RecordBytes(*order));
+        change.Push(account.Customer.CustId, trade_code::kPendBillsUpdate, RecordBytes(*order));
         account.Pending.DeleteBill(id);
         continue;
       }
       account.Pending.DeleteBill(id);
       TCustBillItem& position = OpenPosition(change, account, filled, product);
-      change.Push(account.Customer.CustId, code::PendingOrders, RecordBytes(position));
-      change.Push(account.Customer.CustId, code::Positions, RecordBytes(position));
+      change.Push(account.Customer.CustId, trade_code::kPendBillsUpdate, RecordBytes(position));
+      change.Push(account.Customer.CustId, trade_code::kBillsUpdate, RecordBytes(position));
     }
     for (const std::string& tagged : stops) {
       TCustBillItem* position = nullptr;

@@ -20,59 +20,8 @@
 #include "model/UMails.h"
 #include "model/UProducts.h"
 #include "net/protocol/UTradeWire.h"
+#include "net/protocol/UWireCodes.h"
 #include "server/UDealerStore.h"
-
-// Message codes of the trading endpoint that the book produces.
-namespace code {
-inline constexpr uint16_t Success = 101;
-inline constexpr uint16_t LoginOk = 103;
-inline constexpr uint16_t Refused = 104;  // payload: int32 result code
-inline constexpr uint16_t ForcedExit = 108;
-inline constexpr uint16_t Customer = 301;
-inline constexpr uint16_t Company = 2001;
-inline constexpr uint16_t Products = 2012;
-inline constexpr uint16_t SysParams = 2041;
-inline constexpr uint16_t CompParams = 2501;
-inline constexpr uint16_t Positions = 5105;
-inline constexpr uint16_t PendingOrders = 5106;
-inline constexpr uint16_t HistoryAdded = 5108;
-inline constexpr uint16_t MarketResult = 5302;
-inline constexpr uint16_t PendingResult = 5303;
-inline constexpr uint16_t CloseResult = 5305;
-inline constexpr uint16_t CloseAllResult = 5306;
-inline constexpr uint16_t FundSumms = 6001;
-inline constexpr uint16_t Funds = 6003;
-inline constexpr uint16_t Bills = 6021;
-inline constexpr uint16_t History = 6022;
-inline constexpr uint16_t PositionsReload = 6030;
-inline constexpr uint16_t PendingReload = 6031;
-inline constexpr uint16_t Mails = 6514;
-}  // namespace code
-
-// Result codes of refusals.
-namespace result {
-inline constexpr int32_t EmptyAccount = 20002;
-inline constexpr int32_t NoAccount = 20003;
-inline constexpr int32_t AccountDisabled = 20004;
-inline constexpr int32_t WrongPassword = 20005;
-inline constexpr int32_t PasswordChangeFailed = 20006;
-inline constexpr int32_t RegisterFailed = 20100;
-inline constexpr int32_t NameMissing = 20101;
-inline constexpr int32_t StopTrading = 30001;
-inline constexpr int32_t UnknownTradeType = 30002;
-inline constexpr int32_t TradeError = 30003;
-inline constexpr int32_t NoBillId = 30004;
-inline constexpr int32_t BadProduct = 30005;
-inline constexpr int32_t BadAccount = 30006;
-inline constexpr int32_t BadQuantity = 30007;
-inline constexpr int32_t NoMargin = 30008;
-inline constexpr int32_t BadOrder = 30009;
-inline constexpr int32_t AlreadyClosed = 30010;
-inline constexpr int32_t NotPending = 30011;
-inline constexpr int32_t Rejected = 30013;
-inline constexpr int32_t OverLimit = 30030;
-inline constexpr int32_t OperationRefused = 50001;
-}  // namespace result
 
 struct TBookPush {
   std::string CustId;  // the account whose sessions receive it
@@ -190,6 +139,8 @@ class TDealerBook {
   std::map<std::string, std::unique_ptr<TAccount>> accounts_;  // by upper-case id
 };
 
+// An order result that refuses with `code`.
+TTradeResult Refusal(int32_t code, std::string billId = {});
 // The record's bytes in the object format.
 std::string RecordBytes(const TCollectionItemEx& record);
 // One record read from a payload that must hold exactly that record.

@@ -7,21 +7,10 @@
 #include "net/protocol/UTradeWire.h"
 
 namespace {
-constexpr uint16_t kLogin = 306, kReLogin = 307, kRegister = 303, kRefresh = 323;
-constexpr uint16_t kPassword = 20, kLoadCustomer = 301, kLoadCompany = 2001;
-constexpr uint16_t kLoadProducts = 2012, kLoadParams = 2041, kLoadCompParams = 2501;
-constexpr uint16_t kLoadBills = 6021, kLoadHistory = 6022, kLoadFunds = 6003;
-constexpr uint16_t kLoadFundSumms = 6001, kCancel = 5203, kModify = 5205;
-constexpr uint16_t kNewOrder = 5301, kClose = 5304, kCloseAll = 5307, kClientReady = 6501;
 constexpr int kHistoryLimit = 5000;  // the most recent closed trades a query returns
-constexpr int32_t kSerialisationError = 10003;
-constexpr uint16_t kStatusRefused = 5002;
 
 std::string TradeRefusal(int32_t code) {
-  TTradeResult r;
-  r.Status = kStatusRefused;
-  r.Code = static_cast<uint16_t>(code);
-  return EncodeTradeResult(r);
+  return EncodeTradeResult(Refusal(code));
 }
 }  // namespace
 
@@ -51,7 +40,7 @@ void TTradeDispatcher::HandleLogin(TTradeSessionBase& session, uint32_t tag,
   TCustomerItem request;
   if (!ReadRecordPayload(payload, request)) {
     session.Malformed("log-in record");
-    session.Send(tag, code::Refused, Int32Payload(kSerialisationError));
+    session.Send(tag, trade_code::kRefused, Int32Payload(result_code::kSerialize));
     return;
   }
   TAccount* account = nullptr;
@@ -62,11 +51,11 @@ void TTradeDispatcher::HandleLogin(TTradeSessionBase& session, uint32_t tag,
   if (err) {
     LogFmt("trade: log-in of %s from %s refused with %d", custId.c_str(),
            session.PeerAddress.c_str(), err);
-    session.Send(tag, code::Refused, Int32Payload(err), delay);
+    session.Send(tag, trade_code::kRefused, Int32Payload(err), delay);
     return;
   }
   session.Account = account;
-  session.Send(tag, code::LoginOk, book_.CustomerPayload(*account));
+  session.Send(tag, trade_code::kLoginOk, book_.CustomerPayload(*account));
 }
 
 void TTradeDispatcher::Handle(TTradeSessionBase& session, std::string_view body) {
@@ -75,28 +64,30 @@ void TTradeDispatcher::Handle(TTradeSessionBase& session, std::string_view body)
   const uint32_t tag = e.Tag;
   const std::string_view payload = e.Payload;
   auto reply = [&](uint16_t code, std::string_view data) { session.Send(tag, code, data); };
-  auto refuse = [&](int32_t result) { session.Send(tag, code::Refused, Int32Payload(result)); };
+  auto refuse = [&](int32_t result) {
+    session.Send(tag, trade_code::kRefused, Int32Payload(result));
+  };
   auto push = [&](uint16_t code, std::string_view data) { session.Send(0, code, data); };
 
   switch (e.Code) {
     case kPingCode:
       reply(kPingCode, {});
       return;
-    case kLogin:
-    case kReLogin:
+    case trade_code::kLogin:
+    case trade_code::kReLogin:
       HandleLogin(session, tag, payload);
       return;
-    case kRegister: {
+    case trade_code::kRegister: {
       TCustomerItem request, created;
       if (!ReadRecordPayload(payload, request)) {
         session.Malformed("registration record");
-        refuse(kSerialisationError);
+        refuse(result_code::kSerialize);
         return;
       }
       const int32_t err = book_.Register(request, created);
       if (err) return refuse(err);
       session.Registered = true;
-      reply(code::Success, RecordBytes(created));
+      reply(trade_code::kOk, RecordBytes(created));
       return;
     }
     default:
@@ -106,146 +97,148 @@ void TTradeDispatcher::Handle(TTradeSessionBase& session, std::string_view body)
   TAccount* account = session.Account;
   if (!account) {
     LogFmt("trade: code %u before log-in from %s", e.Code, session.PeerAddress.c_str());
-    if (e.Code == kNewOrder)
-      push(code::MarketResult, TradeRefusal(result::OperationRefused));
-    else if (e.Code == kClose)
-      push(code::CloseResult, TradeRefusal(result::OperationRefused));
-    else if (e.Code == kCloseAll)
-      push(code::CloseAllResult, TradeRefusal(result::OperationRefused));
+    if (e.Code == trade_code::kNewOrder)
+      push(trade_code::kMarketResult, TradeRefusal(result_code::kOperationRefused));
+    else if (e.Code == trade_code::kCloseOrder)
+      push(trade_code::kCloseResult, TradeRefusal(result_code::kOperationRefused));
+    else if (e.Code == trade_code::kCloseAll)
+      push(trade_code::kCloseAllResult, TradeRefusal(result_code::kOperationRefused));
     else if (tag != 0)
-      refuse(result::OperationRefused);
+      refuse(result_code::kOperationRefused);
     return;
   }
   const std::string& me = account->Customer.CustId;
   auto own = [&](std::string_view custId) { return SameText(Trim(custId), me); };
   auto notOwn = [&](const char* what) {
     LogFmt("trade: %s of %s refused: names another account", what, me.c_str());
-    refuse(result::BadAccount);
+    refuse(result_code::kBadAccount);
   };
   auto malformed = [&](const char* what) {
     session.Malformed(what);
-    refuse(kSerialisationError);
+    refuse(result_code::kSerialize);
   };
 
   switch (e.Code) {
-    case kLoadParams:
-      reply(kLoadParams, book_.ParamsPayload());
+    case trade_code::kSysParams:
+      reply(trade_code::kSysParams, book_.ParamsPayload());
       return;
-    case kLoadProducts:
-      reply(kLoadProducts, book_.ProductsPayload());
+    case trade_code::kProducts:
+      reply(trade_code::kProducts, book_.ProductsPayload());
       return;
-    case kLoadCompany: {
+    case trade_code::kCompany: {
       std::string record;
       const std::string compId = Trim(payload);
       const bool allowed = SameText(compId, "root") || SameText(compId, account->Customer.CompId);
       if (!allowed || !book_.CompanyPayload(compId, record))
-        return refuse(result::OperationRefused);
-      reply(kLoadCompany, record);
+        return refuse(result_code::kOperationRefused);
+      reply(trade_code::kCompany, record);
       return;
     }
-    case kLoadCompParams:
+    case trade_code::kCompParams:
       if (!SameText(Trim(payload), account->Customer.CompId))
-        return refuse(result::OperationRefused);
-      reply(kLoadCompParams, book_.CompParamsPayload(Trim(payload)));
+        return refuse(result_code::kOperationRefused);
+      reply(trade_code::kCompParams, book_.CompParamsPayload(Trim(payload)));
       return;
-    case kLoadCustomer:
+    case trade_code::kCustomer:
       if (!own(payload)) return notOwn("customer load");
-      reply(kLoadCustomer, book_.CustomerPayload(*account));
+      reply(trade_code::kCustomer, book_.CustomerPayload(*account));
       return;
-    case kLoadBills:
-    case kLoadHistory: {
+    case trade_code::kBills:
+    case trade_code::kHistory: {
       TCustBill_Query q;
       if (!ReadRecordPayload(payload, q)) return malformed("bill query");
       if (!own(q.CustId)) return notOwn("bill query");
-      if (e.Code == kLoadBills)
-        reply(kLoadBills, book_.BillsPayload(*account, q.BillState));
+      if (e.Code == trade_code::kBills)
+        reply(trade_code::kBills, book_.BillsPayload(*account, q.BillState));
       else
-        reply(kLoadHistory, book_.HistoryPayload(*account, q.dtStart, q.dtEnd, kHistoryLimit));
+        reply(trade_code::kHistory,
+              book_.HistoryPayload(*account, q.dtStart, q.dtEnd, kHistoryLimit));
       return;
     }
-    case kLoadFunds:
-    case kLoadFundSumms: {
+    case trade_code::kFunds:
+    case trade_code::kFundSumms: {
       TCustFund_Query q;
       if (!ReadRecordPayload(payload, q)) return malformed("fund query");
       if (!own(q.CustId)) return notOwn("fund query");
-      if (e.Code == kLoadFunds)
-        reply(kLoadFunds, book_.FundsPayload(*account, q.dtStart, q.dtEnd, q.stype));
+      if (e.Code == trade_code::kFunds)
+        reply(trade_code::kFunds, book_.FundsPayload(*account, q.dtStart, q.dtEnd, q.stype));
       else
-        reply(kLoadFundSumms, book_.FundSummPayload(*account, q.dtStart, q.dtEnd));
+        reply(trade_code::kFundSumms, book_.FundSummPayload(*account, q.dtStart, q.dtEnd));
       return;
     }
-    case kPassword: {
+    case trade_code::kChangePassword: {
       TPasswordChange change;
       if (!DecodePasswordChange(payload, change)) {
         session.Malformed("password change");
-        return refuse(result::PasswordChangeFailed);
+        return refuse(result_code::kPasswordChangeFailed);
       }
       if (!own(change.CustId)) return notOwn("password change");
       const int32_t err = book_.ChangePassword(*account, change.NewPassword);
       if (err)
         refuse(err);
       else
-        reply(code::Success, {});
+        reply(trade_code::kOk, {});
       return;
     }
-    case kCancel:
-    case kModify: {
+    case trade_code::kCancelOrder:
+    case trade_code::kModifyOrder: {
       TCustBillItem bill;
       if (!ReadRecordPayload(payload, bill)) {
         session.Malformed("bill record");
-        return reply(code::Success, TradeRefusal(result::BadOrder));
+        return reply(trade_code::kOk, TradeRefusal(result_code::kBadOrder));
       }
-      TTradeResult r =
-          e.Code == kCancel ? book_.CancelOrder(*account, bill) : book_.ModifyOrder(*account, bill);
-      reply(code::Success, EncodeTradeResult(r));
+      TTradeResult r = e.Code == trade_code::kCancelOrder ? book_.CancelOrder(*account, bill)
+                                                          : book_.ModifyOrder(*account, bill);
+      reply(trade_code::kOk, EncodeTradeResult(r));
       return;
     }
-    case kNewOrder: {
+    case trade_code::kNewOrder: {
       TCustBillItem bill;
       if (!ReadRecordPayload(payload, bill)) {
         session.Malformed("bill record");
-        return push(code::MarketResult, TradeRefusal(result::BadOrder));
+        return push(trade_code::kMarketResult, TradeRefusal(result_code::kBadOrder));
       }
       const bool market = SameText(Trim(bill.stype), "MO");
       const TTradeResult r = book_.NewOrder(*account, bill);
-      push(market ? code::MarketResult : code::PendingResult, EncodeTradeResult(r));
+      push(market ? trade_code::kMarketResult : trade_code::kPendingResult, EncodeTradeResult(r));
       return;
     }
-    case kClose: {
+    case trade_code::kCloseOrder: {
       TCustBillItem bill;
       if (!ReadRecordPayload(payload, bill)) {
         session.Malformed("bill record");
-        return push(code::CloseResult, TradeRefusal(result::BadOrder));
+        return push(trade_code::kCloseResult, TradeRefusal(result_code::kBadOrder));
       }
-      push(code::CloseResult, EncodeTradeResult(book_.CloseOrder(*account, bill)));
+      push(trade_code::kCloseResult, EncodeTradeResult(book_.CloseOrder(*account, bill)));
       return;
     }
-    case kCloseAll:
-      if (!own(payload)) return push(code::CloseAllResult, TradeRefusal(result::BadAccount));
-      push(code::CloseAllResult, EncodeTradeResult(book_.CloseAll(*account)));
+    case trade_code::kCloseAll:
+      if (!own(payload))
+        return push(trade_code::kCloseAllResult, TradeRefusal(result_code::kBadAccount));
+      push(trade_code::kCloseAllResult, EncodeTradeResult(book_.CloseAll(*account)));
       return;
-    case kRefresh:
+    case trade_code::kRefresh:
       if (!own(payload)) {
         LogFmt("trade: refresh for another account refused (%s)", me.c_str());
         return;
       }
-      push(code::Customer, book_.CustomerPayload(*account));
-      push(code::PositionsReload, book_.BillsPayload(*account, 1));
-      push(code::PendingReload, book_.BillsPayload(*account, 2));
-      push(code::History,
+      push(trade_code::kCustomer, book_.CustomerPayload(*account));
+      push(trade_code::kBillsReload, book_.BillsPayload(*account, 1));
+      push(trade_code::kPendBillsReload, book_.BillsPayload(*account, 2));
+      push(trade_code::kHistory,
            book_.HistoryPayload(*account, book_.Params().ServerNow() - 90, 0, kHistoryLimit));
       return;
-    case kClientReady: {
+    case trade_code::kClientReady: {
       session.Ready = true;
       const std::string mails = book_.TakeUnsentMails(*account);
       if (mails.empty()) return;
-      push(code::Mails, mails);
+      push(trade_code::kMails, mails);
       if (OnMailsTaken) OnMailsTaken(*account, mails);
       return;
     }
     default:
       session.Malformed("unknown code " + std::to_string(e.Code));
-      if (tag != 0) refuse(result::OperationRefused);
+      if (tag != 0) refuse(result_code::kOperationRefused);
       return;
   }
 }

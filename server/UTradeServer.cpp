@@ -33,7 +33,7 @@ TTradeServer::TTradeServer(TDealerBook& book, QObject* parent)
     : QObject(parent), book_(book), dispatcher_(book) {
   connect(&server_, &QTcpServer::newConnection, this, &TTradeServer::Accept);
   dispatcher_.OnMailsTaken = [this](TAccount& account, const std::string& mails) {
-    std::string body = EncodeEnvelope(0, code::Mails, mails);
+    std::string body = EncodeEnvelope(0, trade_code::kMails, mails);
     for (auto& [peer, session] : sessions_)
       if (session->Ready && session->Account == &account && !session->Sending) peer->Send(body);
   };
@@ -110,14 +110,14 @@ void TTradeServer::DeliverMails() {
       mails[session->Account] = book_.TakeUnsentMails(*session->Account);
   for (auto& [peer, session] : sessions_)
     if (session->Ready && session->Account && !mails[session->Account].empty())
-      Push(*session, code::Mails, mails[session->Account]);
+      Push(*session, trade_code::kMails, mails[session->Account]);
 }
 
 int TTradeServer::Kick(const std::string& custId) {
   std::vector<TFramedPeer*> kicked;
   for (auto& [peer, session] : sessions_)
     if (session->Account && SameText(session->Account->Customer.CustId, custId)) {
-      Push(*session, code::ForcedExit, {});
+      Push(*session, trade_code::kForcedExit, {});
       kicked.push_back(peer);
     }
   for (TFramedPeer* peer : kicked) peer->Close();

@@ -149,8 +149,10 @@ void PrintTable(const std::vector<const Tbian*>& series, int rows) {
   for (int i = 0; i < rows; ++i) {
     std::printf("%d", i);
     for (const Tbian* s : series) {
-      if (i < s->Count()) std::printf(",%.6f", s->Values[i]);
-      else std::printf(",");
+      if (i < s->Count())
+        std::printf(",%.6f", s->Values[i]);
+      else
+        std::printf(",");
     }
     std::printf("\n");
   }
@@ -205,7 +207,8 @@ int RunCommand(const Args& args) {
   TOptions o;
   std::string error;
   if (!ParseOptions(args, 1, o, error)) return Fail(error);
-  if (o.Bars.empty() && o.Ticks.empty()) return Fail("run needs --bars FILE.csv or --ticks FILE.csv");
+  if (o.Bars.empty() && o.Ticks.empty())
+    return Fail("run needs --bars FILE.csv or --ticks FILE.csv");
   TGS gs;
   Quiet(gs);
   // Compiled before the bars arrive, so the program runs exactly once.
@@ -227,7 +230,8 @@ int RunCommand(const Args& args) {
   int tick = 0;
   for (const auto& row : ticks) {
     if (!row.Action) continue;
-    for (size_t k = 0; k < columns; ++k) gs.SetValue(kBarNames[k], row.Values[k], row.Action == '+');
+    for (size_t k = 0; k < columns; ++k)
+      gs.SetValue(kBarNames[k], row.Values[k], row.Action == '+');
     std::printf("tick %d %c\n", ++tick, row.Action);
     if (!PrintRun(gs, o, o.Full ? gs.Run() : gs.RunIncremental(), error)) return Fail(error);
   }

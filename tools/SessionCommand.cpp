@@ -31,7 +31,7 @@ const char* const kSessionUsage =
     "         --user U --password P [--type 0|1] [--seconds N] [--prices]\n"
     "         [--buy SYMBOL LOTS | --sell SYMBOL LOTS]\n"
     "         [--report statement|activity --from yyyy-mm-dd --to yyyy-mm-dd\n"
-    "          --out FILE.pdf|.html|.csv|.txt|.png|.jpg]\n";
+    "          --out FILE.pdf|.html|.csv|.txt|.png|.jpg|.xlsx]\n";
 
 struct TSessionOptions {
   std::string Host, User, Password;

@@ -481,18 +481,19 @@ int CompareValue4(double a, double b) {
 
 // ---- Dates and times -------------------------------------------------------
 
-namespace {
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+  const int64_t yoe = y - era * 400;
+  const int64_t mp = (m + 9) % 12;
+  const int64_t doy = (153 * mp + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
 }
 
+namespace {
+
+// The civil date of a day count since 1970-01-01 (proleptic Gregorian).
 void CivilFromDays(int64_t z, int& y, int& m, int& d) {
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -538,9 +539,7 @@ int64_t DateTimeToUnix(TDateTime dt) { return std::llround((dt - kUnixEpochDays)
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int msec) {
-  double days = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                                  static_cast<unsigned>(day))) +
-                kUnixEpochDays;
+  double days = static_cast<double>(DaysFromCivil(year, month, day)) + kUnixEpochDays;
   double time = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;
   return days >= 0 ? days + time : days - time;
 }
@@ -1043,4 +1042,32 @@ bool KillProcess(int pid) {
 bool KillProcessByName(std::string_view name) {
   int pid = FindProcessByName(name);
   return pid != 0 && KillProcess(pid);
+}
+
+std::string StartFirstProgram(const std::vector<std::string>& programs) {
+  const char* pathVariable = std::getenv("PATH");
+  TStrings folders;
+  SplitString(pathVariable ? pathVariable : "", ":", folders, false);
+  for (const std::string& program : programs) {
+    for (const std::string& folder : folders) {
+      if (folder.empty()) continue;
+      const std::string file = folder + "/" + program;
+      if (::access(file.c_str(), X_OK) != 0) continue;
+      // Twice forked, so the program is nobody's child here and never a zombie.
+      const pid_t child = ::fork();
+      if (child < 0) return {};
+      if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+          const char* argv[] = {file.c_str(), nullptr};
+          ::execv(file.c_str(), const_cast<char**>(argv));
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      return program;
+    }
+  }
+  return {};
 }

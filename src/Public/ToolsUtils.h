@@ -90,6 +90,9 @@ int64_t UnixNow();                          // local wall clock, Unix seconds
 TDateTime Now();                            // local wall clock
 TDateTime UnixToDateTime(int64_t seconds);
 int64_t DateTimeToUnix(TDateTime dt);  // rounded to the second
+// Days since 1970-01-01 of a proleptic Gregorian date. Month and day values
+// out of range are folded in arithmetically, so no input can overflow.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                          int second = 0, int msec = 0);
 struct TDateTimeParts {
@@ -164,3 +167,6 @@ int FindProcessByName(std::string_view name);
 // Asks the process to end, waits up to 5 s, then kills it.
 bool KillProcess(int pid);
 bool KillProcessByName(std::string_view name);
+// Starts the first of `programs` found on the PATH, detached from this
+// process; its name, or empty when none of them is installed.
+std::string StartFirstProgram(const std::vector<std::string>& programs);

@@ -20,6 +20,18 @@ class TResItem : public TRecord<TResItem, TCollectionItemEx> {
   std::string Resource;  // the text
 };
 
+// The texts the terminal shows for a failure whose result code has no text
+// of its own; the first six are also the built-in texts of their codes.
+namespace default_text {
+inline constexpr const char* kUnexpected = "未知的错误.";                                // 10001
+inline constexpr const char* kNetwork = "网络连接无效或操作超时网络连接无效或操作超时";  // 10002
+inline constexpr const char* kSerialize = "对象序列化错误";                              // 10003
+inline constexpr const char* kPassword = "修改密码失败";                                 // 20006
+inline constexpr const char* kRegister = "新建账户未知错误.";                            // 20100
+inline constexpr const char* kTrade = "交易发生未知错误.";                               // 30000
+inline constexpr const char* kLogin = "帐号或密码错误，登录失败.";
+}  // namespace default_text
+
 // One built-in default: a global key and its Simplified-Chinese text.
 struct TBuiltInText {
   const char* ResID;

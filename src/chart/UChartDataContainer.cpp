@@ -26,11 +26,7 @@ bool TChartDataContainer::SendRequest() {
   for (int attempt = 0; attempt < kConnectAttempts && !client_->Connected(); ++attempt) {
     client_->RemoteHost = endpoint_.Host;
     client_->RemotePort = endpoint_.Port;
-    client_->FirewallType = endpoint_.Proxy.Type;
-    client_->FirewallHost = endpoint_.Proxy.Host;
-    client_->FirewallPort = endpoint_.Proxy.Port;
-    client_->FirewallUser = endpoint_.Proxy.User;
-    client_->FirewallPassword = endpoint_.Proxy.Password;
+    client_->Firewall = endpoint_.Proxy;
     client_->SetConnected(true);
   }
   connecting_ = false;

@@ -65,7 +65,7 @@ struct TJob {
   const TPaneOptions& O;
   TPaneLayout& L;
   int From = 0, To = 0;  // visible bars [From, To)
-  int M = 6, W = 5;      // bar step and body width
+  int W = 5;             // body width
   TScaleRange Range;
   std::vector<std::string> Messages;
 
@@ -647,7 +647,6 @@ TPaneLayout PaintPane(QPainter& painter, const QRect& area, TGS& engine, const T
          layout,
          layout.FirstBar,
          layout.EndBar,
-         layout.Scale,
          BodyWidth(layout.Scale),
          TScaleRange(o.PricePane, o.PrevClose),
          {}};

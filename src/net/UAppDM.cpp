@@ -25,9 +25,6 @@ namespace {
 TAppDM* gAppDM = nullptr;
 int gUpdaterWaitMs = 500;
 
-const char* const kTextNetwork = "网络连接无效或操作超时网络连接无效或操作超时";
-const char* const kTextLogin = "帐号或密码错误，登录失败.";
-constexpr int kErrAccountNotFound = 20003;
 constexpr int kProbeTimeOut = 1000;
 constexpr int kStepAttempts = 3;
 constexpr int kLinePasses = 3;
@@ -180,11 +177,7 @@ void TAppDM::StartTicks(bool value) {
   if (value) {
     Ticks->TickHost = Config->CVT_Host;
     Ticks->TickPort = Config->Tick_Port;
-    Ticks->FirewallType = static_cast<uint8_t>(Config->ProxyIs);
-    Ticks->FirewallHost = Config->ProxyHost;
-    Ticks->FirewallPort = Config->ProxyPort;
-    Ticks->FirewallUser = Config->ProxyUser;
-    Ticks->FirewallPassword = Config->ProxyPassword;
+    Ticks->Firewall = ConfiguredFirewall(*Config);
   }
   Ticks->SetActive(value);
 }
@@ -200,11 +193,7 @@ namespace {
 void SetUpProbe(TIPClientTrading& probe, const TClientConfig& config) {
   probe.TimeOut = kProbeTimeOut;
   probe.Compress = true;
-  probe.FirewallType = static_cast<uint8_t>(config.ProxyIs);
-  probe.FirewallHost = config.ProxyHost;
-  probe.FirewallPort = config.ProxyPort;
-  probe.FirewallUser = config.ProxyUser;
-  probe.FirewallPassword = config.ProxyPassword;
+  probe.Firewall = ConfiguredFirewall(config);
 }
 }  // namespace
 
@@ -252,7 +241,7 @@ bool TAppDM::ConnectForRegistration(std::string& errorText) {
     const TTradeSite site = Distribution->Site(1);
     int line = 0;
     if (!ChooseLine(site.Host, site.HostB, line, site.TradePort)) {
-      errorText = Trading->CodeText(kErrNetwork, kTextNetwork);
+      errorText = Trading->CodeText(result_code::kNetwork, default_text::kNetwork);
       return false;
     }
     Trading->SetConnected(false);
@@ -271,7 +260,7 @@ bool TAppDM::ConnectForRegistration(std::string& errorText) {
 bool TAppDM::TryLogin(std::string& errorText, int& errorCode) {
   errorCode = 0;
   if (Trading->Login(errorCode)) return true;
-  errorText = Trading->CodeText(errorCode, kTextLogin);
+  errorText = Trading->CodeText(errorCode, default_text::kLogin);
   return false;
 }
 
@@ -332,7 +321,7 @@ bool TAppDM::LoginAccount(const std::string& custId, const std::string& password
       }
     }
     if (!answered && !stopped) {
-      errorText = Trading->CodeText(kErrNetwork, kTextNetwork);
+      errorText = Trading->CodeText(result_code::kNetwork, default_text::kNetwork);
       return false;
     }
   }
@@ -351,7 +340,7 @@ bool TAppDM::LoginAccount(const std::string& custId, const std::string& password
     const TTradeSite site = dist.Site(slot);
     if (slot > 2) {
       // Only an unknown account or a silent server sends us to the next slot.
-      if (errorCode != kErrAccountNotFound && errorCode != kErrNetwork) break;
+      if (errorCode != result_code::kNoAccount && errorCode != result_code::kNetwork) break;
       const bool set = slot == 5 ? Trim(site.Host).size() > 4 : HostSet(site.Host);
       if (!set) continue;
     }

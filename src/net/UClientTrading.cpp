@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -16,14 +17,6 @@
 #include "net/UTickContainer.h"
 
 namespace {
-const char* const kTextNetwork = "网络连接无效或操作超时网络连接无效或操作超时";
-const char* const kTextUnexpected = "未知的错误.";
-const char* const kTextSerialize = "对象序列化错误";
-const char* const kTextLogin = "帐号或密码错误，登录失败.";
-const char* const kTextRegister = "新建账户未知错误.";
-const char* const kTextPassword = "修改密码失败";
-const char* const kTextTrade = "交易发生未知错误.";
-
 const uint8_t* Bytes(std::string_view data) {
   return reinterpret_cast<const uint8_t*>(data.data());
 }
@@ -33,7 +26,7 @@ bool ReadList(TCollectionEx& list, std::string_view data, bool clearFirst) {
 }  // namespace
 
 int ReplyErrorCode(std::string_view payload) {
-  if (payload.size() < 4) return kErrUnexpectedReply;
+  if (payload.size() < 4) return result_code::kUnexpectedReply;
   int32_t code = 0;
   std::memcpy(&code, payload.data(), 4);  // little-endian on every supported target
   return code;
@@ -80,11 +73,7 @@ void TClientTrading::SetConnected(bool value) {
   if (Config) {
     channel_.RemoteHost = Config->CVT_Host;
     channel_.RemotePort = Config->Trade_Port;
-    channel_.FirewallType = static_cast<uint8_t>(Config->ProxyIs);
-    channel_.FirewallHost = Config->ProxyHost;
-    channel_.FirewallPort = Config->ProxyPort;
-    channel_.FirewallUser = Config->ProxyUser;
-    channel_.FirewallPassword = Config->ProxyPassword;
+    channel_.Firewall = ConfiguredFirewall(*Config);
   }
   channel_.SetConnected(true);
 }
@@ -112,7 +101,7 @@ bool TClientTrading::RecordPayload(const TCollectionItemEx& record, std::string&
 bool TClientTrading::Request(const char* operation, uint16_t code, std::string_view payload,
                              int16_t& replyCode, std::string_view& reply, std::string* errorText) {
   if (channel_.SendData(code, payload, replyCode, reply)) return true;
-  return Fail(operation, "no reply", kErrNetwork, kTextNetwork, errorText);
+  return Fail(operation, "no reply", result_code::kNetwork, default_text::kNetwork, errorText);
 }
 
 bool TClientTrading::Fail(const char* operation, const std::string& cause, int code,
@@ -124,13 +113,13 @@ bool TClientTrading::Fail(const char* operation, const std::string& cause, int c
 
 bool TClientTrading::FailUnexpected(const char* operation, int16_t replyCode,
                                     std::string* errorText) const {
-  return Fail(operation, "unexpected reply code " + std::to_string(replyCode), kErrUnexpectedReply,
-              kTextUnexpected, errorText);
+  return Fail(operation, "unexpected reply code " + std::to_string(replyCode), result_code::kUnexpectedReply,
+              default_text::kUnexpected, errorText);
 }
 
 bool TClientTrading::FailRecords(const char* operation, const std::string& why,
                                  std::string* errorText) const {
-  return Fail(operation, why, kErrSerialize, kTextSerialize, errorText);
+  return Fail(operation, why, result_code::kSerialize, default_text::kSerialize, errorText);
 }
 
 void TClientTrading::Fire(const TNotify& event) {
@@ -155,7 +144,7 @@ bool TClientTrading::Login(int& errorCode) {
     int16_t replyCode = 0;
     std::string_view reply;
     if (!Request("Login", trade_code::kLogin, payload, replyCode, reply)) {
-      errorCode = kErrNetwork;
+      errorCode = result_code::kNetwork;
       continue;
     }
     if (replyCode == trade_code::kLoginOk) {
@@ -174,15 +163,15 @@ bool TClientTrading::ReLoginCustomer(std::string& errorText) {
   if (!Customer) return false;
   std::string payload;
   if (!RecordPayload(*Customer, payload))
-    return Fail("ReLoginCustomer", "the customer record does not fit a request", kErrSerialize,
-                kTextSerialize, nullptr);
+    return Fail("ReLoginCustomer", "the customer record does not fit a request", result_code::kSerialize,
+                default_text::kSerialize, nullptr);
   int16_t replyCode = 0;
   std::string_view reply;
   if (!Request("ReLoginCustomer", trade_code::kReLogin, payload, replyCode, reply, &errorText))
     return false;
   if (replyCode == trade_code::kLoginOk) return true;
   const int code = ReplyErrorCode(reply);
-  return Fail("ReLoginCustomer", "result " + std::to_string(code), code, kTextLogin, &errorText);
+  return Fail("ReLoginCustomer", "result " + std::to_string(code), code, default_text::kLogin, &errorText);
 }
 
 // ---- Loads -----------------------------------------------------------------
@@ -301,7 +290,7 @@ bool TClientTrading::LoadList(const char* operation, uint16_t code, const TColle
                               std::string* errorText) {
   std::string payload;
   if (!RecordPayload(query, payload))
-    return Fail(operation, "the query does not fit a request", kErrSerialize, kTextSerialize,
+    return Fail(operation, "the query does not fit a request", result_code::kSerialize, default_text::kSerialize,
                 errorText);
   list.Clear();
   int16_t replyCode = 0;
@@ -370,15 +359,15 @@ bool TClientTrading::QueryHistory(const std::string& custId, int billState, TCus
 bool TClientTrading::RegisterCustomer(TCustomerItem& customer, std::string& errorText) {
   std::string payload;
   if (!RecordPayload(customer, payload))
-    return Fail("RegisterCustomer", "the customer record does not fit a request", kErrSerialize,
-                kTextSerialize, nullptr);
+    return Fail("RegisterCustomer", "the customer record does not fit a request", result_code::kSerialize,
+                default_text::kSerialize, nullptr);
   int16_t replyCode = 0;
   std::string_view reply;
   if (!Request("RegisterCustomer", trade_code::kRegister, payload, replyCode, reply, &errorText))
     return false;
   if (replyCode != trade_code::kOk) {
     const int code = ReplyErrorCode(reply);
-    return Fail("RegisterCustomer", "result " + std::to_string(code), code, kTextRegister,
+    return Fail("RegisterCustomer", "result " + std::to_string(code), code, default_text::kRegister,
                 &errorText);
   }
   TCustomerItem created;
@@ -403,7 +392,7 @@ bool TClientTrading::ChangePassword(const std::string& custId, uint8_t kind,
     return false;
   if (replyCode == trade_code::kOk) return true;
   const int code = ReplyErrorCode(reply);
-  return Fail("ChangePassword", "result " + std::to_string(code), code, kTextPassword, &errorText);
+  return Fail("ChangePassword", "result " + std::to_string(code), code, default_text::kPassword, &errorText);
 }
 
 // ---- Orders ----------------------------------------------------------------
@@ -419,10 +408,10 @@ bool TClientTrading::TradeRequest(const char* operation, uint16_t code, const TC
   TTradeResult result;
   if (!DecodeTradeResult(reply, result))
     return Fail(operation, "no trade result in reply code " + std::to_string(replyCode),
-                kErrBadTradeReply, kTextTrade, &errorText);
+                result_code::kBadTradeReply, default_text::kTrade, &errorText);
   if (replyCode == trade_code::kOk && result.Status == kTradeStatusExecuted) return true;
   return Fail(operation, "refused with result " + std::to_string(result.Code), result.Code,
-              kTextTrade, &errorText);
+              default_text::kTrade, &errorText);
 }
 
 bool TClientTrading::CancelOrder(const TCustBillItem& bill, std::string& errorText) {
@@ -439,7 +428,7 @@ bool TClientTrading::PostRecord(const char* operation, uint16_t code, const TCus
   if (!RecordPayload(bill, payload))
     return FailRecords(operation, "the bill does not fit a request", &errorText);
   if (channel_.PostData(code, payload)) return true;
-  return Fail(operation, "not sent", kErrNetwork, kTextNetwork, &errorText);
+  return Fail(operation, "not sent", result_code::kNetwork, default_text::kNetwork, &errorText);
 }
 
 bool TClientTrading::NewOrder(const TCustBillItem& bill, std::string& errorText) {
@@ -573,10 +562,10 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
           Fire(OnMailsChange);
         }
         break;
-      case 5302:
-      case 5303:
-      case 5305:
-      case 5306:
+      case trade_code::kMarketResult:
+      case trade_code::kPendingResult:
+      case trade_code::kCloseResult:
+      case trade_code::kCloseAllResult:
         DeliverTradeResult(data);
         break;
       default:

@@ -15,6 +15,7 @@
 #include "Public/ToolsUtils.h"
 #include "net/UIPTrading.h"
 #include "net/protocol/UTradeWire.h"
+#include "net/protocol/UWireCodes.h"
 
 class TClientConfig;
 class TCompParams;
@@ -35,46 +36,6 @@ class TCustFunds;
 class TCustFundSumms;
 class TCollectionItemEx;
 class TCollectionEx;
-
-// Command, reply and push codes of the trading server.
-namespace trade_code {
-inline constexpr uint16_t kLogin = 306;
-inline constexpr uint16_t kReLogin = 307;
-inline constexpr uint16_t kLoginOk = 103;
-inline constexpr uint16_t kOk = 101;
-inline constexpr uint16_t kEmpty = 106;
-inline constexpr uint16_t kForcedExit = 108;
-inline constexpr uint16_t kCustomer = 301;
-inline constexpr uint16_t kRegister = 303;
-inline constexpr uint16_t kRefresh = 323;
-inline constexpr uint16_t kChangePassword = 20;
-inline constexpr uint16_t kCompany = 2001;
-inline constexpr uint16_t kProducts = 2012;
-inline constexpr uint16_t kSysParams = 2041;
-inline constexpr uint16_t kCompParams = 2501;
-inline constexpr uint16_t kFundSumms = 6001;
-inline constexpr uint16_t kFunds = 6003;
-inline constexpr uint16_t kBills = 6021;
-inline constexpr uint16_t kHistory = 6022;
-inline constexpr uint16_t kBillsReload = 6030;
-inline constexpr uint16_t kPendBillsReload = 6031;
-inline constexpr uint16_t kCancelOrder = 5203;
-inline constexpr uint16_t kModifyOrder = 5205;
-inline constexpr uint16_t kNewOrder = 5301;
-inline constexpr uint16_t kCloseOrder = 5304;
-inline constexpr uint16_t kCloseAll = 5307;
-inline constexpr uint16_t kBillsUpdate = 5105;
-inline constexpr uint16_t kPendBillsUpdate = 5106;
-inline constexpr uint16_t kHistoryAdd = 5108;
-inline constexpr uint16_t kMails = 6514;
-inline constexpr uint16_t kClientReady = 6501;
-}  // namespace trade_code
-
-// Result codes of the terminal's own failures.
-inline constexpr int kErrUnexpectedReply = 10001;
-inline constexpr int kErrNetwork = 10002;
-inline constexpr int kErrSerialize = 10003;
-inline constexpr int kErrBadTradeReply = 30000;
 
 // A request record must fit this many bytes.
 inline constexpr size_t kRequestBufferSize = 8187;

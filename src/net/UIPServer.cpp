@@ -61,8 +61,7 @@ void TIPClientBase::Connect() {
   splitter_.Clear();
   pending_.clear();
   transport_.Disconnect();
-  TFirewall firewall{FirewallType, FirewallHost, FirewallPort, FirewallUser, FirewallPassword};
-  transport_.Connect(RemoteHost, RemotePort, firewall);
+  transport_.Connect(RemoteHost, RemotePort, Firewall);
 
   if (!Connected() && !errorSeen_) {
     QEventLoop wait;

@@ -36,9 +36,7 @@ class TIPClientBase : public QObject {
 
   bool Compress = false;       // bodies are compressed both ways
   bool AutoReconnect = false;  // the keep-alive timer runs after each connect
-  uint8_t FirewallType = fwNone;
-  int FirewallPort = 0;
-  std::string FirewallUser, FirewallPassword, FirewallHost;
+  TFirewall Firewall;          // the proxy, if any, of the next connect
   int RemotePort = 0;
   std::string RemoteHost;
   static constexpr std::string_view EOL = kFrameDelimiter;

@@ -69,11 +69,11 @@ bool TIPClientTrading::SendData(uint16_t code, std::string_view data, int16_t& r
     slot.Waiter = nullptr;
   }
 
-  bool replied = slot.Replied;
+  TEnvelope reply;
+  const bool replied = slot.Replied && DecodeEnvelope(slot.Reply, reply);
   if (replied) {
-    replyCode = static_cast<int16_t>(static_cast<uint8_t>(slot.Reply[4]) |
-                                     static_cast<uint8_t>(slot.Reply[5]) << 8);
-    replyData = std::string_view(slot.Reply).substr(kEnvelopeHeaderSize);
+    replyCode = static_cast<int16_t>(reply.Code);
+    replyData = reply.Payload;
   } else if (slot.Dropped) {
     LogFmt("TIPClientTrading.SendData connection lost Code=%u", unsigned{code});
   } else {

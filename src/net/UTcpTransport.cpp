@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include "Public/ToolsUtils.h"
+#include "Public/UClientConfig.h"
 
 namespace {
 constexpr size_t kSocks4ReplySize = 8;
@@ -15,6 +16,11 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 }  // namespace
+
+TFirewall ConfiguredFirewall(const TClientConfig& config) {
+  return {static_cast<uint8_t>(config.ProxyIs), config.ProxyHost, config.ProxyPort,
+          config.ProxyUser, config.ProxyPassword};
+}
 
 TTcpTransport::TTcpTransport(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
   connectTimer_.setSingleShot(true);

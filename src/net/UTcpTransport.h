@@ -24,6 +24,10 @@ struct TFirewall {
   std::string Password;
 };
 
+class TClientConfig;
+// The proxy of the terminal's settings.
+TFirewall ConfiguredFirewall(const TClientConfig& config);
+
 class TTcpTransport : public QObject {
  public:
   // Error codes of our own for failures that are not the socket's.

@@ -175,11 +175,7 @@ void TTickContainer::SetActive(bool value) {
   if (client_->Connected()) return;
   client_->RemoteHost = TickHost;
   client_->RemotePort = TickPort;
-  client_->FirewallType = FirewallType;
-  client_->FirewallHost = FirewallHost;
-  client_->FirewallPort = FirewallPort;
-  client_->FirewallUser = FirewallUser;
-  client_->FirewallPassword = FirewallPassword;
+  client_->Firewall = Firewall;
   try {
     client_->SetConnected(true);
   } catch (const std::exception& e) {

@@ -57,9 +57,7 @@ class TTickContainer : public TCollectionOf<TSymbolTicks> {
   int TickPort = 0;
   int HistoryDepth = 30;
   std::string TickHost;
-  uint8_t FirewallType = fwNone;
-  int FirewallPort = 0;
-  std::string FirewallUser, FirewallPassword, FirewallHost;
+  TFirewall Firewall;
 
   // The item of `symbol` (any case); a new one when absent, with the digits
   // of `unit` and the store's HistoryDepth. An existing item stays unchanged.

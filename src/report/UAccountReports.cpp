@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "Public/UMemDataSet.h"
+#include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
@@ -10,11 +11,34 @@
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
+#include "net/UTickContainer.h"
 
 const char* const kStatementLayoutFile = "cvt_RptCustSingle_cs.dat";
 const char* const kActivityLayoutFile = "cvt_RptCustTrade_cs.dat";
 
 namespace {
+// Fund movement kinds in words, by their codes.
+std::map<std::string, std::string> FundTypeWords(TSYSResources& resources) {
+  static const std::pair<const char*, const char*> kinds[] = {
+      {"DP", "入金"},     {"WH", "出金"},   {"PL", "平仓盈亏"},
+      {"CF", "手续费"},   {"PF", "隔夜利息"}, {"AD", "调整"}};
+  std::map<std::string, std::string> words;
+  for (const auto& [code, text] : kinds)
+    words[code] = resources.GetText("", std::string("FundType_") + code, text);
+  return words;
+}
+
+// A dataset's sheet title in a spreadsheet export.
+std::string SheetTitle(TSYSResources& resources, const std::string& name) {
+  static const std::pair<const char*, const char*> titles[] = {
+      {"DBCompany", "公司"},          {"DBCustomer", "帐户"},       {"DBFundSummary", "资金汇总"},
+      {"DBHistoryList", "已平仓单"},  {"DBCustBills", "未平仓单"},  {"DBCustPendBills", "挂单"},
+      {"DBFundList", "资金明细"}};
+  for (const auto& [dataSet, title] : titles)
+    if (name == dataSet) return resources.GetText("", "Sheet_" + name, title);
+  return name;
+}
+
 std::string NumberText(double value) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
@@ -59,12 +83,13 @@ TMemDataSet* TAccountReport::DataSet(const std::string& name) const {
 TMemDataSet& TAccountReport::NewDataSet(const std::string& name, bool queried) {
   auto ds = std::make_unique<TMemDataSet>();
   TMemDataSet& ref = *ds;
-  report_.AddDataSet(queried ? name : std::string(), &ref);
+  report_.AddDataSet(queried ? name : std::string(), &ref, SheetTitle(*dm_.Resources, name));
   dataSets_[queried ? name : "~" + name] = std::move(ds);
   return ref;
 }
 
 void TAccountReport::Prepare(TDateTime endDate, TDateTime startDate) {
+  RefreshAccountFigures();
   AddCompanyAndCustomer();
   AddFundSummary(endDate, startDate);
   if (kind_ == TAccountReportKind::Statement) {
@@ -77,6 +102,7 @@ void TAccountReport::Prepare(TDateTime endDate, TDateTime startDate) {
   report_.SetVariable("startdt", NumberText(startDate));
   report_.SetVariable("enddt", NumberText(endDate));
   report_.SetVariable("ReportStatement", dm_.Distribution->Statement());
+  report_.SetCodeWords("fundtype", FundTypeWords(*dm_.Resources));
 
   const std::string file =
       JoinPath({dm_.AppPath(), kind_ == TAccountReportKind::Statement ? kStatementLayoutFile
@@ -86,6 +112,35 @@ void TAccountReport::Prepare(TDateTime endDate, TDateTime startDate) {
   } else {
     report_.SetLayout(BuiltInReportLayout());
   }
+}
+
+// Every product's latest price (its last tick, else the price of the load)
+// goes through the products, positions and summaries as a tick would, and the
+// account's figures are computed from them, as the account line shows them:
+// a report made before the first tick still shows the floating profit and the
+// margin in use.
+void TAccountReport::RefreshAccountFigures() {
+  std::vector<TTickRecord> ticks;
+  {
+    TProducts& products = *dm_.Products;
+    std::lock_guard lock(products.Mutex());
+    for (int i = 0; i < products.Count(); ++i) {
+      const TProductItem& product = *products.Items(i);
+      TTickRecord tick;
+      if (!dm_.Ticks->GetLastTick(product.Symbol, tick)) {
+        tick.Symbol = product.Symbol;
+        tick.Bid = product.Bid;
+        tick.Ask = product.Ask;
+      }
+      if (tick.Bid > 0 && tick.Ask > 0) ticks.push_back(tick);
+    }
+  }
+  for (const TTickRecord& tick : ticks) {
+    dm_.Products->UpdateTick(tick);
+    dm_.Bills->UpdateTick(tick);
+    dm_.BillSumms->UpdateTick(tick);
+  }
+  dm_.Customer->Recalc(false);
 }
 
 void TAccountReport::AddCompanyAndCustomer() {

@@ -44,11 +44,17 @@ const std::string& BuiltInReportLayout() {
 <h2>已平仓单</h2>
 <table width="100%" border="1" cellspacing="0" cellpadding="3">
 <tr><th>类型</th><th>单号</th><th>产品</th><th class="num">合约</th><th>B/S</th><th>开仓时间</th><th class="num">开仓价</th><th>平仓时间</th><th class="num">平仓价</th><th class="num">金额</th></tr>
+{{#DBHistoryList}}
+<tr><td>平仓</td><td>{{OPENBILLID}}</td><td>{{Symbol}}</td><td class="num">{{Qty}}</td><td>{{#side}}{{itype}}{{/side}}</td><td>{{#datetime}}{{OPENDT}}{{/datetime}}</td><td class="num">{{#price}}{{OpenPrice}} {{dUnit}}{{/price}}</td><td>{{#datetime}}{{CLOSEDT}}{{/datetime}}</td><td class="num">{{#price}}{{CLOSEPRICE}} {{dUnit}}{{/price}}</td><td class="num">{{#money}}{{MTMpl}}{{/money}}</td></tr>
+{{/DBHistoryList}}
+{{#DBHistoryListTotals}}
+<tr class="total"><td colspan="3">合计</td><td class="num">{{Qty}}</td><td colspan="5"></td><td class="num">{{#money}}{{MTMpl}}{{/money}}</td></tr>
+{{/DBHistoryListTotals}}
 {{#DBFundList}}
-<tr><td>{{stype}}</td><td>{{BillId}}</td><td>{{Symbol}}</td><td class="num">{{Qty}}</td><td>{{#side}}{{itype}}{{/side}}</td><td>{{#datetime}}{{dtOpen}}{{/datetime}}</td><td class="num">{{#decimals4}}{{OpenPrice}}{{/decimals4}}</td><td>{{#datetime}}{{dtClose}}{{/datetime}}</td><td class="num">{{#decimals4}}{{ClosePrice}}{{/decimals4}}</td><td class="num">{{#money}}{{Amount}}{{/money}}</td></tr>
+<tr><td>{{#fundtype}}{{Fundtype}}{{/fundtype}}</td><td>{{BillId}}</td><td>{{#present}}BillId {{Symbol}}{{/present}}</td><td class="num">{{#present}}BillId {{Qty}}{{/present}}</td><td>{{#present}}BillId {{#side}}{{itype}}{{/side}}{{/present}}</td><td>{{#present}}BillId {{#datetime}}{{dtOpen}}{{/datetime}}{{/present}}</td><td class="num">{{#present}}BillId {{#decimals4}}{{OpenPrice}}{{/decimals4}}{{/present}}</td><td>{{#datetime}}{{dtLog}}{{/datetime}}</td><td class="num">{{#present}}BillId {{#decimals4}}{{ClosePrice}}{{/decimals4}}{{/present}}</td><td class="num">{{#money}}{{Amount}}{{/money}}</td></tr>
 {{/DBFundList}}
 {{#DBFundListTotals}}
-<tr class="total"><td colspan="3">合计</td><td class="num">{{Qty}}</td><td colspan="5"></td><td class="num">{{#money}}{{Amount}}{{/money}}</td></tr>
+<tr class="total"><td colspan="9">合计</td><td class="num">{{#money}}{{Amount}}{{/money}}</td></tr>
 {{/DBFundListTotals}}
 </table>
 

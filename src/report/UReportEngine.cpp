@@ -1,5 +1,7 @@
 #include "report/UReportEngine.h"
 
+#include "report/USpreadsheet.h"
+
 #include <kainjow/mustache.hpp>
 
 #include <QGuiApplication>
@@ -217,8 +219,12 @@ std::string FormatReportMoney(double value) {
   return FormatAmount(2, false, "", value);
 }
 
-void TReport::AddDataSet(const std::string& name, TMemDataSet* dataSet) {
-  dataSets_.emplace_back(name, dataSet);
+void TReport::AddDataSet(const std::string& name, TMemDataSet* dataSet, const std::string& title) {
+  dataSets_.push_back({name, dataSet, title});
+}
+
+void TReport::SetCodeWords(const std::string& name, std::map<std::string, std::string> words) {
+  codeWords_[name] = std::move(words);
 }
 
 void TReport::SetVariable(const std::string& name, const std::string& value) {
@@ -238,7 +244,7 @@ bool TReport::Render(std::string& bodyHtml, std::string& footerHtml) {
   if (!variables_.count("ReportDate")) context.set("ReportDate", FormatDateTime("mm/dd/yyyy", Now(), '/'));
   if (!variables_.count("ReportTime")) context.set("ReportTime", FormatDateTime("hh:mm am/pm", Now(), '/'));
 
-  for (const auto& [name, dataSet] : dataSets_) {
+  for (const auto& [name, dataSet, title] : dataSets_) {
     if (name.empty() || !dataSet || !dataSet->Active()) continue;
     mu::data rows{mu::data::type::list};
     std::vector<double> sums(dataSet->Fields().size(), 0);
@@ -276,6 +282,20 @@ bool TReport::Render(std::string& bodyHtml, std::string& footerHtml) {
               }));
   context.set("sum", FieldArithmetic(false));
   context.set("diff", FieldArithmetic(true));
+  context.set("present", mu::lambda2{[](const std::string& text, const mu::renderer& render) {
+                const std::string trimmed = Trim(text);
+                const size_t gap = trimmed.find_first_of(" \t\r\n");
+                const std::string field = trimmed.substr(0, gap);
+                const std::string value = Trim(render("{{" + field + "}}"));
+                double number = 0;
+                if (value.empty() || (TryStrToFloat(value, number) && number == 0)) return std::string();
+                return gap == std::string::npos ? std::string() : render(trimmed.substr(gap + 1));
+              }});
+  for (const auto& [words, table] : codeWords_)
+    context.set(words, Formatter([&table = table](const std::string& code) {
+                  auto it = table.find(code);
+                  return it == table.end() ? code : it->second;
+                }));
 
   const std::string& layout = layout_.empty() ? BuiltInReportLayout() : layout_;
   size_t marker = layout.find(kFooterMarker);
@@ -302,7 +322,7 @@ bool TReport::FormatFromFileName(const std::string& fileName, TReportFormat& for
   static const std::pair<const char*, TReportFormat> kinds[] = {
       {".HTML", TReportFormat::Html}, {".HTM", TReportFormat::Html}, {".PDF", TReportFormat::Pdf},
       {".CSV", TReportFormat::Csv},   {".TXT", TReportFormat::Text}, {".PNG", TReportFormat::Png},
-      {".JPG", TReportFormat::Jpeg},  {".JPEG", TReportFormat::Jpeg}};
+      {".JPG", TReportFormat::Jpeg},  {".JPEG", TReportFormat::Jpeg}, {".XLSX", TReportFormat::Xlsx}};
   for (const auto& [e, f] : kinds)
     if (ext == e) {
       format = f;
@@ -315,6 +335,13 @@ bool TReport::Export(const std::string& fileName, TReportFormat format) {
   if (!QGuiApplication::instance()) {
     error_ = "Report export needs the application object";
     return false;
+  }
+  if (format == TReportFormat::Xlsx) {
+    std::vector<TSpreadsheetSheet> sheets;
+    for (const auto& [name, dataSet, title] : dataSets_)
+      if (!name.empty() && dataSet && dataSet->Active())
+        sheets.push_back({title.empty() ? name : title, dataSet});
+    return WriteSpreadsheet(fileName, sheets, error_);
   }
   std::string body, footer;
   if (!Render(body, footer)) return false;
@@ -365,6 +392,8 @@ bool TReport::Export(const std::string& fileName, TReportFormat format) {
       }
       return true;
     }
+    case TReportFormat::Xlsx:
+      break;  // written from the datasets above, without rendering
     case TReportFormat::Png:
     case TReportFormat::Jpeg: {
       constexpr double dpi = 150;

@@ -13,6 +13,9 @@
 //   {{#datetime}}...{{/datetime}} ("mm/dd/yyyy hh:nn"),
 //   {{#side}}itype{{/side}}   "卖" for 0, "买" otherwise
 //   {{#sum}}A B C{{/sum}}, {{#diff}}A B{{/diff}}  arithmetic on the named fields
+//   {{#<words>}}code{{/<words>}}  a code in words, by a table set with SetCodeWords
+//   {{#present}}Field text{{/present}}  the text only when the row's Field is
+//                             neither empty nor zero
 // A line holding only "<!--PAGE FOOTER-->" starts the footer printed at the
 // bottom of every page.
 #include <map>
@@ -23,12 +26,16 @@
 class QPainter;
 class TMemDataSet;
 
-enum class TReportFormat { Html, Pdf, Csv, Text, Png, Jpeg };
+enum class TReportFormat { Html, Pdf, Csv, Text, Png, Jpeg, Xlsx };
 
 class TReport {
  public:
   // A dataset handed over without a name (a failed query) prints no rows.
-  void AddDataSet(const std::string& name, TMemDataSet* dataSet);
+  // `title` names its sheet in a spreadsheet export (the name when empty).
+  void AddDataSet(const std::string& name, TMemDataSet* dataSet, const std::string& title = "");
+  // A section `name` that turns the code it encloses into its words; a code
+  // the table lacks is printed as it is.
+  void SetCodeWords(const std::string& name, std::map<std::string, std::string> words);
   void SetVariable(const std::string& name, const std::string& value);
   void SetLayout(std::string layout) { layout_ = std::move(layout); }
   // Replaces the layout by the file's text; false when it cannot be read.
@@ -38,7 +45,8 @@ class TReport {
   // Renders the layout; false with Error() on a template error.
   bool Render(std::string& bodyHtml, std::string& footerHtml);
   // Writes the report in the format; images are one file per page, the
-  // second page on named "<stem>-2<ext>" and so on.
+  // second page on named "<stem>-2<ext>" and so on. A spreadsheet holds one
+  // sheet per named dataset, with its fields as typed columns.
   bool Export(const std::string& fileName, TReportFormat format);
   // The format that a file name's extension asks for; false when unknown.
   static bool FormatFromFileName(const std::string& fileName, TReportFormat& format);
@@ -46,8 +54,14 @@ class TReport {
   int PageCount() const { return pageCount_; }
 
  private:
-  std::vector<std::pair<std::string, TMemDataSet*>> dataSets_;
+  struct TNamedDataSet {
+    std::string Name;
+    TMemDataSet* DataSet;
+    std::string Title;
+  };
+  std::vector<TNamedDataSet> dataSets_;
   std::map<std::string, std::string> variables_;
+  std::map<std::string, std::map<std::string, std::string>> codeWords_;
   std::string layout_;
   std::string error_;
   int pageCount_ = 0;

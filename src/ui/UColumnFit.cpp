@@ -8,8 +8,9 @@
 
 namespace {
 
-// Room the item delegate keeps around a text (focus frame margins and grid line).
-constexpr int kCellPadding = 10;
+// Room the item delegate keeps around a text (margins, focus frame, grid line), with a
+// little to spare for glyphs drawn from a fallback font.
+constexpr int kCellPadding = 16;
 
 int TextWidth(const QAbstractItemModel& model, const QModelIndex& index, const QFont& viewFont) {
   const QString text = index.data(Qt::DisplayRole).toString();

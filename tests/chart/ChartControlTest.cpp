@@ -173,7 +173,7 @@ TEST_F(ChartControl, PriceBarsStandWhereTheirPricesAre) {
   const std::vector<THistoryBar> bars = WalkBars(120, kStart);
   FeedBars(chart, bars);
   chart.Render();
-  const TPaneLayout& price = chart.PaneLayouts().at(0);
+  const TPaneLayout price = chart.PaneLayouts().at(0);
   // The scale holds every visible bar.
   for (int i = price.FirstBar; i < price.EndBar; ++i) {
     EXPECT_LE(price.Values.Maximum(), 1e9);
@@ -194,6 +194,21 @@ TEST_F(ChartControl, PriceBarsStandWhereTheirPricesAre) {
     ++checked;
   }
   EXPECT_GT(checked, 5);
+
+  // Shaded bodies fill the hollow up candles with their gradient.
+  chart.SetShowBar3d(true);
+  chart.Render();
+  int shaded = 0;
+  for (int i = price.FirstBar; i < price.EndBar; ++i) {
+    const THistoryBar& b = bars[static_cast<size_t>(i)];
+    const int yOpen = price.Values.YOf(b.Open), yClose = price.Values.YOf(b.Close);
+    if (b.Close <= b.Open || yOpen - yClose < 4) continue;
+    const QColor inside = chart.Image().pixelColor(price.CentreOf(i) - 1, (yOpen + yClose) / 2);
+    EXPECT_NE(inside, QColor(Qt::black)) << "bar " << i;
+    EXPECT_GT(inside.red(), inside.green()) << "bar " << i;
+    ++shaded;
+  }
+  EXPECT_GT(shaded, 3);
 }
 
 TEST_F(ChartControl, BoardAreasRaiseTradeAndTheCursorReportsItsBar) {
@@ -217,7 +232,7 @@ TEST_F(ChartControl, BoardAreasRaiseTradeAndTheCursorReportsItsBar) {
     reportedClose = close;
   };
   chart.Render();
-  const TPaneLayout& price = chart.PaneLayouts().at(0);
+  const TPaneLayout price = chart.PaneLayouts().at(0);
   const int bar = price.EndBar - 3;
   QTest::mouseMove(&chart, QPoint(price.CentreOf(bar), price.Plot.center().y()));
   QTRY_COMPARE(chart.CursorBar(), bar);

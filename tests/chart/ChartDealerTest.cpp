@@ -73,7 +73,7 @@ TEST_F(ChartDealer, ChartsLoadFollowTicksAndChangePeriod) {
 
   // The drawing shows the latest bars on a scale that holds them.
   chart.Render();
-  const TPaneLayout& price = chart.PaneLayouts().at(0);
+  const TPaneLayout price = chart.PaneLayouts().at(0);
   EXPECT_EQ(price.EndBar, chart.DataLength());
   EXPECT_TRUE(price.Values.InRange(frame->LastBar()->High));
   EXPECT_TRUE(price.Values.InRange(frame->LastBar()->Low));

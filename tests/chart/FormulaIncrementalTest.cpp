@@ -249,7 +249,9 @@ TEST(FormulaIncremental, RandomProgramsOverRandomTicksMatchFullRuns) {
   for (int p = 0; p < 300; ++p) {
     const std::string program = maker.Make();
     // Lengths around the blocks of a full run and the groups of four.
-    const int length = market.Chance(0.3) ? market.Int(1, 12) : market.Int(500, 1100);
+    const int length = market.Chance(0.3)   ? market.Int(1, 12)
+                       : market.Chance(0.1) ? market.Int(2040, 2300)
+                                            : market.Int(500, 1100);
     std::vector<TBar> bars;
     for (int i = 0; i < length; ++i) bars.push_back(market.Next(false));
     TTickedEngine engine(program, bars);
@@ -261,6 +263,31 @@ TEST(FormulaIncremental, RandomProgramsOverRandomTicksMatchFullRuns) {
           "program " + std::to_string(p) + ", tick " + std::to_string(t) + ":\n" + program + "\n");
     }
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// A long history runs in blocks of bars; a function that looks at later
+// bars makes the same program run in one pass, which must give the same bits.
+TEST(FormulaIncremental, BlocksGiveTheBitsOfOnePass) {
+  TIndicators list;
+  ASSERT_TRUE(list.Load(CORVANTA_DIST_DIR "/Chart.ind"));
+  TMarket market(99);
+  TProgramMaker maker(market);
+  std::vector<std::string> programs;
+  for (int i = 0; i < list.Count(); ++i) programs.push_back(list.Items(i)->ProgramText());
+  for (int i = 0; i < 40; ++i) programs.push_back(maker.Make());
+  TGS data;
+  for (int i = 0; i < 5000; ++i) {
+    const TBar bar = market.Next(false);
+    for (int k = 0; k < 6; ++k) data.SetValue(kBarNames[k], bar.Values[k], true);
+  }
+  for (const auto& program : programs) {
+    TGS blocks(&data), onePass(&data);
+    blocks.OnShowMessage = onePass.OnShowMessage = [](const std::string&) {};
+    if (!blocks.CompileText(program)) continue;
+    ASSERT_TRUE(onePass.CompileText(program + "\nZZ_ONE_PASS:=BACKSET(C>0,1);"));
+    for (const Tbian* s : blocks.ComputedSeries())
+      ExpectSameSeries(*s, onePass.FindSeries(s->Name), program + "\n");
   }
 }
 

@@ -28,7 +28,7 @@ struct TReportFixture : testing::Test {
     SetDebugSwitch(true);
     ScriptDemoAccount(server);
     ScriptReportQueries(server);
-    server.Answer(306, 103);
+    server.Answer(trade_code::kLogin, trade_code::kLoginOk);
     dm = std::make_unique<TAppDM>(dir.Path());
     dm->Config->CVT_Host = "127.0.0.1";
     dm->Config->Trade_Port = server.Port();
@@ -91,7 +91,7 @@ TEST_F(TReportFixture, StatementDatasetsCarryNamesLotsAndOrder) {
 
   TCustFund_Query query;
   size_t used = 0;
-  const std::string& q = server.Last(6001)->Payload;
+  const std::string& q = server.Last(trade_code::kFundSumms)->Payload;
   ASSERT_TRUE(query.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(q.data()), q.size(), used));
   EXPECT_EQ(query.CustId, "8001");
   EXPECT_EQ(query.CompId, "C1");
@@ -124,7 +124,7 @@ TEST_F(TReportFixture, LayoutFileReplacesTheBuiltInLayoutOfItsReportOnly) {
 }
 
 TEST_F(TReportFixture, FailedQueryLeavesItsDatasetOutAndDebugOpensTheDesigner) {
-  server.Answer(6001, 6999);
+  server.Answer(trade_code::kFundSumms, 6999);
   dm->DebugFlag = true;
   bool designer = false;
   ShowActivityReport(*dm, kEnd, kStart, [&](TAccountReport& report, bool design) {

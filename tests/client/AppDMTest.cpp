@@ -47,9 +47,9 @@ struct TAppFixture : testing::Test {
   }
   static void AcceptLogin(TScriptedServer& server, int refusal = 0) {
     if (refusal)
-      server.Answer(306, 104, ErrorCodeBytes(refusal));
+      server.Answer(trade_code::kLogin, trade_code::kRefused, ErrorCodeBytes(refusal));
     else
-      server.Answer(306, 103);
+      server.Answer(trade_code::kLogin, trade_code::kLoginOk);
   }
 };
 
@@ -98,7 +98,7 @@ TEST_F(TAppFixture, PendingUpdaterReplacesTheOldOne) {
 
 TEST_F(TAppFixture, PracticeLogsInOnTheFirstSlotAndReusesTheChosenLine) {
   TScriptedServer slot1;
-  AcceptLogin(slot1, 20005);
+  AcceptLogin(slot1, result_code::kWrongPassword);
   profile.TradeHost = "127.0.0.1";
   profile.TradeHostB = kDeadHost;
   profile.TradePort = slot1.Port();
@@ -149,8 +149,8 @@ TEST_F(TAppFixture, EqualHostsOfASlotAreNeverProbed) {
 
 TEST_F(TAppFixture, LiveWalksTheSlotsOnlyForUnknownAccountsAndSilence) {
   TScriptedServer slot2, slot3, slot4;
-  AcceptLogin(slot2, 20003);
-  slot3.Ignore(306, 3);  // no reply: 10002
+  AcceptLogin(slot2, result_code::kNoAccount);
+  slot3.Ignore(trade_code::kLogin, 3);  // no reply: 10002
   AcceptLogin(slot4);
   profile.TradeHost = profile.TradeHostB = "127.0.0.1";
   profile.TradeHost2 = profile.TradeHost2B = "127.0.0.1";
@@ -166,16 +166,16 @@ TEST_F(TAppFixture, LiveWalksTheSlotsOnlyForUnknownAccountsAndSilence) {
   ASSERT_TRUE(dm->LoginAccount("9001", "9001", error, server, line, 1)) << error;
   EXPECT_EQ(server, 4);
   EXPECT_EQ(line, 1);
-  EXPECT_EQ(slot2.Count(306), 1);
-  EXPECT_EQ(slot3.Count(306), 3);
+  EXPECT_EQ(slot2.Count(trade_code::kLogin), 1);
+  EXPECT_EQ(slot3.Count(trade_code::kLogin), 3);
   EXPECT_EQ(dm->Config->Trade_Port, slot4.Port());
 
   // A wrong password is final: the next slot is not asked.
-  AcceptLogin(slot2, 20005);
+  AcceptLogin(slot2, result_code::kWrongPassword);
   line = 0;
   EXPECT_FALSE(dm->LoginAccount("9001", "bad", error, server, line, 1));
-  EXPECT_EQ(slot3.Count(306), 3);
-  EXPECT_EQ(slot4.Count(306), 1);
+  EXPECT_EQ(slot3.Count(trade_code::kLogin), 3);
+  EXPECT_EQ(slot4.Count(trade_code::kLogin), 1);
 }
 
 TEST_F(TAppFixture, RegistrationConnectsToTheFirstSlotsAnsweringLine) {
@@ -251,12 +251,12 @@ TEST_F(TAppFixture, InitialLoadRunsNineStepsAndDropsUntradableProducts) {
   EXPECT_EQ(log.Count("0000000   "), 1);
 
   // A step that keeps failing stops the load after three attempts.
-  dealer.Answer(2012, 2013);
+  dealer.Answer(trade_code::kProducts, 2013);
   error.clear();
   steps.clear();
   EXPECT_FALSE(dm->LoadInitData(error, [&](int step) { steps.push_back(step); }));
   EXPECT_EQ(steps.back(), 5);
-  EXPECT_EQ(dealer.Count(2012), 4);
+  EXPECT_EQ(dealer.Count(trade_code::kProducts), 4);
   EXPECT_EQ(error, "未知的错误.");
 }
 

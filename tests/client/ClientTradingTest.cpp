@@ -87,8 +87,8 @@ TEST_F(TServiceFixture, LoadsAcceptTheirReplyCodesAndNameTheirFailures) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.replyCode);
-    server.Answer(2041, c.replyCode, c.payload);
-    if (c.ignore) server.Ignore(2041, 1);
+    server.Answer(trade_code::kSysParams, c.replyCode, c.payload);
+    if (c.ignore) server.Ignore(trade_code::kSysParams, 1);
     std::string text;
     EXPECT_EQ(t->LoadSysParams(*dm->SysParams, text), c.ok);
     EXPECT_EQ(text, c.text);
@@ -98,19 +98,19 @@ TEST_F(TServiceFixture, LoadsAcceptTheirReplyCodesAndNameTheirFailures) {
   }
 
   // A customer reply with another code is an unexpected reply.
-  server.Answer(301, 302, {});
+  server.Answer(trade_code::kCustomer, 302, {});
   std::string text;
   EXPECT_FALSE(t->LoadCustomer("8001", dm->Customer.get(), text));
   EXPECT_EQ(text, kUnexpectedText);
 
   // Bills: 106 with nothing is an empty account, and the old list is gone.
   dm->Bills->Add()->BillId = "stale";
-  server.Answer(6021, 106, {});
+  server.Answer(trade_code::kBills, trade_code::kEmpty, {});
   EXPECT_TRUE(t->LoadBillsByState("8001", 1, *dm->Bills));
   EXPECT_EQ(dm->Bills->Count(), 0);
   TCustBill_Query query;
   size_t used = 0;
-  const std::string& q = server.Last(6021)->Payload;
+  const std::string& q = server.Last(trade_code::kBills)->Payload;
   ASSERT_TRUE(query.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(q.data()), q.size(), used));
   EXPECT_EQ(query.BillState, 1);
   EXPECT_EQ(query.CustId, "8001");
@@ -141,7 +141,7 @@ TEST_F(TServiceFixture, ApplyingRecordsKeepsLocalFlagsAndRegistersSymbols) {
   EXPECT_EQ(item->Digit, 4);
 
   // A malformed customer push changes nothing and fires nothing.
-  t->HandlePush(301, "\x01\x02");
+  t->HandlePush(trade_code::kCustomer, "\x01\x02");
   EXPECT_EQ(dm->Customer->CompId, "C1");
   EXPECT_EQ(customerEvents, 1);
 }
@@ -151,34 +151,36 @@ TEST_F(TServiceFixture, LoginRetriesOnlyAfterAMissingReply) {
   c.CustId = "8001";
   c.password = HashPassword("8001");
 
-  server.Ignore(306, 2);
-  server.Answer(306, 103);
+  server.Ignore(trade_code::kLogin, 2);
+  server.Answer(trade_code::kLogin, trade_code::kLoginOk);
   int code = 0;
   EXPECT_TRUE(t->Login(code));
-  EXPECT_EQ(server.Count(306), 3);
+  EXPECT_EQ(server.Count(trade_code::kLogin), 3);
   EXPECT_EQ(c.bOnline, 1);
   EXPECT_EQ(t->LoginKind, 1);
   TCustomerItem sent;
   size_t used = 0;
-  const std::string& body = server.Last(306)->Payload;
+  const std::string& body = server.Last(trade_code::kLogin)->Payload;
   ASSERT_TRUE(
       sent.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(body.data()), body.size(), used));
   EXPECT_EQ(sent.password, HashPassword("8001"));
 
-  server.Answer(306, 104, ErrorCodeBytes(20005));
+  server.Answer(trade_code::kLogin, trade_code::kRefused,
+                ErrorCodeBytes(result_code::kWrongPassword));
   EXPECT_FALSE(t->Login(code));
-  EXPECT_EQ(code, 20005);
-  EXPECT_EQ(server.Count(306), 4);  // refused: no retry
+  EXPECT_EQ(code, result_code::kWrongPassword);
+  EXPECT_EQ(server.Count(trade_code::kLogin), 4);  // refused: no retry
 
-  server.Ignore(306, 3);
+  server.Ignore(trade_code::kLogin, 3);
   EXPECT_FALSE(t->Login(code));
-  EXPECT_EQ(code, 10002);
-  EXPECT_EQ(server.Count(306), 7);
+  EXPECT_EQ(code, result_code::kNetwork);
+  EXPECT_EQ(server.Count(trade_code::kLogin), 7);
 }
 
 TEST_F(TServiceFixture, TradeRepliesNeedAnExecutedResult) {
   dm->Resources->SetCodeText("", 30008, "保证金不足", true);
-  TTradeResult executed{"B7", 1901.25, 5001, 0}, refused{"B7", 0, 5002, 30008};
+  TTradeResult executed{"B7", 1901.25, kTradeStatusExecuted, 0},
+      refused{"B7", 0, kTradeStatusRefused, result_code::kNoMargin};
   struct TCase {
     uint16_t replyCode;
     std::string payload;
@@ -195,7 +197,7 @@ TEST_F(TServiceFixture, TradeRepliesNeedAnExecutedResult) {
   bill.Stop = 1800;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.payload.size());
-    server.Answer(5205, c.replyCode, c.payload);
+    server.Answer(trade_code::kModifyOrder, c.replyCode, c.payload);
     std::string text;
     EXPECT_EQ(t->ModifyOrder(bill, text), c.ok);
     EXPECT_EQ(text, c.text);
@@ -213,20 +215,21 @@ TEST_F(TServiceFixture, PushesChangeTheListsAndFireTheirEvents) {
   t->OnHistoryChange = [&](TClientTrading*) { ++history; };
   t->OnMailsChange = [&](TClientTrading*) { ++mails; };
 
-  server.Push(6030, Bills({{"B1", 1}, {"B2", 1, "EURUSD"}}));
+  server.Push(trade_code::kBillsReload, Bills({{"B1", 1}, {"B2", 1, "EURUSD"}}));
   ASSERT_TRUE(WaitUntil([&] { return bills == 1; }));
   EXPECT_EQ(dm->Bills->Count(), 2);
   EXPECT_EQ(dm->BillSumms->Count(), 2);
 
-  server.Push(5105, Bills({{"B1", 3}, {"B3", 1}}));  // B1 no longer open: removed
+  server.Push(trade_code::kBillsUpdate,
+              Bills({{"B1", 3}, {"B3", 1}}));  // B1 no longer open: removed
   ASSERT_TRUE(WaitUntil([&] { return bills == 2; }));
   TCustBillItem* found = nullptr;
   EXPECT_FALSE(dm->Bills->FindBill("B1", found));
   EXPECT_TRUE(dm->Bills->FindBill("B3", found));
 
-  server.Push(5105, "\x07garbage");  // unreadable: nothing changes
-  server.Push(5106, Bills({{"P1", 2}}, true));
-  server.Push(6031, Bills({{"P2", 2}}, true));
+  server.Push(trade_code::kBillsUpdate, "\x07garbage");  // unreadable: nothing changes
+  server.Push(trade_code::kPendBillsUpdate, Bills({{"P1", 2}}, true));
+  server.Push(trade_code::kPendBillsReload, Bills({{"P2", 2}}, true));
   ASSERT_TRUE(WaitUntil([&] { return pend == 2; }));
   EXPECT_EQ(bills, 2);
   ASSERT_EQ(dm->PendBills->Count(), 1);  // the reload replaced P1
@@ -234,14 +237,14 @@ TEST_F(TServiceFixture, PushesChangeTheListsAndFireTheirEvents) {
 
   TCustHistorys historys;
   historys.Add()->OPENBILLID = "B1";
-  server.Push(5108, ListBytes(historys));
-  server.Push(5108, ListBytes(historys));
+  server.Push(trade_code::kHistoryAdd, ListBytes(historys));
+  server.Push(trade_code::kHistoryAdd, ListBytes(historys));
   TMails list;
   list.Add()->subject = "维护通知";
-  server.Push(6514, ListBytes(list));
+  server.Push(trade_code::kMails, ListBytes(list));
   ASSERT_TRUE(WaitUntil([&] { return history == 2 && mails == 1; }));
   EXPECT_EQ(dm->Historys->Count(), 2);
-  server.Push(6022, ListBytes(historys));
+  server.Push(trade_code::kHistory, ListBytes(historys));
   ASSERT_TRUE(WaitUntil([&] { return history == 3; }));
   EXPECT_EQ(dm->Historys->Count(), 1);
   EXPECT_EQ(dm->Mails->Items(0)->subject, "维护通知");
@@ -249,12 +252,13 @@ TEST_F(TServiceFixture, PushesChangeTheListsAndFireTheirEvents) {
 
 TEST_F(TServiceFixture, TradeResultsReachOnlyALiveReceiver) {
   std::vector<TTradeResult> got;
-  TTradeResult result{"B9", 1902.5, 5001, 0};
+  TTradeResult result{"B9", 1902.5, kTradeStatusExecuted, 0};
   {
     auto registration =
         t->RegisterTradeResultSink([&](const TTradeResult& r) { got.push_back(r); });
-    server.Push(5302, EncodeTradeResult(result).substr(0, 20));  // wrong length: ignored
-    server.Push(5306, EncodeTradeResult(result));
+    server.Push(trade_code::kMarketResult,
+                EncodeTradeResult(result).substr(0, 20));  // wrong length: ignored
+    server.Push(trade_code::kCloseAllResult, EncodeTradeResult(result));
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
     EXPECT_EQ(got[0].BillId, "B9");
     EXPECT_EQ(got[0].Price, 1902.5);
@@ -265,7 +269,7 @@ TEST_F(TServiceFixture, TradeResultsReachOnlyALiveReceiver) {
     EXPECT_TRUE(t->HasTradeResultSink());
   }
   EXPECT_FALSE(t->HasTradeResultSink());
-  server.Push(5303, EncodeTradeResult(result));
+  server.Push(trade_code::kPendingResult, EncodeTradeResult(result));
   ASSERT_TRUE(WaitUntil([&] { return log.Count("dropped: no receiver") == 1; }));
   EXPECT_EQ(got.size(), 1u);
 }
@@ -273,7 +277,7 @@ TEST_F(TServiceFixture, TradeResultsReachOnlyALiveReceiver) {
 TEST_F(TServiceFixture, ForcedExitRunsAfterThePushHandler) {
   int exits = 0;
   t->OnForcedExit = [&](TClientTrading*) { ++exits; };
-  t->HandlePush(108, {});
+  t->HandlePush(trade_code::kForcedExit, {});
   EXPECT_EQ(exits, 0);  // posted, not run inside the handler
   ASSERT_TRUE(WaitUntil([&] { return exits == 1; }));
 }
@@ -281,21 +285,21 @@ TEST_F(TServiceFixture, ForcedExitRunsAfterThePushHandler) {
 TEST_F(TServiceFixture, ReconnectionLogsInAgainWithTheStoredCustomer) {
   dm->Customer->CustId = "8001";
   dm->Customer->password = HashPassword("8001");
-  server.Answer(306, 103);
-  server.Answer(307, 103);
+  server.Answer(trade_code::kLogin, trade_code::kLoginOk);
+  server.Answer(trade_code::kReLogin, trade_code::kLoginOk);
   int code = 0;
   ASSERT_TRUE(t->Login(code));
-  EXPECT_EQ(server.Count(307), 0);  // no re-log-in on the first connection
+  EXPECT_EQ(server.Count(trade_code::kReLogin), 0);  // no re-log-in on the first connection
 
   t->Channel().SetKeepAliveInterval(100);
   t->Channel().SetConnected(false);
   t->Channel().SetConnected(true);  // an explicit reconnect counts as well
-  ASSERT_TRUE(WaitUntil([&] { return server.Count(307) == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.Count(trade_code::kReLogin) == 1; }));
   server.DropClient();
-  ASSERT_TRUE(WaitUntil([&] { return server.Count(307) == 2; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return server.Count(trade_code::kReLogin) == 2; }, 3000));
   TCustomerItem sent;
   size_t used = 0;
-  const std::string& body = server.Last(307)->Payload;
+  const std::string& body = server.Last(trade_code::kReLogin)->Payload;
   ASSERT_TRUE(
       sent.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(body.data()), body.size(), used));
   EXPECT_EQ(sent.CustId, "8001");
@@ -315,11 +319,12 @@ TEST_F(TServiceFixture, OneWayOrdersAndPasswordChangeTravelAsSpecified) {
   ASSERT_TRUE(t->CloseOrder(close, text));
   ASSERT_TRUE(t->CloseAll("8001"));
   ASSERT_TRUE(t->ClientReady());
-  ASSERT_TRUE(WaitUntil([&] { return server.Count(6501) == 1; }));
-  EXPECT_EQ(server.Last(5301)->Tag, 0u);
-  EXPECT_EQ(server.Last(5307)->Payload, "8001");
+  ASSERT_TRUE(WaitUntil([&] { return server.Count(trade_code::kClientReady) == 1; }));
+  EXPECT_EQ(server.Last(trade_code::kNewOrder)->Tag, 0u);
+  EXPECT_EQ(server.Last(trade_code::kCloseAll)->Payload, "8001");
 
-  server.Answer(20, 104, ErrorCodeBytes(20006));
+  server.Answer(trade_code::kChangePassword, trade_code::kRefused,
+                ErrorCodeBytes(result_code::kPasswordChangeFailed));
   EXPECT_FALSE(t->ChangePassword("8001", 0, HashPassword(" secret "), text));
   EXPECT_EQ(text, "修改密码失败");
   TPasswordChange change;

@@ -100,14 +100,14 @@ void ScriptDemoAccount(TScriptedServer& server) {
           p->State = 1;
         }
       }));
-  server.Script[2001] = [](const std::string& compId) {
+  server.Script[trade_code::kCompany] = [](const std::string& compId) {
     TCompanyItem company;
     company.CompId = compId;
     company.CName = compId == "root" ? "Corvanta Dealing Ltd" : "Branch One";
     company.Address = "1 Harbour Road";
     return TScriptedReply{2001, RecordBytes(company)};
   };
-  server.Script[301] = [](const std::string& custId) {
+  server.Script[trade_code::kCustomer] = [](const std::string& custId) {
     TCustomerItem customer;
     customer.CustId = custId;
     customer.CompId = "C1";
@@ -140,7 +140,8 @@ void ScriptDemoAccount(TScriptedServer& server) {
           item->Rate = item->MRate = 1;
         }
       }));
-  server.Answer(2501, 2501, MakeList<TCompParams>([](TCompParams& l) {
+  server.Answer(trade_code::kCompParams, trade_code::kCompParams,
+                MakeList<TCompParams>([](TCompParams& l) {
                   TCompParamItem* row = l.Add();
                   row->CompId = "C1";
                   row->Symbol = "NOTRD";
@@ -150,7 +151,7 @@ void ScriptDemoAccount(TScriptedServer& server) {
                   row->Symbol = "XAUUSD";
                   row->CanTrade = 1;
                 }));
-  server.Script[6021] = [](const std::string& payload) {
+  server.Script[trade_code::kBills] = [](const std::string& payload) {
     TCustBill_Query query;
     size_t used = 0;
     query.ReadObjectFromBuf(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), used);
@@ -172,7 +173,8 @@ void ScriptDemoAccount(TScriptedServer& server) {
 }
 
 void ScriptReportQueries(TScriptedServer& server) {
-  server.Answer(6001, 6001, MakeList<TCustFundSumms>([](TCustFundSumms& l) {
+  server.Answer(trade_code::kFundSumms, trade_code::kFundSumms,
+                MakeList<TCustFundSumms>([](TCustFundSumms& l) {
                   TCustFundSummItem* s = l.Add();
                   s->CustId = "8001";
                   s->Balance_Start = 10000;
@@ -182,7 +184,7 @@ void ScriptReportQueries(TScriptedServer& server) {
                   s->Amount_CF = -12.25;
                   s->Balance_End = 9053.25;
                 }));
-  server.Answer(6003, 6003, MakeList<TCustFunds>([](TCustFunds& l) {
+  server.Answer(trade_code::kFunds, trade_code::kFunds, MakeList<TCustFunds>([](TCustFunds& l) {
                   for (auto [bill, day, amount] :
                        {std::tuple{"F2", 46002.0, -1234.5}, std::tuple{"F1", 46001.0, 500.0},
                         std::tuple{"F3", 46003.0, -200.0}}) {
@@ -197,7 +199,8 @@ void ScriptReportQueries(TScriptedServer& server) {
                     f->CLOSEPRICE = 1888.25;
                   }
                 }));
-  server.Answer(6022, 6022, MakeList<TCustHistorys>([](TCustHistorys& l) {
+  server.Answer(trade_code::kHistory, trade_code::kHistory,
+                MakeList<TCustHistorys>([](TCustHistorys& l) {
                   for (auto [bill, day] : {std::pair{"H2", 46002.5}, std::pair{"H1", 46001.5}}) {
                     TCustHistoryItem* h = l.Add();
                     h->OPENBILLID = bill;

@@ -15,7 +15,7 @@
 #include "model/UMails.h"
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
-#include "support/TerminalHome.h"
+#include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/account/UAbout.h"
 #include "ui/account/UAccountArea.h"
@@ -62,18 +62,11 @@ std::vector<std::string>& OpenedUrls() {
   return urls;
 }
 
-struct TAccountAreaTest : testing::Test {
-  TTerminalHome home;
-  std::unique_ptr<TAppDM> dm;
-  std::unique_ptr<TScriptedDialogs> dialogs;
+struct TAccountAreaTest : TLoggedInWindowTest {
   QWidget mainWindow;
 
-  void Login(const std::string& user = "8001", int type = 0) {
-    ASSERT_TRUE(home.Ready());
-    std::string error;
-    dm = home.LoggedInCore(&error, user, user, type);
-    ASSERT_TRUE(dm) << error;
-    InstallMessageBoxes(*dm->Resources);
+  void LoginRecordingUrls(const std::string& user = "8001", int type = 0) {
+    Login(user, type);
     TUserInteraction hooks;
     hooks.OpenUrl = [](const std::string& url) {
       OpenedUrls().push_back(url);
@@ -81,16 +74,11 @@ struct TAccountAreaTest : testing::Test {
     };
     SetUserInteraction(hooks);
     OpenedUrls().clear();
-    dialogs = std::make_unique<TScriptedDialogs>();
-  }
-  void TearDown() override {
-    dialogs.reset();
-    dm.reset();
   }
 };
 
 TEST_F(TAccountAreaTest, EachActionOpensItsDialog) {
-  Login();
+  LoginRecordingUrls();
   TAccountArea area(*dm, &mainWindow);
   const double usdcny = dm->Products->FindItem("USDCNY")->Bid;
   ASSERT_GT(usdcny, 0);
@@ -123,7 +111,7 @@ TEST_F(TAccountAreaTest, EachActionOpensItsDialog) {
 }
 
 TEST_F(TAccountAreaTest, StatementPeriodThenPreviewOrDesigner) {
-  Login();
+  LoginRecordingUrls();
   TAccountArea area(*dm, &mainWindow);
   int pages = 0;
   {
@@ -158,7 +146,7 @@ TEST_F(TAccountAreaTest, StatementPeriodThenPreviewOrDesigner) {
 }
 
 TEST_F(TAccountAreaTest, SystemMessagesOpenTheViewer) {
-  Login();
+  LoginRecordingUrls();
   TAccountArea area(*dm, &mainWindow);
   EXPECT_FALSE(area.Broadcasts().isVisible());
   area.ShowMessages();
@@ -172,7 +160,7 @@ TEST_F(TAccountAreaTest, FundActionsOnlyForLiveAccountsThatMayMoveFunds) {
   home.Profile.CustPayUrl = "http://127.0.0.1/pay/SendData.asp?CustId=%s";
   home.Profile.TradeHost5B = "";
   ASSERT_TRUE(home.WriteProfile());
-  Login("9001", 1);
+  LoginRecordingUrls("9001", 1);
   TAccountArea area(*dm, &mainWindow);
   EXPECT_FALSE(area.PayVisible(2));
   dm->Customer->bCanFund = 1;

@@ -21,7 +21,7 @@
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
 #include "net/UTickContainer.h"
-#include "support/TerminalHome.h"
+#include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/account/UAbout.h"
 #include "ui/account/UAccountDlgX.h"
@@ -42,23 +42,8 @@ T* Child(QWidget& w, const char* name) {
   return child;
 }
 
-struct TLoggedIn : testing::Test {
-  TTerminalHome home;
-  std::unique_ptr<TAppDM> dm;
-  std::unique_ptr<TScriptedDialogs> dialogs;
-
-  void SetUp() override {
-    ASSERT_TRUE(home.Ready());
-    std::string error;
-    dm = home.LoggedInCore(&error);
-    ASSERT_TRUE(dm) << error;
-    InstallMessageBoxes(*dm->Resources);
-    dialogs = std::make_unique<TScriptedDialogs>();
-  }
-  void TearDown() override {
-    dialogs.reset();
-    dm.reset();
-  }
+struct TLoggedIn : TLoggedInWindowTest {
+  void SetUp() override { Login(); }
 };
 
 TEST_F(TLoggedIn, PasswordChangeRefusalsAndRoundTrip) {

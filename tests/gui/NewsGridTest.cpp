@@ -94,6 +94,8 @@ TEST(NewsGrid, ListsTheDealersFeedAndOpensAnItem) {
   EXPECT_EQ(grid.Detail(), detail);
   EXPECT_TRUE(detail->isVisible());
   EXPECT_TRUE(detail->windowTitle().endsWith(title));
+  QTest::keyClick(&detail->Viewer(), Qt::Key_Escape);
+  EXPECT_FALSE(detail->isVisible());
 }
 
 TEST(NewsGrid, DatesOfOtherFormsAreShownAsReceived) {

@@ -26,8 +26,9 @@
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
-#include "support/TerminalHome.h"
+#include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
+#include "ui/grids/UQvOrderGridS.h"
 #include "ui/orders/UOrderDialogs.h"
 #include "ui/orders/UOrderNewDlg.h"
 #include "ui/orders/UOrderPendDlg.h"
@@ -41,19 +42,17 @@ bool IsTradePush(uint16_t code) {
          code == 5106;
 }
 
-struct TOrderDialogs : testing::Test {
-  TTerminalHome home;
+struct TOrderDialogs : TLoggedInWindowTest {
   TLogCapture log;
-  std::unique_ptr<TAppDM> dm;
-  TScriptedDialogs dialogs;
   std::vector<uint16_t> pushes;  // trade pushes the service received
+  TQvOrderGridS positions;       // the position grid, fed as the main window feeds it
 
   void SetUp() override {
-    ASSERT_TRUE(home.Ready());
-    std::string error;
-    dm = home.LoggedInCore(&error);
-    ASSERT_TRUE(dm) << error;
-    InstallMessageBoxes(*dm->Resources);
+    Login();
+    if (HasFatalFailure()) return;
+    positions.Products = dm->Products.get();
+    positions.SetBills(dm->Bills.get());
+    dm->Trading->OnBillsChange = [this](TClientTrading*) { positions.Reload(); };
     auto& channel = dm->Trading->Channel();
     auto inner = channel.OnRecvCommand;
     channel.OnRecvCommand = [this, inner](TIPClientTrading* sender, uint16_t code,
@@ -62,7 +61,6 @@ struct TOrderDialogs : testing::Test {
       inner(sender, code, data);
     };
   }
-  void TearDown() override { dm.reset(); }
 
   TProductItem& Product(const char* symbol) { return *dm->Products->FindItem(symbol); }
   void PausePrices() {
@@ -76,6 +74,11 @@ struct TOrderDialogs : testing::Test {
     TCompParams terms;
     dm->Trading->LoadCompParams(dm->Customer->CompId, terms);
     return pushes.size() == mark;
+  }
+  // The position's row in the grid, or null.
+  const TBillGridModel::TRow* GridRow(const std::string& billId) {
+    const int row = positions.Bills().RowOfBill(billId);
+    return row >= 0 ? &positions.Bills().Row(row) : nullptr;
   }
   std::string FindBill(TCustBills& bills, const char* symbol, int side) {
     for (int i = 0; i < bills.Count(); ++i)
@@ -128,7 +131,7 @@ TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
   const TProductItem& gold = Product("XAUUSD");
   for (TTradeType side : {TTradeType::ttBuy, TTradeType::ttSell}) {
     const bool sell = side == TTradeType::ttSell;
-    const int positions = dm->Bills->Count();
+    const int count = dm->Bills->Count();
     TfrmOrderNewDlg dialog(*dm);
     dialog.PrepareMarket("XAUUSD", side);
     dialog.show();
@@ -163,7 +166,9 @@ TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
     const auto match = text.match(QString::fromStdString(DoneText(dialog)));
     ASSERT_TRUE(match.hasMatch()) << DoneText(dialog);
     const std::string billId = match.captured(1).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return dm->Bills->Count() == positions + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return GridRow(billId) != nullptr; }));
+    EXPECT_EQ(dm->Bills->Count(), count + 1);
+    EXPECT_EQ(GridRow(billId)->Lots, 1);
     TCustBillItem* opened = nullptr;
     ASSERT_TRUE(dm->Bills->FindBill(billId, opened));
     EXPECT_EQ(opened->itype, request.itype);
@@ -313,10 +318,10 @@ TEST_F(TOrderDialogs, APartialCloseShowsThreeLinesAndLeavesTheRest) {
                                         "退单 1.00 于价位 [0-9.]+$")
                                     .arg(QString::fromStdString(openPrice)));
   EXPECT_TRUE(text.match(QString::fromStdString(DoneText(dialog))).hasMatch()) << DoneText(dialog);
-  EXPECT_TRUE(WaitFor([&] {
-    TCustBillItem* rest = nullptr;
-    return dm->Bills->FindBill(billId, rest) && TOrderTicket::RemainingLots(*rest) == 1;
-  }));
+  EXPECT_TRUE(WaitFor([&] { return GridRow(billId) && GridRow(billId)->Lots == 1; }));
+  TCustBillItem* rest = nullptr;
+  ASSERT_TRUE(dm->Bills->FindBill(billId, rest));
+  EXPECT_EQ(TOrderTicket::RemainingLots(*rest), 1);
 }
 
 TEST_F(TOrderDialogs, StopAndLimitChangeOrCloseWithoutARequestWhenUnchanged) {
@@ -374,21 +379,21 @@ TEST_F(TOrderDialogs, ARefusedPendingChangeKeepsTheOldValuesAndCancelIsImmediate
   Type(dialog, "spnStop", Price(Product("GBPUSD"), open - 0.0001));
   Click(dialog, "btnModify");
   EXPECT_TRUE(dialog.isVisible());
-  ASSERT_EQ(dialogs.Shown.size(), 1u);
-  EXPECT_EQ(dialogs.Shown[0], dm->Resources->GetCodeText("", 30009, ""));
+  ASSERT_EQ(dialogs->Shown.size(), 1u);
+  EXPECT_EQ(dialogs->Shown[0], dm->Resources->GetCodeText("", 30009, ""));
   RunEventsFor(200);
   ASSERT_TRUE(dm->PendBills->FindBill(billId, order));
   EXPECT_EQ(order->Stop, oldStop);
   EXPECT_EQ(order->Limit, oldLimit);
 
   Click(dialog, "btnCancelOrder");
-  EXPECT_EQ(dialogs.Shown.size(), 1u);  // no question asked
+  EXPECT_EQ(dialogs->Shown.size(), 1u);  // no question asked
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(WaitFor([&] { return !dm->PendBills->FindBill(billId, order); }));
 }
 
 TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHoldsUntilThen) {
-  const int positions = dm->Bills->Count();
+  const int count = dm->Bills->Count();
   auto dialog = std::make_unique<TfrmOrderNewDlg>(*dm);
   dialog->PrepareMarket("EURUSD", TTradeType::ttSell);
   dialog->show();
@@ -400,13 +405,13 @@ TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHolds
   EXPECT_FALSE(dialog->close());
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
   EXPECT_TRUE(dialog->isVisible());
-  dialogs.Answers = {false};
+  dialogs->Answers = {false};
   Click(*dialog, "btnWaitingCancel");
   EXPECT_TRUE(dialog->isVisible());
-  ASSERT_EQ(dialogs.Shown.size(), 1u);
-  EXPECT_EQ(dialogs.Shown[0],
+  ASSERT_EQ(dialogs->Shown.size(), 1u);
+  EXPECT_EQ(dialogs->Shown[0],
             "无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行");
-  dialogs.Answers = {true};
+  dialogs->Answers = {true};
   Click(*dialog, "btnWaitingCancel");
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
@@ -415,7 +420,7 @@ TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHolds
 
   home.Dealer().Signal(SIGCONT);
   EXPECT_TRUE(WaitFor([&] { return log.Count("dropped: no receiver") == 1; }));
-  EXPECT_TRUE(WaitFor([&] { return dm->Bills->Count() == positions + 1; }))
+  EXPECT_TRUE(WaitFor([&] { return dm->Bills->Count() == count + 1; }))
       << "the order was not withdrawn";
 }
 
@@ -429,8 +434,8 @@ TEST_F(TOrderDialogs, ABillThatIsGoneOpensNothing) {
   EXPECT_FALSE(pend.Prepare(position));
   // Through the main window's road the customer is told.
   EXPECT_FALSE(OpenPendingOrder(*dm, nullptr, "1999999"));
-  ASSERT_EQ(dialogs.Shown.size(), 1u);
-  EXPECT_EQ(dialogs.Shown[0], MissingPendingOrderText(*dm->Resources));
+  ASSERT_EQ(dialogs->Shown.size(), 1u);
+  EXPECT_EQ(dialogs->Shown[0], MissingPendingOrderText(*dm->Resources));
   EXPECT_FALSE(OpenClosePosition(*dm, nullptr, pending));
   // An untradable product opens no dialog.
   Product("EURUSD").State = 0;

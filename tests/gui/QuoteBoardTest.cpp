@@ -104,7 +104,10 @@ TEST_F(RateGrid, RowsFollowTheListAndWaitForTheFirstTick) {
   EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 30);
   EXPECT_EQ(grid.font().pointSize(), 12);
   EXPECT_EQ(grid.columnWidth(0), 16);
-  EXPECT_EQ(grid.columnWidth(4), 25);
+  EXPECT_GE(grid.columnWidth(4), 25);
+  EXPECT_GT(grid.columnWidth(4),
+            QFontMetrics(grid.horizontalHeader()->font()).horizontalAdvance("图表"))
+      << "the chart title is not clipped";
   EXPECT_EQ(rates().headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                 Qt::AlignHorizontal_Mask,
             Qt::AlignHCenter);

@@ -17,7 +17,7 @@
 #include "Public/ToolsUtils.h"
 #include "net/UAppDM.h"
 #include "report/UAccountReports.h"
-#include "support/TerminalHome.h"
+#include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/reports/UReportDesigner.h"
 #include "ui/reports/UReportPageView.h"
@@ -32,24 +32,10 @@ std::string PdfText(const std::string& pdf) {
   return ReadAll(txt);
 }
 
-struct TReportWindows : testing::Test {
-  TTerminalHome home;
-  std::unique_ptr<TAppDM> dm;
-  std::unique_ptr<TScriptedDialogs> dialogs;
+struct TReportWindows : TLoggedInWindowTest {
   TempDir out;
 
-  void SetUp() override {
-    ASSERT_TRUE(home.Ready());
-    std::string error;
-    dm = home.LoggedInCore(&error);
-    ASSERT_TRUE(dm) << error;
-    InstallMessageBoxes(*dm->Resources);
-    dialogs = std::make_unique<TScriptedDialogs>();
-  }
-  void TearDown() override {
-    dialogs.reset();
-    dm.reset();
-  }
+  void SetUp() override { Login(); }
   // Runs the statement of this month with `body` as its window code.
   void WithStatement(const std::function<void(TAccountReport&, bool)>& body) {
     const TDateTime now = Now();
@@ -100,6 +86,7 @@ TEST_F(TReportWindows, PreviewPagesNavigationAndEveryExport) {
     EXPECT_NE(ReadAll(out.File("statement.html")).find("<html>"), std::string::npos);
     EXPECT_EQ(ReadAll(out.File("statement.png")).substr(1, 3), "PNG");
     EXPECT_EQ(ReadAll(out.File("statement.jpg")).substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(ReadAll(out.File("statement.xlsx")).substr(0, 2), "PK");
 
     // An export that cannot be written is reported.
     dialogs->FileNames.push_back(QString::fromStdString(out.File("missing/dir/x.pdf")));

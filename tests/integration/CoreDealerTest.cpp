@@ -25,56 +25,9 @@
 #include "net/UTickContainer.h"
 #include "report/UAccountReports.h"
 #include "support/TestSupport.h"
+#include "CoreDealerFixture.h"
 
 namespace {
-
-const char* const kDeadHost = "127.0.0.2";  // nothing listens there
-
-struct TCoreDealerFixture : testing::Test {
-  TempDir dir;
-  TLogCapture log;
-  std::unique_ptr<TDealerProcess> dealer;
-  TSoftDistribution profile;
-  std::unique_ptr<TAppDM> dm;
-
-  void SetUp() override {
-    dealer = std::make_unique<TDealerProcess>(dir.File("dealer"));
-    ASSERT_TRUE(dealer->Start({"--tick-rate", "10"}));
-    profile.TradeHost = "127.0.0.1";
-    profile.TradeHostB = kDeadHost;
-    profile.TradePort = dealer->Port("trade");
-    profile.TickPort = dealer->Port("tick");
-    profile.DataHost = "127.0.0.1";
-    profile.DataHost2 = kDeadHost;
-    profile.DataPort = dealer->Port("history");
-  }
-  void TearDown() override {
-    dm.reset();
-    dealer.reset();
-  }
-  void CreateApp() {
-    std::string bytes;
-    ASSERT_TRUE(profile.SaveToBytes(bytes));
-    WriteAll(dir.File(kDistributionFileName), bytes);
-    dm = std::make_unique<TAppDM>(dir.Path());
-  }
-  // Log-in as the practice account and the full initial load.
-  void LoginAndLoad() {
-    CreateApp();
-    std::string error;
-    int server = 0, line = 0;
-    ASSERT_TRUE(dm->LoginAccount("8001", "8001", error, server, line, 0)) << error;
-    ASSERT_TRUE(dm->LoadInitData(error)) << error;
-  }
-  void StartPrices() {
-    dm->RegisterTickObservers();
-    dm->StartTicks(true);
-    ASSERT_TRUE(dm->Trading->ClientReady());
-    TProductItem* gold = dm->Products->FindItem("XAUUSD");
-    ASSERT_NE(gold, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return gold->Bid > 0 && gold->Ask > 0; }, 10000));
-  }
-};
 
 TEST_F(TCoreDealerFixture, PracticeLogsInOnSlotOneAndLoadsTheAccount) {
   CreateApp();
@@ -145,25 +98,8 @@ TEST_F(TCoreDealerFixture, MarketOrderRoundTripMovesPositionsAndAccount) {
   dm->Trading->OnCustomerChange = [&](TClientTrading*) { ++customerEvents; };
 
   TProductItem& gold = *dm->Products->FindItem("XAUUSD");
-  TCustBillItem order;
-  order.CustId = "8001";
-  order.Symbol = gold.Symbol;
-  order.itype = 1;
-  order.stype = "MO";
-  order.dUnit = gold.dUnit;
-  order.UnitSize = static_cast<int32_t>(gold.DAmount * dm->Customer->LotUnit());
-  order.Qty = 1;
-  order.Amount = order.UnitSize;
-  order.Leverage = dm->Customer->Leverage;
-  order.OpenPrice = gold.Ask;
-  order.ClosePrice = gold.Bid;
-  std::optional<TTradeResult> result;
-  {
-    auto sink = dm->Trading->RegisterTradeResultSink([&](const TTradeResult& r) { result = r; });
-    std::string error;
-    ASSERT_TRUE(dm->Trading->NewOrder(order, error)) << error;
-    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 10000));
-  }
+  std::optional<TTradeResult> result = OpenMarket(gold, true);
+  ASSERT_TRUE(result);
   ASSERT_EQ(result->Status, kTradeStatusExecuted) << result->Code;
   EXPECT_GT(result->Price, 0);
   ASSERT_TRUE(WaitUntil([&] { return dm->Bills->Count() == positions + 1; }, 5000));
@@ -174,16 +110,8 @@ TEST_F(TCoreDealerFixture, MarketOrderRoundTripMovesPositionsAndAccount) {
 
   // Closing it: the position goes, history and the balance follow.
   const double balance = dm->Customer->Balance;
-  TCustBillItem close;
-  close.Assign(*opened);
-  close.stype = "CT";
-  close.RefBillId = opened->BillId;
-  close.ClosePrice = gold.Bid;
-  result.reset();
-  auto sink = dm->Trading->RegisterTradeResultSink([&](const TTradeResult& r) { result = r; });
-  std::string error;
-  ASSERT_TRUE(dm->Trading->CloseOrder(close, error)) << error;
-  ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 10000));
+  result = ClosePosition(*opened, gold);
+  ASSERT_TRUE(result);
   EXPECT_EQ(result->Status, kTradeStatusExecuted) << result->Code;
   ASSERT_TRUE(WaitUntil([&] { return dm->Bills->Count() == positions; }, 5000));
   ASSERT_TRUE(WaitUntil([&] { return dm->Customer->Balance != balance; }, 5000));

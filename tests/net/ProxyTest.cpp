@@ -134,18 +134,14 @@ void CheckThrough(const TCase& c) {
   peer.OnBody = [&](const std::string& body) {
     TEnvelope env;
     if (DecodeEnvelope(body, env) && env.Tag)
-      peer.SendBody(EncodeEnvelope(env.Tag, 101, std::string(env.Payload) + " back"));
+      peer.SendBody(EncodeEnvelope(env.Tag, trade_code::kOk, std::string(env.Payload) + " back"));
   };
   TIPClientTrading client;
   client.Compress = true;
   client.TimeOut = 3000;
   client.RemoteHost = c.host;
   client.RemotePort = peer.Port();
-  client.FirewallType = c.type;
-  client.FirewallHost = "127.0.0.1";
-  client.FirewallPort = c.proxy->Port();
-  client.FirewallUser = c.user;
-  client.FirewallPassword = c.password;
+  client.Firewall = {c.type, "127.0.0.1", c.proxy->Port(), c.user, c.password};
   client.SetConnected(true);
   ASSERT_EQ(client.Connected(), c.works);
   if (!c.works) {
@@ -154,15 +150,15 @@ void CheckThrough(const TCase& c) {
   }
   int16_t code = 0;
   std::string_view reply;
-  ASSERT_TRUE(client.SendData(306, std::string(3000, 'p'), code, reply));
-  EXPECT_EQ(code, 101);
+  ASSERT_TRUE(client.SendData(trade_code::kLogin, std::string(3000, 'p'), code, reply));
+  EXPECT_EQ(code, trade_code::kOk);
   EXPECT_EQ(reply, std::string(3000, 'p') + " back");
 
   std::string pushed;
   client.OnRecvCommand = [&](TIPClientTrading*, uint16_t, std::string_view data) {
     pushed.assign(data);
   };
-  peer.SendBody(EncodeEnvelope(0, 5105, "push"));
+  peer.SendBody(EncodeEnvelope(0, trade_code::kBillsUpdate, "push"));
   ASSERT_TRUE(WaitUntil([&] { return !pushed.empty(); }));
   EXPECT_EQ(pushed, "push");
 }

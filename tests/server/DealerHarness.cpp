@@ -214,7 +214,7 @@ uint16_t TTradeClient::Login(const std::string& custId, const std::string& passw
   TMemoryStream stream;
   c.WriteObjectToStream(stream);
   TMessage reply;
-  if (!Request(306, stream.View(), reply)) return 0;
+  if (!Request(trade_code::kLogin, stream.View(), reply)) return 0;
   if (resultCode) *resultCode = ResultCodeOf(reply);
   return reply.Code;
 }

@@ -63,13 +63,13 @@ class DealerTest : public ::testing::Test {
 
   void LogIn(TTradeClient& client, const std::string& id, int itype) {
     ASSERT_TRUE(client.Connect(dealer.Port("trade")));
-    ASSERT_EQ(client.Login(id, id, itype), 103);
+    ASSERT_EQ(client.Login(id, id, itype), trade_code::kLoginOk);
   }
 
   void LoadProducts(TTradeClient& client, TProducts& products) {
     TMessage reply;
-    ASSERT_TRUE(client.Request(2012, {}, reply));
-    ASSERT_EQ(reply.Code, 2012);
+    ASSERT_TRUE(client.Request(trade_code::kProducts, {}, reply));
+    ASSERT_EQ(reply.Code, trade_code::kProducts);
     ASSERT_TRUE(ReadList(reply.Payload, products));
   }
 
@@ -92,12 +92,12 @@ class DealerTest : public ::testing::Test {
 
   // Places a market order and returns the position the dealer pushed.
   void Open(TTradeClient& client, const TCustBillItem& order, TCustBillItem& position) {
-    ASSERT_TRUE(client.Post(5301, Bytes(order)));
+    ASSERT_TRUE(client.Post(trade_code::kNewOrder, Bytes(order)));
     TMessage m;
-    ASSERT_TRUE(client.WaitPush(5302, m));
+    ASSERT_TRUE(client.WaitPush(trade_code::kMarketResult, m));
     TTradeResult r = ResultOf(m);
     ASSERT_EQ(r.Status, kTradeStatusExecuted) << "code " << r.Code;
-    ASSERT_TRUE(client.WaitPush(5105, m));
+    ASSERT_TRUE(client.WaitPush(trade_code::kBillsUpdate, m));
     ASSERT_TRUE(ReadOne(m.Payload, position));
     EXPECT_EQ(position.BillId, r.BillId);
     EXPECT_DOUBLE_EQ(position.OpenPrice, r.Price);
@@ -113,11 +113,11 @@ TEST_F(DealerTest, LogInAndTheNineLoads) {
   TMessage m;
   ASSERT_TRUE(c.Request(0xFFFF, std::string(1024, 'x'), m));  // the server probe
   EXPECT_EQ(m.Code, 0xFFFF);
-  ASSERT_EQ(c.Login("8001", "8001", 0), 103);
+  ASSERT_EQ(c.Login("8001", "8001", 0), trade_code::kLoginOk);
 
-  ASSERT_TRUE(c.Request(2041, {}, m));
+  ASSERT_TRUE(c.Request(trade_code::kSysParams, {}, m));
   TSYSParams params;
-  ASSERT_EQ(m.Code, 2041);
+  ASSERT_EQ(m.Code, trade_code::kSysParams);
   ASSERT_TRUE(ReadList(m.Payload, params));
   EXPECT_EQ(params.GetInt("Account_ForceSell", 0), 70);
   EXPECT_TRUE(params.GetBool("BatchCloseAll", false));
@@ -127,14 +127,14 @@ TEST_F(DealerTest, LogInAndTheNineLoads) {
   EXPECT_TRUE(params.Find("ServerTimeZone", zone));
 
   TCompanyItem root;
-  ASSERT_TRUE(c.Request(2001, "root", m));
-  ASSERT_EQ(m.Code, 2001);
+  ASSERT_TRUE(c.Request(trade_code::kCompany, "root", m));
+  ASSERT_EQ(m.Code, trade_code::kCompany);
   ASSERT_TRUE(ReadOne(m.Payload, root));
   EXPECT_EQ(root.CompId, "root");
 
   TCustomerItem me;
-  ASSERT_TRUE(c.Request(301, "8001", m));
-  ASSERT_EQ(m.Code, 301);
+  ASSERT_TRUE(c.Request(trade_code::kCustomer, "8001", m));
+  ASSERT_EQ(m.Code, trade_code::kCustomer);
   ASSERT_TRUE(ReadOne(m.Payload, me));
   EXPECT_EQ(me.CustId, "8001");
   EXPECT_EQ(me.itype, 0);
@@ -142,7 +142,7 @@ TEST_F(DealerTest, LogInAndTheNineLoads) {
   EXPECT_EQ(me.password, HashPassword("8001"));
 
   TCompanyItem company;
-  ASSERT_TRUE(c.Request(2001, me.CompId, m));
+  ASSERT_TRUE(c.Request(trade_code::kCompany, me.CompId, m));
   ASSERT_TRUE(ReadOne(m.Payload, company));
   EXPECT_FALSE(company.QtyList.empty());
 
@@ -159,8 +159,8 @@ TEST_F(DealerTest, LogInAndTheNineLoads) {
   EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4}));
 
   TCompParams terms;
-  ASSERT_TRUE(c.Request(2501, me.CompId, m));
-  ASSERT_EQ(m.Code, 2501);
+  ASSERT_TRUE(c.Request(trade_code::kCompParams, me.CompId, m));
+  ASSERT_EQ(m.Code, trade_code::kCompParams);
   ASSERT_TRUE(ReadList(m.Payload, terms));
   int closed = 0;
   for (int i = 0; i < products.Count(); ++i)
@@ -168,11 +168,11 @@ TEST_F(DealerTest, LogInAndTheNineLoads) {
   EXPECT_EQ(closed, 1);
 
   TCustBills positions(false), pending(true);
-  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
-  ASSERT_EQ(m.Code, 6021);
+  ASSERT_TRUE(c.Request(trade_code::kBills, Bytes(*BillQuery("8001", 1)), m));
+  ASSERT_EQ(m.Code, trade_code::kBills);
   ASSERT_TRUE(ReadList(m.Payload, positions));
   EXPECT_EQ(positions.Count(), 3);
-  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 2)), m));
+  ASSERT_TRUE(c.Request(trade_code::kBills, Bytes(*BillQuery("8001", 2)), m));
   ASSERT_TRUE(ReadList(m.Payload, pending));
   EXPECT_EQ(pending.Count(), 2);
   for (int i = 0; i < positions.Count(); ++i) EXPECT_EQ(positions.Items(i)->State, 1);
@@ -185,29 +185,31 @@ TEST_F(DealerTest, LogInRefusals) {
     int IType;
     int32_t Code;
   };
-  for (const Case& k : {Case{"8001", "wrong", 0, 20005}, Case{"7777", "7777", 0, 20003},
-                        Case{"9001", "9001", 0, 20003}, Case{"", "x", 0, 20002}}) {
+  for (const Case& k : {Case{"8001", "wrong", 0, result_code::kWrongPassword},
+                        Case{"7777", "7777", 0, result_code::kNoAccount},
+                        Case{"9001", "9001", 0, result_code::kNoAccount},
+                        Case{"", "x", 0, result_code::kEmptyAccount}}) {
     TTradeClient c;
     ASSERT_TRUE(c.Connect(dealer.Port("trade")));
     int32_t code = 0;
-    EXPECT_EQ(c.Login(k.Id, k.Password, k.IType, &code), 104) << k.Id;
+    EXPECT_EQ(c.Login(k.Id, k.Password, k.IType, &code), trade_code::kRefused) << k.Id;
     EXPECT_EQ(code, k.Code) << k.Id;
   }
   // Nothing is served before a log-in.
   TTradeClient c;
   ASSERT_TRUE(c.Connect(dealer.Port("trade")));
   TMessage m;
-  ASSERT_TRUE(c.Request(2012, {}, m));
-  EXPECT_EQ(m.Code, 104);
-  EXPECT_EQ(ResultCodeOf(m), 50001);
-  EXPECT_EQ(c.Login("9001", "9001", 1), 103);
+  ASSERT_TRUE(c.Request(trade_code::kProducts, {}, m));
+  EXPECT_EQ(m.Code, trade_code::kRefused);
+  EXPECT_EQ(ResultCodeOf(m), result_code::kOperationRefused);
+  EXPECT_EQ(c.Login("9001", "9001", 1), trade_code::kLoginOk);
 
   // Repeated failures are answered later and later.
   TTradeClient slow;
   ASSERT_TRUE(slow.Connect(dealer.Port("trade")));
   for (int i = 0; i < 3; ++i) slow.Login("8001", "bad", 0);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(slow.Login("8001", "bad", 0), 104);
+  EXPECT_EQ(slow.Login("8001", "bad", 0), trade_code::kRefused);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
@@ -226,7 +228,7 @@ TEST_F(DealerTest, MarketOrderRoundTripMovesTheBalance) {
   EXPECT_NEAR(position.usedMrg, 200000 / 100.0 * RoundTo((eur.Ask + eur.Bid) / 2, -4), 0.01);
   TMessage m;
   TCustomerItem after;
-  ASSERT_TRUE(c.WaitPush(301, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kCustomer, m));
   ASSERT_TRUE(ReadOne(m.Payload, after));
   EXPECT_DOUBLE_EQ(after.Balance, 100000);  // the commission waits for the close
 
@@ -238,24 +240,24 @@ TEST_F(DealerTest, MarketOrderRoundTripMovesTheBalance) {
   close.itype = 0;
   close.RefBillId = position.BillId;
   c.DropPushes();
-  ASSERT_TRUE(c.Post(5304, Bytes(close)));
-  ASSERT_TRUE(c.WaitPush(5305, m));
+  ASSERT_TRUE(c.Post(trade_code::kCloseOrder, Bytes(close)));
+  ASSERT_TRUE(c.WaitPush(trade_code::kCloseResult, m));
   TTradeResult r = ResultOf(m);
   ASSERT_EQ(r.Status, kTradeStatusExecuted) << r.Code;
   TCustBillItem closed;
-  ASSERT_TRUE(c.WaitPush(5105, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
   ASSERT_TRUE(ReadOne(m.Payload, closed));
   EXPECT_EQ(closed.BillId, position.BillId);
   EXPECT_EQ(closed.State, 3);
   TCustHistoryItem h;
-  ASSERT_TRUE(c.WaitPush(5108, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
   ASSERT_TRUE(ReadOne(m.Payload, h));
   EXPECT_EQ(h.OPENBILLID, position.BillId);
   EXPECT_EQ(h.CLOSEBILLID, r.BillId);
   EXPECT_DOUBLE_EQ(h.CLOSEPRICE, r.Price);
   EXPECT_NEAR(h.MTMPL, RoundTo((r.Price - position.OpenPrice) * 200000, -2), 0.005);
   EXPECT_GT(h.MTMPL, 0);  // the price was shocked up by 30 pips
-  ASSERT_TRUE(c.WaitPush(301, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kCustomer, m));
   ASSERT_TRUE(ReadOne(m.Payload, after));
   EXPECT_NEAR(after.Balance, 100000 + h.Netpl, 0.005);
 
@@ -265,21 +267,21 @@ TEST_F(DealerTest, MarketOrderRoundTripMovesTheBalance) {
   q.SubCust = 1;
   q.dtStart = 0;
   q.dtEnd = Now() + 1;
-  ASSERT_TRUE(c.Request(6001, Bytes(q), m));
-  ASSERT_EQ(m.Code, 6001);
+  ASSERT_TRUE(c.Request(trade_code::kFundSumms, Bytes(q), m));
+  ASSERT_EQ(m.Code, trade_code::kFundSumms);
   TCustFundSummItem s;
   ASSERT_TRUE(ReadOne(m.Payload, s));
   EXPECT_DOUBLE_EQ(s.Amount_DP, 100000);
   EXPECT_NEAR(s.Amount_PL + s.Amount_CF, h.Netpl, 0.005);
   EXPECT_NEAR(s.Balance_End, after.Balance, 0.005);
   EXPECT_DOUBLE_EQ(s.HBillNum, 1);
-  ASSERT_TRUE(c.Request(6003, Bytes(q), m));
+  ASSERT_TRUE(c.Request(trade_code::kFunds, Bytes(q), m));
   TCustFunds funds;
   ASSERT_TRUE(ReadList(m.Payload, funds));
   EXPECT_EQ(funds.Count(), 3);  // deposit, profit, commission
   // Without an end date the history runs up to now; a period after the
   // close holds nothing.
-  ASSERT_TRUE(c.Request(6022, Bytes(*BillQuery("8001", 0)), m));
+  ASSERT_TRUE(c.Request(trade_code::kHistory, Bytes(*BillQuery("8001", 0)), m));
   TCustHistorys history;
   ASSERT_TRUE(ReadList(m.Payload, history));
   ASSERT_EQ(history.Count(), 1);
@@ -288,7 +290,7 @@ TEST_F(DealerTest, MarketOrderRoundTripMovesTheBalance) {
   TCustBill_Query& hq = *hqOwned;
   hq.dtStart = Now() + 1;
   hq.dtEnd = Now() + 2;
-  ASSERT_TRUE(c.Request(6022, Bytes(hq), m));
+  ASSERT_TRUE(c.Request(trade_code::kHistory, Bytes(hq), m));
   ASSERT_TRUE(ReadList(m.Payload, history));
   EXPECT_EQ(history.Count(), 0);
 }
@@ -302,24 +304,24 @@ TEST_F(DealerTest, PendingOrderFillsWhenTheMarketReachesIt) {
   auto orderOwned = Order("8001", eur, 1, 1, "ES");
   TCustBillItem& order = *orderOwned;
   order.OpenPrice = RoundTo(eur.Ask + (eur.HangPips + 5) * eur.dUnit, -eur.Digit);
-  ASSERT_TRUE(c.Post(5301, Bytes(order)));
+  ASSERT_TRUE(c.Post(trade_code::kNewOrder, Bytes(order)));
   TMessage m;
-  ASSERT_TRUE(c.WaitPush(5303, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kPendingResult, m));
   TTradeResult placed = ResultOf(m);
   ASSERT_EQ(placed.Status, kTradeStatusExecuted) << placed.Code;
   TCustBillItem waiting;
-  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kPendBillsUpdate, m));
   ASSERT_TRUE(ReadOne(m.Payload, waiting));
   EXPECT_EQ(waiting.State, 2);
   EXPECT_EQ(waiting.stype, "ES");
 
   ASSERT_EQ(dealer.Admin({"shock", "EURUSD", "40"}).substr(0, 2), "ok");
   TCustBillItem filled, position;
-  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kPendBillsUpdate, m));
   ASSERT_TRUE(ReadOne(m.Payload, filled));
   EXPECT_EQ(filled.BillId, placed.BillId);
   EXPECT_EQ(filled.State, 1);  // leaves the pending list
-  ASSERT_TRUE(c.WaitPush(5105, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
   ASSERT_TRUE(ReadOne(m.Payload, position));
   EXPECT_EQ(position.BillId, placed.BillId);
   EXPECT_GE(position.OpenPrice, order.OpenPrice);
@@ -341,12 +343,12 @@ TEST_F(DealerTest, StopLossClosesThePosition) {
   ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", "-1000"}).substr(0, 2), "ok");
   TMessage m;
   TCustBillItem closed;
-  ASSERT_TRUE(c.WaitPush(5105, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
   ASSERT_TRUE(ReadOne(m.Payload, closed));
   EXPECT_EQ(closed.BillId, position.BillId);
   EXPECT_EQ(closed.State, 3);
   TCustHistoryItem h;
-  ASSERT_TRUE(c.WaitPush(5108, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
   ASSERT_TRUE(ReadOne(m.Payload, h));
   EXPECT_LE(h.CLOSEPRICE, order.Stop);
   EXPECT_LT(h.MTMPL, 0);
@@ -368,13 +370,13 @@ TEST_F(DealerTest, PartialCloseKeepsTheRemainder) {
     request.Qty = qty;
     request.Amount = qty * position.UnitSize;
     c.DropPushes();
-    ASSERT_TRUE(c.Post(5304, Bytes(request)));
+    ASSERT_TRUE(c.Post(trade_code::kCloseOrder, Bytes(request)));
     TMessage m;
-    ASSERT_TRUE(c.WaitPush(5305, m));
+    ASSERT_TRUE(c.WaitPush(trade_code::kCloseResult, m));
     ASSERT_EQ(ResultOf(m).Status, kTradeStatusExecuted) << ResultOf(m).Code;
-    ASSERT_TRUE(c.WaitPush(5105, m));
+    ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
     ASSERT_TRUE(ReadOne(m.Payload, after));
-    ASSERT_TRUE(c.WaitPush(5108, m));
+    ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
     ASSERT_TRUE(ReadOne(m.Payload, h));
   };
   TCustBillItem after;
@@ -393,10 +395,10 @@ TEST_F(DealerTest, PartialCloseKeepsTheRemainder) {
   tooMuch.stype = "CT";
   tooMuch.RefBillId = position.BillId;
   tooMuch.Qty = 3;
-  ASSERT_TRUE(c.Post(5304, Bytes(tooMuch)));
+  ASSERT_TRUE(c.Post(trade_code::kCloseOrder, Bytes(tooMuch)));
   TMessage m;
-  ASSERT_TRUE(c.WaitPush(5305, m));
-  EXPECT_EQ(ResultOf(m).Code, 30007);
+  ASSERT_TRUE(c.WaitPush(trade_code::kCloseResult, m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kBadQuantity);
   close(2, after, h);
   EXPECT_EQ(after.State, 3);
   EXPECT_EQ(h.QTY, 2);
@@ -407,9 +409,9 @@ TEST_F(DealerTest, ModifyCancelCloseAllAndRefresh) {
   LogIn(c, "8001", 0);
   TMessage m;
   TCustBills positions(false), pending(true);
-  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
+  ASSERT_TRUE(c.Request(trade_code::kBills, Bytes(*BillQuery("8001", 1)), m));
   ASSERT_TRUE(ReadList(m.Payload, positions));
-  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 2)), m));
+  ASSERT_TRUE(c.Request(trade_code::kBills, Bytes(*BillQuery("8001", 2)), m));
   ASSERT_TRUE(ReadList(m.Payload, pending));
   ASSERT_EQ(pending.Count(), 2);
 
@@ -420,41 +422,42 @@ TEST_F(DealerTest, ModifyCancelCloseAllAndRefresh) {
   const double step = order.dUnit;
   modify.Stop =
       RoundTo(order.itype == 1 ? order.OpenPrice - 500 * step : order.OpenPrice + 500 * step, -6);
-  ASSERT_TRUE(c.Request(5205, Bytes(modify), m));
-  ASSERT_EQ(m.Code, 101);
+  ASSERT_TRUE(c.Request(trade_code::kModifyOrder, Bytes(modify), m));
+  ASSERT_EQ(m.Code, trade_code::kOk);
   EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted) << ResultOf(m).Code;
   TCustBillItem pushed;
-  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kPendBillsUpdate, m));
   ASSERT_TRUE(ReadOne(m.Payload, pushed));
   EXPECT_NEAR(pushed.Stop, modify.Stop, step / 10);
-  ASSERT_TRUE(c.Request(5203, Bytes(order), m));
+  ASSERT_TRUE(c.Request(trade_code::kCancelOrder, Bytes(order), m));
   EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted);
-  ASSERT_TRUE(c.WaitPush(5106, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kPendBillsUpdate, m));
   ASSERT_TRUE(ReadOne(m.Payload, pushed));
   EXPECT_EQ(pushed.State, 4);
-  ASSERT_TRUE(c.Request(5203, Bytes(order), m));
-  EXPECT_EQ(ResultOf(m).Code, 30011) << "already cancelled";
+  ASSERT_TRUE(c.Request(trade_code::kCancelOrder, Bytes(order), m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kNotPending) << "already cancelled";
 
   // Close-all empties the positions and books every close.
   c.DropPushes();
-  ASSERT_TRUE(c.Post(5307, "8001"));
-  ASSERT_TRUE(c.WaitPush(5306, m));
+  ASSERT_TRUE(c.Post(trade_code::kCloseAll, "8001"));
+  ASSERT_TRUE(c.WaitPush(trade_code::kCloseAllResult, m));
   EXPECT_EQ(ResultOf(m).Status, kTradeStatusExecuted);
-  for (int i = 0; i < positions.Count(); ++i) ASSERT_TRUE(c.WaitPush(5108, m)) << i;
+  for (int i = 0; i < positions.Count(); ++i)
+    ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m)) << i;
 
   // A refresh pushes the account's current state.
   c.DropPushes();
-  ASSERT_TRUE(c.Post(323, "8001"));
+  ASSERT_TRUE(c.Post(trade_code::kRefresh, "8001"));
   TCustBills reloaded(false), reloadedPending(true);
   TCustHistorys history;
-  ASSERT_TRUE(c.WaitPush(301, m));
-  ASSERT_TRUE(c.WaitPush(6030, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kCustomer, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kBillsReload, m));
   ASSERT_TRUE(ReadList(m.Payload, reloaded));
   EXPECT_EQ(reloaded.Count(), 0);
-  ASSERT_TRUE(c.WaitPush(6031, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kPendBillsReload, m));
   ASSERT_TRUE(ReadList(m.Payload, reloadedPending));
   EXPECT_EQ(reloadedPending.Count(), 1);
-  ASSERT_TRUE(c.WaitPush(6022, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kHistory, m));
   ASSERT_TRUE(ReadList(m.Payload, history));
   EXPECT_EQ(history.Count(), positions.Count());
 }
@@ -471,12 +474,12 @@ TEST_F(DealerTest, StopOutClosesTheWorstPosition) {
   ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", "-2000"}).substr(0, 2), "ok");
   TMessage m;
   TCustHistoryItem h;
-  ASSERT_TRUE(c.WaitPush(5108, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
   ASSERT_TRUE(ReadOne(m.Payload, h));
   EXPECT_EQ(h.OPENBILLID, position.BillId);
   EXPECT_LT(h.MTMPL, -70000);
   TCustomerItem me;
-  ASSERT_TRUE(c.Request(301, "8001", m));
+  ASSERT_TRUE(c.Request(trade_code::kCustomer, "8001", m));
   ASSERT_TRUE(ReadOne(m.Payload, me));
   EXPECT_TRUE(me.usedMrg == 0 || me.Equity / me.usedMrg * 100 >= 70);
 }
@@ -506,10 +509,13 @@ TEST_F(DealerTest, RefusalsOfOrders) {
     uint16_t Push;
     int Code;
   };
-  for (const Case& k : {Case{&tooBig, 5302, 30008}, Case{&closedProduct, 5302, 30005},
-                        Case{&tightStop, 5302, 30009}, Case{&overLimit, 5302, 30030},
-                        Case{&badKind, 5303, 30002}, Case{&zero, 5302, 30007}}) {
-    ASSERT_TRUE(c.Post(5301, Bytes(*k.Order)));
+  for (const Case& k : {Case{&tooBig, trade_code::kMarketResult, result_code::kNoMargin},
+                        Case{&closedProduct, trade_code::kMarketResult, result_code::kBadProduct},
+                        Case{&tightStop, trade_code::kMarketResult, result_code::kBadOrder},
+                        Case{&overLimit, trade_code::kMarketResult, result_code::kOverLimit},
+                        Case{&badKind, trade_code::kPendingResult, result_code::kUnknownTradeType},
+                        Case{&zero, trade_code::kMarketResult, result_code::kBadQuantity}}) {
+    ASSERT_TRUE(c.Post(trade_code::kNewOrder, Bytes(*k.Order)));
     TMessage m;
     ASSERT_TRUE(c.WaitPush(k.Push, m));
     TTradeResult r = ResultOf(m);
@@ -517,7 +523,8 @@ TEST_F(DealerTest, RefusalsOfOrders) {
     EXPECT_EQ(r.Code, k.Code) << k.Order->Symbol << " qty " << k.Order->Qty;
   }
   TMessage m;
-  EXPECT_FALSE(c.WaitPush(5105, m, std::chrono::milliseconds(300))) << "nothing was opened";
+  EXPECT_FALSE(c.WaitPush(trade_code::kBillsUpdate, m, std::chrono::milliseconds(300)))
+      << "nothing was opened";
 }
 
 TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {
@@ -525,9 +532,9 @@ TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {
   LogIn(other, "9001", 1);
   TMessage m;
   TCustBills theirs(false), theirPending(true);
-  ASSERT_TRUE(other.Request(6021, Bytes(*BillQuery("9001", 1)), m));
+  ASSERT_TRUE(other.Request(trade_code::kBills, Bytes(*BillQuery("9001", 1)), m));
   ASSERT_TRUE(ReadList(m.Payload, theirs));
-  ASSERT_TRUE(other.Request(6021, Bytes(*BillQuery("9001", 2)), m));
+  ASSERT_TRUE(other.Request(trade_code::kBills, Bytes(*BillQuery("9001", 2)), m));
   ASSERT_TRUE(ReadList(m.Payload, theirPending));
   ASSERT_GT(theirs.Count(), 0);
   ASSERT_GT(theirPending.Count(), 0);
@@ -537,17 +544,18 @@ TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {
   auto refused = [&](uint16_t code, const std::string& payload, int32_t expected) {
     TMessage reply;
     ASSERT_TRUE(c.Request(code, payload, reply));
-    EXPECT_EQ(reply.Code, 104) << code;
+    EXPECT_EQ(reply.Code, trade_code::kRefused) << code;
     EXPECT_EQ(ResultCodeOf(reply), expected) << code;
   };
-  refused(301, "9001", 30006);
-  refused(6021, Bytes(*BillQuery("9001", 1)), 30006);
-  refused(6022, Bytes(*BillQuery("9001", 0)), 30006);
+  refused(trade_code::kCustomer, "9001", result_code::kBadAccount);
+  refused(trade_code::kBills, Bytes(*BillQuery("9001", 1)), result_code::kBadAccount);
+  refused(trade_code::kHistory, Bytes(*BillQuery("9001", 0)), result_code::kBadAccount);
   TCustFund_Query fq;
   fq.CustId = "9001";
-  refused(6003, Bytes(fq), 30006);
-  refused(6001, Bytes(fq), 30006);
-  refused(20, EncodePasswordChange({"9001", 0, HashPassword("x")}), 30006);
+  refused(trade_code::kFunds, Bytes(fq), result_code::kBadAccount);
+  refused(trade_code::kFundSumms, Bytes(fq), result_code::kBadAccount);
+  refused(trade_code::kChangePassword, EncodePasswordChange({"9001", 0, HashPassword("x")}),
+          result_code::kBadAccount);
 
   // Their tickets, named in requests of ours, are unknown to us.
   TCustBillItem close;
@@ -556,46 +564,46 @@ TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {
   close.stype = "CT";
   close.RefBillId = their.BillId;
   close.Qty = their.Qty;
-  ASSERT_TRUE(c.Post(5304, Bytes(close)));
-  ASSERT_TRUE(c.WaitPush(5305, m));
-  EXPECT_EQ(ResultOf(m).Code, 30010);
+  ASSERT_TRUE(c.Post(trade_code::kCloseOrder, Bytes(close)));
+  ASSERT_TRUE(c.WaitPush(trade_code::kCloseResult, m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kAlreadyClosed);
   close.CustId = "9001";
-  ASSERT_TRUE(c.Post(5304, Bytes(close)));
-  ASSERT_TRUE(c.WaitPush(5305, m));
-  EXPECT_EQ(ResultOf(m).Code, 30006);
+  ASSERT_TRUE(c.Post(trade_code::kCloseOrder, Bytes(close)));
+  ASSERT_TRUE(c.WaitPush(trade_code::kCloseResult, m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kBadAccount);
   TCustBillItem modify;
   modify.Assign(their);
   modify.CustId = "8001";
   modify.Stop = 1;
-  ASSERT_TRUE(c.Request(5205, Bytes(modify), m));
-  EXPECT_EQ(m.Code, 101);
-  EXPECT_EQ(ResultOf(m).Code, 30009);
+  ASSERT_TRUE(c.Request(trade_code::kModifyOrder, Bytes(modify), m));
+  EXPECT_EQ(m.Code, trade_code::kOk);
+  EXPECT_EQ(ResultOf(m).Code, result_code::kBadOrder);
   TCustBillItem cancel;
   cancel.Assign(*theirPending.Items(0));
   cancel.CustId = "8001";
-  ASSERT_TRUE(c.Request(5203, Bytes(cancel), m));
-  EXPECT_EQ(ResultOf(m).Code, 30011);
+  ASSERT_TRUE(c.Request(trade_code::kCancelOrder, Bytes(cancel), m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kNotPending);
   TCustBillItem order;
   order.Assign(their);
   order.BillId.clear();
   order.stype = "MO";
-  ASSERT_TRUE(c.Post(5301, Bytes(order)));  // names 9001
-  ASSERT_TRUE(c.WaitPush(5302, m));
-  EXPECT_EQ(ResultOf(m).Code, 30006);
-  ASSERT_TRUE(c.Post(5307, "9001"));
-  ASSERT_TRUE(c.WaitPush(5306, m));
-  EXPECT_EQ(ResultOf(m).Code, 30006);
+  ASSERT_TRUE(c.Post(trade_code::kNewOrder, Bytes(order)));  // names 9001
+  ASSERT_TRUE(c.WaitPush(trade_code::kMarketResult, m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kBadAccount);
+  ASSERT_TRUE(c.Post(trade_code::kCloseAll, "9001"));
+  ASSERT_TRUE(c.WaitPush(trade_code::kCloseAllResult, m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kBadAccount);
 
   // And their books are as they were.
   TCustBills again(false);
-  ASSERT_TRUE(other.Request(6021, Bytes(*BillQuery("9001", -1)), m));
+  ASSERT_TRUE(other.Request(trade_code::kBills, Bytes(*BillQuery("9001", -1)), m));
   ASSERT_TRUE(ReadList(m.Payload, again));
   EXPECT_EQ(again.Count(), theirs.Count() + theirPending.Count());
   TCustBillItem* still = nullptr;
   ASSERT_TRUE(again.FindBill(their.BillId, still));
   EXPECT_EQ(still->CloseQty, 0);
   EXPECT_DOUBLE_EQ(still->Stop, their.Stop);
-  EXPECT_FALSE(other.WaitPush(5105, m, std::chrono::milliseconds(200)));
+  EXPECT_FALSE(other.WaitPush(trade_code::kBillsUpdate, m, std::chrono::milliseconds(200)));
 }
 
 TEST_F(DealerTest, RestartAfterKillKeepsEverythingCommitted) {
@@ -611,7 +619,7 @@ TEST_F(DealerTest, RestartAfterKillKeepsEverythingCommitted) {
     billId = position.BillId;
     TCustBills positions(false);
     TMessage m;
-    ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
+    ASSERT_TRUE(c.Request(trade_code::kBills, Bytes(*BillQuery("8001", 1)), m));
     ASSERT_TRUE(ReadList(m.Payload, positions));
     // Close one of the seeded positions so history and balance move too.
     TCustBillItem* seeded = positions.Items(0);
@@ -619,11 +627,11 @@ TEST_F(DealerTest, RestartAfterKillKeepsEverythingCommitted) {
     close.Assign(*seeded);
     close.stype = "CT";
     close.RefBillId = seeded->BillId;
-    ASSERT_TRUE(c.Post(5304, Bytes(close)));
-    ASSERT_TRUE(c.WaitPush(5305, m));
+    ASSERT_TRUE(c.Post(trade_code::kCloseOrder, Bytes(close)));
+    ASSERT_TRUE(c.WaitPush(trade_code::kCloseResult, m));
     ASSERT_EQ(ResultOf(m).Status, kTradeStatusExecuted);
     TCustomerItem me;
-    ASSERT_TRUE(c.Request(301, "8001", m));
+    ASSERT_TRUE(c.Request(trade_code::kCustomer, "8001", m));
     ASSERT_TRUE(ReadOne(m.Payload, me));
     balance = me.Balance;
   }
@@ -633,11 +641,11 @@ TEST_F(DealerTest, RestartAfterKillKeepsEverythingCommitted) {
   LogIn(c, "8001", 0);
   TMessage m;
   TCustomerItem me;
-  ASSERT_TRUE(c.Request(301, "8001", m));
+  ASSERT_TRUE(c.Request(trade_code::kCustomer, "8001", m));
   ASSERT_TRUE(ReadOne(m.Payload, me));
   EXPECT_DOUBLE_EQ(me.Balance, balance);
   TCustBills positions(false);
-  ASSERT_TRUE(c.Request(6021, Bytes(*BillQuery("8001", 1)), m));
+  ASSERT_TRUE(c.Request(trade_code::kBills, Bytes(*BillQuery("8001", 1)), m));
   ASSERT_TRUE(ReadList(m.Payload, positions));
   EXPECT_EQ(positions.Count(), 3);  // three seeded, one closed, one opened
   TCustBillItem* kept = nullptr;
@@ -648,7 +656,7 @@ TEST_F(DealerTest, RestartAfterKillKeepsEverythingCommitted) {
   hq.dtStart = 1;
   hq.dtEnd = Now() + 1;
   TCustHistorys history;
-  ASSERT_TRUE(c.Request(6022, Bytes(hq), m));
+  ASSERT_TRUE(c.Request(trade_code::kHistory, Bytes(hq), m));
   ASSERT_TRUE(ReadList(m.Payload, history));
   EXPECT_EQ(history.Count(), 1);
 }
@@ -720,16 +728,16 @@ TEST_F(DealerTest, TicksReachEveryClient) {
 TEST_F(DealerTest, AdministrationPushesAndKicks) {
   TTradeClient c;
   LogIn(c, "8001", 0);
-  ASSERT_TRUE(c.Post(6501, {}));  // ClientReady hands out the waiting messages
+  ASSERT_TRUE(c.Post(trade_code::kClientReady, {}));  // ClientReady hands out the waiting messages
   TMessage m;
   TMails mails;
-  ASSERT_TRUE(c.WaitPush(6514, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kMails, m));
   ASSERT_TRUE(ReadList(m.Payload, mails));
   EXPECT_EQ(mails.Count(), 1);
   int rc = -1;
   EXPECT_EQ(dealer.Admin({"broadcast", "维护通知", "今晚", "22:00", "维护"}, &rc), "ok\n");
   EXPECT_EQ(rc, 0);
-  ASSERT_TRUE(c.WaitPush(6514, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kMails, m));
   ASSERT_TRUE(ReadList(m.Payload, mails));
   ASSERT_EQ(mails.Count(), 1);
   EXPECT_EQ(mails.Items(0)->subject, "维护通知");
@@ -738,7 +746,7 @@ TEST_F(DealerTest, AdministrationPushesAndKicks) {
   EXPECT_NE(status.find("connections trade=1"), std::string::npos) << status;
   EXPECT_NE(status.find("open-positions 6"), std::string::npos) << status;
   EXPECT_EQ(dealer.Admin({"kick", "8001"}), "ok\nkicked 1\n");
-  ASSERT_TRUE(c.WaitPush(108, m));
+  ASSERT_TRUE(c.WaitPush(trade_code::kForcedExit, m));
   EXPECT_TRUE(c.Frames().WaitClosed());
   dealer.Admin({"nonsense"}, &rc);
   EXPECT_EQ(rc, 1);
@@ -759,23 +767,24 @@ TEST_F(DealerTest, RegistrationAndPasswordChange) {
   request.FirstName = "练习者";
   request.Email = "a@b.c";
   TMessage m;
-  ASSERT_TRUE(c.Request(303, Bytes(request), m));
-  ASSERT_EQ(m.Code, 101);
+  ASSERT_TRUE(c.Request(trade_code::kRegister, Bytes(request), m));
+  ASSERT_EQ(m.Code, trade_code::kOk);
   TCustomerItem created;
   ASSERT_TRUE(ReadOne(m.Payload, created));
   ASSERT_FALSE(created.CustId.empty());
   EXPECT_EQ(created.itype, 0);
   request.FirstName = "  ";
-  ASSERT_TRUE(c.Request(303, Bytes(request), m));
-  EXPECT_EQ(ResultCodeOf(m), 20101);
+  ASSERT_TRUE(c.Request(trade_code::kRegister, Bytes(request), m));
+  EXPECT_EQ(ResultCodeOf(m), result_code::kNameMissing);
 
-  ASSERT_EQ(c.Login(created.CustId, created.CustId, 0), 103);
-  ASSERT_TRUE(c.Request(20, EncodePasswordChange({created.CustId, 0, HashPassword("secret")}), m));
-  EXPECT_EQ(m.Code, 101);
+  ASSERT_EQ(c.Login(created.CustId, created.CustId, 0), trade_code::kLoginOk);
+  ASSERT_TRUE(c.Request(trade_code::kChangePassword,
+                        EncodePasswordChange({created.CustId, 0, HashPassword("secret")}), m));
+  EXPECT_EQ(m.Code, trade_code::kOk);
   TTradeClient again;
   ASSERT_TRUE(again.Connect(dealer.Port("trade")));
-  EXPECT_EQ(again.Login(created.CustId, created.CustId, 0), 104);
-  EXPECT_EQ(again.Login(created.CustId, "SECRET", 0), 103);  // digests ignore case
+  EXPECT_EQ(again.Login(created.CustId, created.CustId, 0), trade_code::kRefused);
+  EXPECT_EQ(again.Login(created.CustId, "SECRET", 0), trade_code::kLoginOk);  // digests ignore case
 }
 
 TEST_F(DealerTest, GarbageAndFloodsAreDisconnected) {
@@ -826,6 +835,6 @@ TEST_F(DealerTest, NewsFeedsAndPages) {
   ASSERT_TRUE(std::regex_search(reg->body, id, std::regex("id=\"CustId\">(\\d+)<")));
   TTradeClient c;
   ASSERT_TRUE(c.Connect(dealer.Port("trade")));
-  EXPECT_EQ(c.Login(id[1], id[1], 0), 103);
+  EXPECT_EQ(c.Login(id[1], id[1], 0), trade_code::kLoginOk);
 }
 }  // namespace

@@ -9,8 +9,8 @@
 #include <numbers>
 
 #include "Public/ToolsUtils.h"
-#include "chart/formula/UGS.h"
 #include "chart/formula/UFormulaText.h"
+#include "chart/formula/UGS.h"
 #include "chart/formula/UWindowKernels.h"
 
 using formula_text::TruncToInt64;
@@ -175,8 +175,12 @@ bool Extreme(TCall& c, bool highest) {
     y[i] = highest ? std::max(y[i], floor) : std::min(y[i], floor);
   return true;
 }
-bool Hhv(TCall& c) { return Extreme(c, true); }
-bool Llv(TCall& c) { return Extreme(c, false); }
+bool Hhv(TCall& c) {
+  return Extreme(c, true);
+}
+bool Llv(TCall& c) {
+  return Extreme(c, false);
+}
 
 bool ExtremeBars(TCall& c, bool highest) {
   const double* x = c.Series(0);
@@ -185,8 +189,12 @@ bool ExtremeBars(TCall& c, bool highest) {
   SlidingExtremePosition(x, c.From(), c.Length(), n, highest, c.Kept(0), c.Out());
   return true;
 }
-bool HhvBars(TCall& c) { return ExtremeBars(c, true); }
-bool LlvBars(TCall& c) { return ExtremeBars(c, false); }
+bool HhvBars(TCall& c) {
+  return ExtremeBars(c, true);
+}
+bool LlvBars(TCall& c) {
+  return ExtremeBars(c, false);
+}
 
 bool Ref(TCall& c) {
   const double* x = c.Series(0);
@@ -250,23 +258,44 @@ bool Statistic(TCall& c, TStat kind) {
     for (int64_t i = std::max(from, m); i < len; ++i) {
       const double ss = y[i];
       switch (kind) {
-        case TStat::Std: y[i] = std::sqrt(ss / (dm - 1)); break;
-        case TStat::StdP: y[i] = std::sqrt(ss / dm); break;
-        case TStat::Var: y[i] = ss / (dm - 1); break;
-        case TStat::VarP: y[i] = ss / dm; break;
-        default: break;
+        case TStat::Std:
+          y[i] = std::sqrt(ss / (dm - 1));
+          break;
+        case TStat::StdP:
+          y[i] = std::sqrt(ss / dm);
+          break;
+        case TStat::Var:
+          y[i] = ss / (dm - 1);
+          break;
+        case TStat::VarP:
+          y[i] = ss / dm;
+          break;
+        default:
+          break;
       }
     }
   }
   if (from == 0) std::fill(y, y + m, y[m]);
   return true;
 }
-bool Std(TCall& c) { return Statistic(c, TStat::Std); }
-bool StdP(TCall& c) { return Statistic(c, TStat::StdP); }
-bool Var(TCall& c) { return Statistic(c, TStat::Var); }
-bool VarP(TCall& c) { return Statistic(c, TStat::VarP); }
-bool DevSq(TCall& c) { return Statistic(c, TStat::DevSq); }
-bool AveDev(TCall& c) { return Statistic(c, TStat::AveDev); }
+bool Std(TCall& c) {
+  return Statistic(c, TStat::Std);
+}
+bool StdP(TCall& c) {
+  return Statistic(c, TStat::StdP);
+}
+bool Var(TCall& c) {
+  return Statistic(c, TStat::Var);
+}
+bool VarP(TCall& c) {
+  return Statistic(c, TStat::VarP);
+}
+bool DevSq(TCall& c) {
+  return Statistic(c, TStat::DevSq);
+}
+bool AveDev(TCall& c) {
+  return Statistic(c, TStat::AveDev);
+}
 
 // ---- Counting and conditions ------------------------------------------------------
 
@@ -364,8 +393,12 @@ bool Streak(TCall& c, bool up) {
   }
   return true;
 }
-bool UpNDay(TCall& c) { return Streak(c, true); }
-bool DownNDay(TCall& c) { return Streak(c, false); }
+bool UpNDay(TCall& c) {
+  return Streak(c, true);
+}
+bool DownNDay(TCall& c) {
+  return Streak(c, false);
+}
 
 bool BarsLastCount(TCall& c) {
   const double* x = c.Series(0);
@@ -508,29 +541,73 @@ bool Unary(TCall& c, F f, Valid valid) {
 }
 auto Always = [](double) { return true; };
 
-bool Abs(TCall& c) { return Unary(c, [](double v) { return std::fabs(v); }, Always); }
-bool Reverse(TCall& c) { return Unary(c, [](double v) { return -v; }, Always); }
-bool Not(TCall& c) { return Unary(c, [](double v) { return v == 0 ? 1.0 : 0.0; }, Always); }
+bool Abs(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::fabs(v); }, Always);
+}
+bool Reverse(TCall& c) {
+  return Unary(
+      c, [](double v) { return -v; }, Always);
+}
+bool Not(TCall& c) {
+  return Unary(
+      c, [](double v) { return v == 0 ? 1.0 : 0.0; }, Always);
+}
 bool Sgn(TCall& c) {
-  return Unary(c, [](double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }, Always);
+  return Unary(
+      c, [](double v) { return v > 0   ? 1.0
+                               : v < 0 ? -1.0
+                                       : 0.0; }, Always);
 }
 bool Sqrt(TCall& c) {
-  return Unary(c, [](double v) { return std::sqrt(v); }, [](double v) { return v >= 0; });
+  return Unary(
+      c, [](double v) { return std::sqrt(v); }, [](double v) { return v >= 0; });
 }
-bool Exp(TCall& c) { return Unary(c, [](double v) { return std::exp(v); }, Always); }
+bool Exp(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::exp(v); }, Always);
+}
 bool Log(TCall& c) {
-  return Unary(c, [](double v) { return std::log10(v); }, [](double v) { return v > 0; });
+  return Unary(
+      c, [](double v) { return std::log10(v); }, [](double v) { return v > 0; });
 }
-bool Sin(TCall& c) { return Unary(c, [](double v) { return std::sin(v * kDegree); }, Always); }
-bool Cos(TCall& c) { return Unary(c, [](double v) { return std::cos(v * kDegree); }, Always); }
-bool Tan(TCall& c) { return Unary(c, [](double v) { return std::tan(v * kDegree); }, Always); }
+bool Sin(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::sin(v * kDegree); }, Always);
+}
+bool Cos(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::cos(v * kDegree); }, Always);
+}
+bool Tan(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::tan(v * kDegree); }, Always);
+}
 auto InUnitRange = [](double v) { return std::fabs(v * kDegree) <= 1; };
-bool Asin(TCall& c) { return Unary(c, [](double v) { return std::asin(v * kDegree); }, InUnitRange); }
-bool Acos(TCall& c) { return Unary(c, [](double v) { return std::acos(v * kDegree); }, InUnitRange); }
-bool Atan(TCall& c) { return Unary(c, [](double v) { return std::atan(v * kDegree); }, Always); }
-bool Ceiling(TCall& c) { return Unary(c, [](double v) { return std::ceil(v); }, Always); }
-bool Floor(TCall& c) { return Unary(c, [](double v) { return std::floor(v); }, Always); }
-bool IntPart(TCall& c) { return Unary(c, [](double v) { return std::trunc(v); }, Always); }
+bool Asin(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::asin(v * kDegree); }, InUnitRange);
+}
+bool Acos(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::acos(v * kDegree); }, InUnitRange);
+}
+bool Atan(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::atan(v * kDegree); }, Always);
+}
+bool Ceiling(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::ceil(v); }, Always);
+}
+bool Floor(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::floor(v); }, Always);
+}
+bool IntPart(TCall& c) {
+  return Unary(
+      c, [](double v) { return std::trunc(v); }, Always);
+}
 
 template <class F>
 bool Binary(TCall& c, F f) {
@@ -540,8 +617,12 @@ bool Binary(TCall& c, F f) {
   for (int i = c.From(); i < c.Length(); ++i) y[i] = f(a.At(i), b.At(i));
   return true;
 }
-bool Max(TCall& c) { return Binary(c, [](double a, double b) { return a > b ? a : b; }); }
-bool Min(TCall& c) { return Binary(c, [](double a, double b) { return a < b ? a : b; }); }
+bool Max(TCall& c) {
+  return Binary(c, [](double a, double b) { return a > b ? a : b; });
+}
+bool Min(TCall& c) {
+  return Binary(c, [](double a, double b) { return a < b ? a : b; });
+}
 
 bool Pow(TCall& c) {
   if (!Binary(c, [](double a, double b) { return std::pow(a, b); })) return false;
@@ -612,10 +693,18 @@ bool Rgb(TCall& c) {
   return true;
 }
 
-bool DynaInfo(TCall& c) { return c.Fail("没有行情数据,不能使用:DYNAINFO!"); }
-bool Finance(TCall& c) { return c.Fail("没有财务数据,不能使用:FINANCE!"); }
-bool Range(TCall&) { return true; }
-bool Unsupported(TCall& c) { return c.Fail("尚不支持: " + c.Name() + "函数 !"); }
+bool DynaInfo(TCall& c) {
+  return c.Fail("没有行情数据,不能使用:DYNAINFO!");
+}
+bool Finance(TCall& c) {
+  return c.Fail("没有财务数据,不能使用:FINANCE!");
+}
+bool Range(TCall&) {
+  return true;
+}
+bool Unsupported(TCall& c) {
+  return c.Fail("尚不支持: " + c.Name() + "函数 !");
+}
 bool Drawing(TCall& c) {
   c.Draw();
   return true;
@@ -626,68 +715,124 @@ bool Drawing(TCall& c) {
 const std::vector<TBuiltin>& Builtins() {
   using enum TDependence;
   static const std::vector<TBuiltin> table = {
-      {"drawk", nullptr, "", Constant}, {"techname", nullptr, "", Constant},
-      {"techtitle", nullptr, "", Constant}, {"indexa", nullptr, "", Constant},
-      {"indexadv", nullptr, "", Constant}, {"indexdec", nullptr, "", Constant},
-      {"indexc", nullptr, "", Constant}, {"indexh", nullptr, "", Constant},
-      {"indexl", nullptr, "", Constant}, {"indexo", nullptr, "", Constant},
-      {"indexv", nullptr, "", Constant}, {"capital", nullptr, "", Constant},
-      {"totalcapital", nullptr, "", Constant}, {"advance", nullptr, "", Constant},
-      {"decline", nullptr, "", Constant}, {"h", nullptr, "", Constant},
-      {"l", nullptr, "", Constant}, {"o", nullptr, "", Constant}, {"c", nullptr, "", Constant},
-      {"v", nullptr, "", Constant}, {"high", nullptr, "", Constant},
-      {"low", nullptr, "", Constant}, {"open", nullptr, "", Constant},
-      {"close", nullptr, "", Constant}, {"vol", nullptr, "", Constant},
-      {"amount", nullptr, "", Constant}, {"year", nullptr, "", Constant},
-      {"month", nullptr, "", Constant}, {"day", nullptr, "", Constant},
-      {"week", nullptr, "", Constant}, {"hour", nullptr, "", Constant},
-      {"minute", nullptr, "", Constant}, {"fromopen", nullptr, "", Constant},
-      {"barslastcount", BarsLastCount, "X", Recurrence}, {"rgb", Rgb, "R,G,B", Constant},
-      {"exist", Exist, "X,N", Window}, {"downnday", DownNDay, "X,N", Recurrence},
-      {"upnday", UpNDay, "X,N", Recurrence}, {"nday", NDay, "X,Y,N", Recurrence},
+      {"drawk", nullptr, "", Constant},
+      {"techname", nullptr, "", Constant},
+      {"techtitle", nullptr, "", Constant},
+      {"indexa", nullptr, "", Constant},
+      {"indexadv", nullptr, "", Constant},
+      {"indexdec", nullptr, "", Constant},
+      {"indexc", nullptr, "", Constant},
+      {"indexh", nullptr, "", Constant},
+      {"indexl", nullptr, "", Constant},
+      {"indexo", nullptr, "", Constant},
+      {"indexv", nullptr, "", Constant},
+      {"capital", nullptr, "", Constant},
+      {"totalcapital", nullptr, "", Constant},
+      {"advance", nullptr, "", Constant},
+      {"decline", nullptr, "", Constant},
+      {"h", nullptr, "", Constant},
+      {"l", nullptr, "", Constant},
+      {"o", nullptr, "", Constant},
+      {"c", nullptr, "", Constant},
+      {"v", nullptr, "", Constant},
+      {"high", nullptr, "", Constant},
+      {"low", nullptr, "", Constant},
+      {"open", nullptr, "", Constant},
+      {"close", nullptr, "", Constant},
+      {"vol", nullptr, "", Constant},
+      {"amount", nullptr, "", Constant},
+      {"year", nullptr, "", Constant},
+      {"month", nullptr, "", Constant},
+      {"day", nullptr, "", Constant},
+      {"week", nullptr, "", Constant},
+      {"hour", nullptr, "", Constant},
+      {"minute", nullptr, "", Constant},
+      {"fromopen", nullptr, "", Constant},
+      {"barslastcount", BarsLastCount, "X", Recurrence},
+      {"rgb", Rgb, "R,G,B", Constant},
+      {"exist", Exist, "X,N", Window},
+      {"downnday", DownNDay, "X,N", Recurrence},
+      {"upnday", UpNDay, "X,N", Recurrence},
+      {"nday", NDay, "X,Y,N", Recurrence},
       {"every", Every, "X,N", Recurrence},
       // CONST and REFDATE define a number from the last or a later bar.
-      {"const", Const, "X", Whole}, {"refdate", RefDate, "X,D", Whole},
-      {"finance", Finance, "N", Whole}, {"dynainfo", DynaInfo, "N", Whole},
-      {"ema", Ema, "X,N", Recurrence}, {"wma", Wma, "X,N", Recurrence},
-      {"xma", Xma, "X,N", Whole}, {"expma", Ema, "X,N", Recurrence},
-      {"hhv", Hhv, "X,N", Window}, {"llv", Llv, "X,N", Window},
-      {"ma", Ma, "X,N", Recurrence}, {"sma", Sma, "X,N,M", Recurrence},
+      {"const", Const, "X", Whole},
+      {"refdate", RefDate, "X,D", Whole},
+      {"finance", Finance, "N", Whole},
+      {"dynainfo", DynaInfo, "N", Whole},
+      {"ema", Ema, "X,N", Recurrence},
+      {"wma", Wma, "X,N", Recurrence},
+      {"xma", Xma, "X,N", Whole},
+      {"expma", Ema, "X,N", Recurrence},
+      {"hhv", Hhv, "X,N", Window},
+      {"llv", Llv, "X,N", Window},
+      {"ma", Ma, "X,N", Recurrence},
+      {"sma", Sma, "X,N,M", Recurrence},
       {"dma", Dma, "X,A", Recurrence},
       // With a negative N, REF looks ahead and asks for a run in full.
-      {"ref", Ref, "X,N", Window}, {"if", If, "X,A,B", Bar},
+      {"ref", Ref, "X,N", Window},
+      {"if", If, "X,A,B", Bar},
       // The statistics repeat bar N-1 on the bars before it: a tick that
       // reaches back that far runs in full.
-      {"var", Var, "X,N", Recurrence}, {"varp", VarP, "X,N", Recurrence},
-      {"std", Std, "X,N", Recurrence}, {"stdp", StdP, "X,N", Recurrence},
-      {"devsq", DevSq, "X,N", Recurrence}, {"avedev", AveDev, "X,N", Recurrence},
-      {"max", Max, "A,B", Bar}, {"min", Min, "A,B", Bar}, {"sum", Sum, "X,N", Recurrence},
-      {"pow", Pow, "A,B", Bar}, {"mod", Mod, "A,B", Bar}, {"cross", Cross, "A,B", Bar},
-      {"sin", Sin, "X", Bar}, {"abs", Abs, "X", Bar}, {"cos", Cos, "X", Bar},
-      {"sqrt", Sqrt, "X", Bar}, {"log", Log, "X", Bar}, {"tan", Tan, "X", Bar},
-      {"exp", Exp, "X", Bar}, {"reverse", Reverse, "X", Bar}, {"acos", Acos, "X", Bar},
-      {"sgn", Sgn, "X", Bar}, {"ln", Log, "X", Bar}, {"not", Not, "X", Bar},
-      {"atan", Atan, "X", Bar}, {"asin", Asin, "X", Bar},
+      {"var", Var, "X,N", Recurrence},
+      {"varp", VarP, "X,N", Recurrence},
+      {"std", Std, "X,N", Recurrence},
+      {"stdp", StdP, "X,N", Recurrence},
+      {"devsq", DevSq, "X,N", Recurrence},
+      {"avedev", AveDev, "X,N", Recurrence},
+      {"max", Max, "A,B", Bar},
+      {"min", Min, "A,B", Bar},
+      {"sum", Sum, "X,N", Recurrence},
+      {"pow", Pow, "A,B", Bar},
+      {"mod", Mod, "A,B", Bar},
+      {"cross", Cross, "A,B", Bar},
+      {"sin", Sin, "X", Bar},
+      {"abs", Abs, "X", Bar},
+      {"cos", Cos, "X", Bar},
+      {"sqrt", Sqrt, "X", Bar},
+      {"log", Log, "X", Bar},
+      {"tan", Tan, "X", Bar},
+      {"exp", Exp, "X", Bar},
+      {"reverse", Reverse, "X", Bar},
+      {"acos", Acos, "X", Bar},
+      {"sgn", Sgn, "X", Bar},
+      {"ln", Log, "X", Bar},
+      {"not", Not, "X", Bar},
+      {"atan", Atan, "X", Bar},
+      {"asin", Asin, "X", Bar},
       {"ployline", Drawing, "COND,PRICE", Constant},
       {"stickline", Drawing, "A,B,UP,DOWN", Constant},
       {"drawkline", Drawing, "HIGH,LOW,OPEN,CLOSE", Constant},
       {"drawicon", Drawing, "COND,PRICE,TYPE", Constant},
       {"drawtext", Drawing, "COND,PRICE,'TEXT'", Constant},
-      {"partline", Drawing, "X,UP,DOWN", Constant}, {"colorstick", Drawing, "X,UP,DOWN", Constant},
-      {"volstick", Drawing, "V,O,C,UP,DOWN", Constant}, {"twr", Drawing, "X", Constant},
+      {"partline", Drawing, "X,UP,DOWN", Constant},
+      {"colorstick", Drawing, "X,UP,DOWN", Constant},
+      {"volstick", Drawing, "V,O,C,UP,DOWN", Constant},
+      {"twr", Drawing, "X", Constant},
       {"btx", Drawing, "X", Constant},
-      {"backset", BackSet, "X,N", Whole}, {"barscount", BarsCount, "X", Bar},
-      {"barslast", BarsLast, "X", Recurrence}, {"barssince", BarsSince, "X", Recurrence},
-      {"count", Count, "X,N", Recurrence}, {"hhvbars", HhvBars, "X,N", Window},
-      {"llvbars", LlvBars, "X,N", Window}, {"filter", Filter, "X,N", Recurrence},
+      {"backset", BackSet, "X,N", Whole},
+      {"barscount", BarsCount, "X", Bar},
+      {"barslast", BarsLast, "X", Recurrence},
+      {"barssince", BarsSince, "X", Recurrence},
+      {"count", Count, "X,N", Recurrence},
+      {"hhvbars", HhvBars, "X,N", Window},
+      {"llvbars", LlvBars, "X,N", Window},
+      {"filter", Filter, "X,N", Recurrence},
       // SUMBARS looks back as far as its sum needs; each bar is found afresh.
-      {"sumbars", SumBars, "X,A", Window}, {"range", Range, "...", Constant},
-      {"ceiling", Ceiling, "X", Bar}, {"floor", Floor, "X", Bar}, {"intpart", IntPart, "X", Bar},
-      {"between", Between, "A,B,C", Bar}, {"last", Last, "X,A,B", Recurrence},
+      {"sumbars", SumBars, "X,A", Window},
+      {"range", Range, "...", Constant},
+      {"ceiling", Ceiling, "X", Bar},
+      {"floor", Floor, "X", Bar},
+      {"intpart", IntPart, "X", Bar},
+      {"between", Between, "A,B,C", Bar},
+      {"last", Last, "X,A,B", Recurrence},
       {"input", Input, "MIN,MAX,DEFAULT,VALUE", Constant},
-      {"forecast", Forecast, "X,N", Recurrence}, {"slope", Slope, "X,N", Recurrence},
-      {"winner", Unsupported, "", Whole}, {"cost", Unsupported, "", Whole},
-      {"peak", Unsupported, "", Whole}, {"trough", Unsupported, "", Whole},
+      {"forecast", Forecast, "X,N", Recurrence},
+      {"slope", Slope, "X,N", Recurrence},
+      {"winner", Unsupported, "", Whole},
+      {"cost", Unsupported, "", Whole},
+      {"peak", Unsupported, "", Whole},
+      {"trough", Unsupported, "", Whole},
   };
   return table;
 }

@@ -7,10 +7,10 @@
 #include "chart/formula/UFunclist.h"
 
 struct TBuiltin {
-  const char* Name;           // lower case
-  TFormulaHandler Handler;    // null for keywords and series names
-  const char* Arguments;      // the argument kinds, for the help ("X,N")
-  TDependence Dependence;     // how bar i depends on earlier (or later) bars
+  const char* Name;         // lower case
+  TFormulaHandler Handler;  // null for keywords and series names
+  const char* Arguments;    // the argument kinds, for the help ("X,N")
+  TDependence Dependence;   // how bar i depends on earlier (or later) bars
 };
 
 const std::vector<TBuiltin>& Builtins();

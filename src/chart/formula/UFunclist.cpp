@@ -2,8 +2,8 @@
 
 #include "chart/formula/UFormulaText.h"
 
-bool TFunclist::Register(std::string_view name, TFormulaHandler handler,
-                         TDependence dependence, TGS* owner, std::string* error) {
+bool TFunclist::Register(std::string_view name, TFormulaHandler handler, TDependence dependence,
+                         TGS* owner, std::string* error) {
   std::string key = formula_text::ToLower(name);
   if (index_.count(key)) {
     if (error) *error = "函数表已存在:" + std::string(name);

@@ -40,8 +40,8 @@ class TFunclist {
 
   // Appends an entry. Refuses a name already present ("函数表已存在:" + name
   // in `error`) and, silently, any entry once 396 exist.
-  bool Register(std::string_view name, TFormulaHandler handler, TDependence dependence,
-                TGS* owner, std::string* error = nullptr);
+  bool Register(std::string_view name, TFormulaHandler handler, TDependence dependence, TGS* owner,
+                std::string* error = nullptr);
   // Without regard to case; null when absent.
   const TFuncEntry* Find(std::string_view name) const;
   int Count() const { return static_cast<int>(entries_.size()); }

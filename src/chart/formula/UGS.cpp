@@ -25,24 +25,13 @@ enum class TBinOp : uint8_t { Add, Sub, Mul, Div, Gt, Ge, Lt, Le, Eq, And, Or, P
 
 TDerived DerivedKind(std::string_view name) {
   static const std::pair<const char*, TDerived> kNames[] = {
-      {"datetoday", TDerived::DateToDay}, {"year", TDerived::Year},   {"month", TDerived::Month},
-      {"day", TDerived::Day},             {"week", TDerived::Week},   {"hour", TDerived::Hour},
+      {"datetoday", TDerived::DateToDay}, {"year", TDerived::Year},
+      {"month", TDerived::Month},         {"day", TDerived::Day},
+      {"week", TDerived::Week},           {"hour", TDerived::Hour},
       {"minute", TDerived::Minute},       {"fromopen", TDerived::FromOpen}};
   for (const auto& [n, kind] : kNames)
     if (name == n) return kind;
   return TDerived::None;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (any month and day
-// values are folded in arithmetically, so nothing here can overflow).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t mp = (m + 9) % 12;
-  const int64_t doy = (153 * mp + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 struct TDateFields {
@@ -78,9 +67,11 @@ void Apply2(const TValueRef& a, const TValueRef& b, double* out, int from, int n
   }
 }
 
-// Bars of a pass: blocks of this many (a multiple of four) stay in cache
-// while every line of the program runs over them.
-constexpr int kBlockBars = 512;
+// Bars of a pass: in blocks of this many (a multiple of four) the lines'
+// series stay in the second-level cache while every line runs over them.
+// Smaller blocks measured slower: a line's call then costs more than the
+// misses they save, since writing the results dominates.
+constexpr int kBlockBars = 2048;
 // A pass that must give way to a run over all bars at once.
 constexpr int kRedoInFull = -2;
 
@@ -90,21 +81,22 @@ const std::string kOverflowMessage = "数据长度大于 15000 溢出!";
 
 // ---- Internal program ------------------------------------------------------
 
+// What a run reads of a name comes first.
 struct TGS::TSymbol {
-  std::string Name;
-  int Index = 0;
+  const Tbian* Raw = nullptr;
   // The values the name has now: the result of the line that assigned it
   // last (in this run so far, or in an earlier run).
   const Tbian* Current = nullptr;
-  const Tbian* Raw = nullptr;
   const Tbian* Alias = nullptr;
   TDerived Derived = TDerived::None;
-  Tbian DerivedValues;
-  uint64_t DerivedPass = 0;  // the pass that computed its bars
   bool Listed = false;  // in the computed-series order
   bool HasParam = false;
   bool ParamIsNumber = false;
+  int Index = 0;
   double ParamNumber = 0;
+  uint64_t DerivedPass = 0;  // the pass that computed its bars
+  std::string Name;
+  Tbian DerivedValues;
 };
 
 // What a run reads of a line comes first, the texts after it.
@@ -120,7 +112,7 @@ struct TGS::TInstr {
   TOperand Lhs, Rhs;
   Tbian Result;                           // what the line computed for its target
   std::vector<std::vector<double>> Kept;  // a call's kept state (TCall::Kept)
-  TOutputRecord Output;  // the syline record of an output or an unnamed operand
+  TOutputRecord Output;                   // the syline record of an output or an unnamed operand
   std::string HeaderValue;
   std::string FuncName;
   std::string Style;
@@ -161,11 +153,15 @@ TGS::TGS(TGS* sharing) {
 TGS::~TGS() = default;
 
 void TGS::ShowMessage(const std::string& text) {
-  if (OnShowMessage) OnShowMessage(text);
-  else ShowInfo(nullptr, text);
+  if (OnShowMessage)
+    OnShowMessage(text);
+  else
+    ShowInfo(nullptr, text);
 }
 
-bool TGS::CompileText(std::string_view text) { return CompileSource(text, {}); }
+bool TGS::CompileText(std::string_view text) {
+  return CompileSource(text, {});
+}
 
 bool TGS::CompileFile(const std::string& path) {
   std::string bytes;
@@ -205,6 +201,7 @@ void TGS::ClearProgram() {
   formulaFile_.clear();
   ResetComputed();
   symbols_.clear();
+  symbolAt_.clear();
   symbolIndex_.clear();
   boundVersion_ = 0;
 }
@@ -238,6 +235,7 @@ int TGS::SymbolFor(std::string_view lowerName) {
   if (auto it = symbolIndex_.find(key); it != symbolIndex_.end()) return it->second;
   int index = static_cast<int>(symbols_.size());
   TSymbol& s = symbols_.emplace_back();
+  symbolAt_.push_back(&s);
   s.Name = key;
   s.Index = index;
   s.DerivedValues.Name = key;
@@ -305,9 +303,11 @@ bool TGS::Translate() {
     }
     expr = Trim(expr);
     if (in.Named) {
-      static const std::pair<const char*, THeader> kHeaders[] = {
-          {"techname", THeader::Name}, {"techtitle", THeader::Title}, {"drawk", THeader::DrawK},
-          {"techgroup", THeader::Ignored}, {"techwin", THeader::Ignored}};
+      static const std::pair<const char*, THeader> kHeaders[] = {{"techname", THeader::Name},
+                                                                 {"techtitle", THeader::Title},
+                                                                 {"drawk", THeader::DrawK},
+                                                                 {"techgroup", THeader::Ignored},
+                                                                 {"techwin", THeader::Ignored}};
       bool header = false;
       for (const auto& [name, kind] : kHeaders) {
         if (target == name) {
@@ -363,8 +363,10 @@ bool TGS::Translate() {
     }
     in.Kind = TInstrKind::Operand;
     in.Lhs = MakeOperand(expr);
-    if (in.Named) in.Target = SymbolFor(target);
-    else in.Output = SylineRecord(expr, NextDefaultColourStyle(in.Style));
+    if (in.Named)
+      in.Target = SymbolFor(target);
+    else
+      in.Output = SylineRecord(expr, NextDefaultColourStyle(in.Style));
   }
   AnalyseProgram();
   return true;
@@ -380,7 +382,7 @@ void TGS::AnalyseProgram() {
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
     if (in.Target < 0) continue;
-    in.Result.Name = symbols_[in.Target].Name;
+    in.Result.Name = symbolAt_[in.Target]->Name;
     if (firstAssigned[in.Target] < 0) firstAssigned[in.Target] = static_cast<int>(i);
   }
   for (size_t i = 0; i < instrs_.size(); ++i) {
@@ -393,6 +395,26 @@ void TGS::AnalyseProgram() {
     for (const auto& arg : in.Args) read(arg);
     read(in.Lhs);
     read(in.Rhs);
+  }
+  if (!updatable_) return;
+  // A name read is then the result of one known line; that line's result
+  // is read directly when it is sure to be a series (an operation, or a
+  // function that computes one), not a parameter.
+  std::vector<int> lastAssigned(symbols_.size(), -1);
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    TInstr& in = instrs_[i];
+    auto bind = [&](TOperand& op) {
+      if (op.Symbol < 0 || lastAssigned[op.Symbol] < 0) return;
+      TInstr& producer = instrs_[lastAssigned[op.Symbol]];
+      const bool series = producer.Kind == TInstrKind::Binary ||
+                          (producer.Kind == TInstrKind::Call && producer.Func &&
+                           producer.Func->Dependence != TDependence::Constant);
+      if (series) op.Producer = &producer.Result;
+    };
+    for (auto& arg : in.Args) bind(arg);
+    bind(in.Lhs);
+    bind(in.Rhs);
+    if (in.Target >= 0) lastAssigned[in.Target] = static_cast<int>(i);
   }
 }
 
@@ -429,8 +451,10 @@ bool TGS::SetValue(std::string_view name, double value, bool append) {
     lastError_ = kOverflowMessage;
     return false;
   }
-  if (grows) s->Values.push_back(value);
-  else s->Values.back() = value;
+  if (grows)
+    s->Values.push_back(value);
+  else
+    s->Values.back() = value;
   return true;
 }
 
@@ -451,14 +475,21 @@ void TGS::BindSymbols() {
     s.Raw = raw_->Find(s.Name);
     s.Alias = nullptr;
     static const std::pair<const char*, const char*> kAliases[] = {
-        {"h", "high"}, {"l", "low"}, {"o", "open"}, {"c", "close"}, {"v", "vol"},
-        {"high", "high"}, {"low", "low"}, {"open", "open"}};
+        {"h", "high"}, {"l", "low"},     {"o", "open"},  {"c", "close"},
+        {"v", "vol"},  {"high", "high"}, {"low", "low"}, {"open", "open"}};
     for (const auto& [alias, series] : kAliases) {
       if (s.Name != alias) continue;
       s.Alias = raw_->Find(series);
       // Without high, low or open the close stands in.
       if (!s.Alias && std::strcmp(series, "vol") != 0) s.Alias = raw_->Find("close");
     }
+  }
+  // A raw series comes before a computed one of the same name.
+  for (auto& in : instrs_) {
+    auto bind = [&](TOperand& op) { op.ReadsProducer = op.Producer && !symbolAt_[op.Symbol]->Raw; };
+    for (auto& arg : in.Args) bind(arg);
+    bind(in.Lhs);
+    bind(in.Rhs);
   }
   boundVersion_ = raw_->Version();
 }
@@ -473,11 +504,11 @@ const Tbian* TGS::SymbolSeries(TSymbol& s) {
 
 const Tbian* TGS::DerivedSeries(TSymbol& s) {
   if (inRun_ && s.DerivedPass == passCount_) return &s.DerivedValues;
-  const bool fromTime =
-      s.Derived == TDerived::Hour || s.Derived == TDerived::Minute || s.Derived == TDerived::FromOpen;
+  const bool fromTime = s.Derived == TDerived::Hour || s.Derived == TDerived::Minute ||
+                        s.Derived == TDerived::FromOpen;
   int src = SymbolFor(fromTime ? "time" : "date");
   BindSymbols();
-  TSymbol& source = symbols_[src];
+  TSymbol& source = *symbolAt_[src];
   const Tbian* from = source.Raw ? source.Raw : source.Current;
   if (!from) return nullptr;
   auto& out = s.DerivedValues.Values;
@@ -500,10 +531,18 @@ const Tbian* TGS::DerivedSeries(TSymbol& s) {
     TDateFields d = SplitDate(v);
     int64_t days = DaysFromCivil(d.Year, d.Month, d.Day);
     switch (s.Derived) {
-      case TDerived::DateToDay: out[i] = static_cast<double>(days - base); break;
-      case TDerived::Year: out[i] = static_cast<double>(d.Year); break;
-      case TDerived::Month: out[i] = static_cast<double>(d.Month); break;
-      case TDerived::Day: out[i] = static_cast<double>(d.Day); break;
+      case TDerived::DateToDay:
+        out[i] = static_cast<double>(days - base);
+        break;
+      case TDerived::Year:
+        out[i] = static_cast<double>(d.Year);
+        break;
+      case TDerived::Month:
+        out[i] = static_cast<double>(d.Month);
+        break;
+      case TDerived::Day:
+        out[i] = static_cast<double>(d.Day);
+        break;
       default: {
         int64_t w = (days + 4) % 7;  // 1970-01-01 was a Thursday
         out[i] = static_cast<double>((w < 0 ? w + 7 : w) + 1);
@@ -533,9 +572,14 @@ double* TGS::Scratch() {
 }
 
 const double* TGS::OperandSeries(TOperand& op) {
-  if (op.Symbol < 0) return nullptr;
-  const Tbian* s = SymbolSeries(symbols_[op.Symbol]);
-  if (!s) return nullptr;
+  const Tbian* s = nullptr;
+  if (inPlace_ && op.ReadsProducer) {
+    s = op.Producer;
+  } else {
+    if (op.Symbol < 0) return nullptr;
+    s = SymbolSeries(*symbolAt_[op.Symbol]);
+    if (!s) return nullptr;
+  }
   const double* p = s->Values.data();
   const int count = s->Count();
   if (count >= dataLength_ && !op.Negated) return p;
@@ -554,7 +598,7 @@ bool TGS::OperandNumber(const TOperand& op, double& value) {
     return true;
   }
   if (op.Symbol < 0) return false;
-  TSymbol& s = symbols_[op.Symbol];
+  TSymbol& s = *symbolAt_[op.Symbol];
   if (const Tbian* series = SymbolSeries(s)) {
     value = series->Values.empty() ? 0 : series->Values.front();
   } else if (s.HasParam && s.ParamIsNumber) {
@@ -576,7 +620,7 @@ const Tbian* TGS::FindSeries(std::string_view name) {
   if (const Tbian* s = raw_->Find(key)) return s;
   int index = SymbolFor(key);
   BindSymbols();
-  return SymbolSeries(symbols_[index]);
+  return SymbolSeries(*symbolAt_[index]);
 }
 
 bool TGS::NumberOf(std::string_view text, double& value) {
@@ -590,7 +634,7 @@ bool TGS::NumberOf(std::string_view text, double& value) {
 }
 
 void TGS::SetParam(int symbol, const std::string& value) {
-  TSymbol& s = symbols_[symbol];
+  TSymbol& s = *symbolAt_[symbol];
   params_.push_back(s.Name + "=" + value);
   s.HasParam = true;
   s.ParamIsNumber = ParseNumber(value, s.ParamNumber);
@@ -606,7 +650,7 @@ std::string TGS::ParamValue(std::string_view name) const {
 std::vector<const Tbian*> TGS::ComputedSeries() const {
   std::vector<const Tbian*> list;
   for (int index : computedOrder_) {
-    const TSymbol& s = symbols_[index];
+    const TSymbol& s = *symbolAt_[index];
     list.push_back(s.Current ? s.Current : &s.DerivedValues);
   }
   return list;
@@ -721,8 +765,10 @@ int TGS::RunPass(int from, int to, bool inPlace) {
         continue;
       case TInstrKind::Header:
         if (!rebuild_) continue;
-        if (in.Header == THeader::Name) techName_ = in.HeaderValue;
-        else if (in.Header == THeader::Title) techTitle_ = in.HeaderValue;
+        if (in.Header == THeader::Name)
+          techName_ = in.HeaderValue;
+        else if (in.Header == THeader::Title)
+          techTitle_ = in.HeaderValue;
         else if (in.Header == THeader::DrawK)
           drawK_ = in.HeaderValue == "true" ? TDrawK::True : TDrawK::False;
         continue;
@@ -746,8 +792,10 @@ int TGS::RunPass(int from, int to, bool inPlace) {
 }
 
 void TGS::AddOutput(TOutputRecord record) {
-  if (outputCount_ < outputs_.size()) outputs_[outputCount_] = std::move(record);
-  else outputs_.push_back(std::move(record));
+  if (outputCount_ < outputs_.size())
+    outputs_[outputCount_] = std::move(record);
+  else
+    outputs_.push_back(std::move(record));
   ++outputCount_;
 }
 
@@ -759,7 +807,7 @@ double* TGS::ResultBuffer(TInstr& in) {
 
 void TGS::CommitResult(TInstr& in) {
   if (!inPlace_) in.Result.Values.swap(result_);
-  TSymbol& t = symbols_[in.Target];
+  TSymbol& t = *symbolAt_[in.Target];
   t.Current = &in.Result;
   MarkLive(t);
 }
@@ -770,9 +818,15 @@ bool TGS::RunBinary(TInstr& in) {
   const int from = from_, n = length_;
   double* out = ResultBuffer(in);
   switch (in.Op) {
-    case TBinOp::Add: Apply2(a, b, out, from, n, [](double x, double y) { return x + y; }); break;
-    case TBinOp::Sub: Apply2(a, b, out, from, n, [](double x, double y) { return x - y; }); break;
-    case TBinOp::Mul: Apply2(a, b, out, from, n, [](double x, double y) { return x * y; }); break;
+    case TBinOp::Add:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x + y; });
+      break;
+    case TBinOp::Sub:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x - y; });
+      break;
+    case TBinOp::Mul:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x * y; });
+      break;
     case TBinOp::Div:
       // Written without a branch so the loop vectorises.
       Apply2(a, b, out, from, n, [](double x, double y) {
@@ -780,11 +834,21 @@ bool TGS::RunBinary(TInstr& in) {
         return y == 0 ? 0.0 : q;
       });
       break;
-    case TBinOp::Gt: Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
-    case TBinOp::Ge: Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); break;
-    case TBinOp::Lt: Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
-    case TBinOp::Le: Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); break;
-    case TBinOp::Eq: Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }); break;
+    case TBinOp::Gt:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Ge:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Lt:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Le:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Eq:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
+      break;
     case TBinOp::And:
       Apply2(a, b, out, from, n, [](double x, double y) {
         return static_cast<double>(TruncToInt64(x) & TruncToInt64(y));
@@ -839,15 +903,21 @@ void TGS::RunError(size_t line) {
 
 // ---- Calls ---------------------------------------------------------------------------
 
-const std::string& TCall::Name() const { return engine_.instrs_[instr_].FuncName; }
-
-const std::string& TCall::Target() const {
-  return engine_.symbols_[engine_.instrs_[instr_].Target].Name;
+const std::string& TCall::Name() const {
+  return engine_.instrs_[instr_].FuncName;
 }
 
-size_t TCall::ArgCount() const { return engine_.instrs_[instr_].Args.size(); }
+const std::string& TCall::Target() const {
+  return engine_.symbolAt_[engine_.instrs_[instr_].Target]->Name;
+}
 
-const std::string& TCall::ArgText(size_t k) const { return engine_.instrs_[instr_].Args[k].Text; }
+size_t TCall::ArgCount() const {
+  return engine_.instrs_[instr_].Args.size();
+}
+
+const std::string& TCall::ArgText(size_t k) const {
+  return engine_.instrs_[instr_].Args[k].Text;
+}
 
 bool TCall::MissingArgument(size_t k) {
   if (k < ArgCount()) return false;
@@ -881,7 +951,9 @@ bool TCall::Integer(size_t k, int64_t& value) {
   return true;
 }
 
-bool TCall::AllBars() const { return from_ == 0 && length_ == engine_.dataLength_; }
+bool TCall::AllBars() const {
+  return from_ == 0 && length_ == engine_.dataLength_;
+}
 
 bool TCall::RunInFull() {
   engine_.fullRequested_ = true;
@@ -896,7 +968,8 @@ double* TCall::Out() {
 double* TCall::Kept(size_t k) {
   auto& kept = engine_.instrs_[instr_].Kept;
   if (kept.size() <= k) kept.resize(k + 1);
-  if (kept[k].size() != static_cast<size_t>(engine_.dataLength_)) kept[k].resize(engine_.dataLength_);
+  if (kept[k].size() != static_cast<size_t>(engine_.dataLength_))
+    kept[k].resize(engine_.dataLength_);
   return kept[k].data();
 }
 
@@ -922,7 +995,9 @@ void TCall::Draw() {
   engine_.AddOutput(std::move(r));
 }
 
-double* TCall::Scratch() { return engine_.Scratch(); }
+double* TCall::Scratch() {
+  return engine_.Scratch();
+}
 
 void TCall::AddSlot(const TParamSlot& slot) {
   if (engine_.slots_.size() < static_cast<size_t>(kMaxParamSlots)) engine_.slots_.push_back(slot);

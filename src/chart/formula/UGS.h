@@ -64,11 +64,16 @@ enum class TDrawK { Unset, False, True };
 
 // An operand of a compiled line, parsed once.
 struct TOperand {
-  int Symbol = -1;        // a name: index of the engine's symbol
-  bool Negated = false;   // "-name"
-  bool IsLiteral = false; // a numeric literal
+  int Symbol = -1;         // a name: index of the engine's symbol
+  bool Negated = false;    // "-name"
+  bool IsLiteral = false;  // a numeric literal
+  // In a program that can be updated, the name's values when it reads a
+  // line's result (no raw series of that name): the result of the line
+  // that computes it last before this one.
+  bool ReadsProducer = false;
+  const Tbian* Producer = nullptr;
   double Literal = 0;
-  std::string Text;       // as written (lower case, quoted text verbatim)
+  std::string Text;  // as written (lower case, quoted text verbatim)
   // The series as read, when that differs from the series itself (negated,
   // or padded with 0 past a shorter series' end); kept from run to run.
   std::vector<double> Copy;
@@ -276,15 +281,16 @@ class TGS {
   std::string lastError_;
 
   std::vector<TInstr> instrs_;
-  std::deque<TSymbol> symbols_;
+  std::deque<TSymbol> symbols_;     // stay in place as names are added
+  std::vector<TSymbol*> symbolAt_;  // the same, by index, without the deque's arithmetic
   std::unordered_map<std::string, int> symbolIndex_;
   std::vector<int> computedOrder_;
   uint64_t boundVersion_ = 0;
   uint64_t passCount_ = 0;
   bool inRun_ = false;
-  int from_ = 0;         // the current pass: bars from_ .. length_-1
+  int from_ = 0;  // the current pass: bars from_ .. length_-1
   int length_ = 0;
-  int dataLength_ = 0;   // of the current run
+  int dataLength_ = 0;  // of the current run
   bool inPlace_ = false;
   bool rebuild_ = true;
   bool fullRequested_ = false;

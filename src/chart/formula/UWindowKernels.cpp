@@ -6,7 +6,9 @@
 namespace {
 
 // The first bar at or after i that starts a group of four.
-int GroupStart(int i) { return (i + 3) & ~3; }
+int GroupStart(int i) {
+  return (i + 3) & ~3;
+}
 
 }  // namespace
 
@@ -33,7 +35,8 @@ void WindowSum(const double* x, int from, int to, int64_t n, double* sums) {
   int i = from;
   for (; i < warm; ++i) sums[i] = (i > 0 ? sums[i - 1] : 0) + x[i];
   const int w = static_cast<int>(n);  // n <= i here, so it fits
-  for (const int g = std::min(GroupStart(i), to); i < g; ++i) sums[i] = sums[i - 1] + (x[i] - x[i - w]);
+  for (const int g = std::min(GroupStart(i), to); i < g; ++i)
+    sums[i] = sums[i - 1] + (x[i] - x[i - w]);
   // The window moves by d = x[i] - x[i-n]; four moves are added at a time.
   double s = i > 0 ? sums[i - 1] : 0;
   for (; i + 4 <= to; i += 4) {
@@ -67,8 +70,8 @@ void ExponentialAverage(const double* x, int from, int to, int64_t n, double* y)
                        static_cast<double>(n - 1) / static_cast<double>(n + 1), y);
 }
 
-void WeightedAverage(const double* x, int from, int to, int64_t n, double* weighted,
-                     double* plain, double* y) {
+void WeightedAverage(const double* x, int from, int to, int64_t n, double* weighted, double* plain,
+                     double* y) {
   // weighted: sum of (j+1) x[j] during the warm-up, then of the weighted
   // window; plain: sum of the window.
   const int warm = static_cast<int>(std::min<int64_t>(n, to));
@@ -93,8 +96,10 @@ namespace {
 
 template <bool Highest>
 inline double Pick(double a, double b) {
-  if constexpr (Highest) return a > b ? a : b;
-  else return a < b ? a : b;
+  if constexpr (Highest)
+    return a > b ? a : b;
+  else
+    return a < b ? a : b;
 }
 
 // y[i] = extreme of x[max(0, i-w+1)..i] for 0 <= i < len.
@@ -127,8 +132,10 @@ void SlidingExtreme(const double* x, int from, int to, int64_t w, bool highest, 
   // bar 0 gives the same bits for every bar from `from` on.
   const int base = static_cast<int>(std::max<int64_t>(0, from - w + 1));
   if (base == 0 && from == 0) work = y;
-  if (highest) SlidingExtremeOf<true>(x + base, to - base, w, scratch, work + base);
-  else SlidingExtremeOf<false>(x + base, to - base, w, scratch, work + base);
+  if (highest)
+    SlidingExtremeOf<true>(x + base, to - base, w, scratch, work + base);
+  else
+    SlidingExtremeOf<false>(x + base, to - base, w, scratch, work + base);
   if (work != y) std::copy(work + from, work + to, y + from);
 }
 

@@ -18,8 +18,8 @@ void MovingAverage(const double* x, int from, int to, int64_t n, double* sums, d
 void ExponentialAverage(const double* x, int from, int to, int64_t n, double* y);
 // Linearly weighted mean, the newest value weighing most; n > 0. `weighted`
 // and `plain` are the kept running sums.
-void WeightedAverage(const double* x, int from, int to, int64_t n, double* weighted,
-                     double* plain, double* y);
+void WeightedAverage(const double* x, int from, int to, int64_t n, double* weighted, double* plain,
+                     double* y);
 // Maximum (or minimum) of the last w values (of x[0..i] while i < w-1); w > 0.
 // `scratch` and `work` hold `to` values each.
 void SlidingExtreme(const double* x, int from, int to, int64_t w, bool highest, double* scratch,

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "net/protocol/UWireCodes.h"
+
 inline constexpr size_t kEnvelopeHeaderSize = 6;
 inline constexpr size_t kPriceHeaderSize = 5;
-inline constexpr uint16_t kTickMessageCode = 401;
-inline constexpr uint16_t kPingCode = 0xFFFF;
 
 struct TEnvelope {
   uint32_t Tag = 0;

@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "net/protocol/UWireCodes.h"
+
 inline constexpr size_t kHistoryRecordSize = 148;
 inline constexpr size_t kHistoryRequestSize = 4 + kHistoryRecordSize;
-inline constexpr int32_t kHistoryRequestCode = 100;
 inline constexpr size_t kHistoryBarSize = 44;
 
 struct THistoryRequest {

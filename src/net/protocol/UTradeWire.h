@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "net/protocol/UWireCodes.h"
+
 // The order result, 24 bytes: 0 BillId (12, NUL-terminated), 12 Price
 // (double), 20 Status (uint16, 5001 executed), 22 Code (uint16 result code).
 inline constexpr size_t kTradeResultSize = 24;
-inline constexpr uint16_t kTradeStatusExecuted = 5001;
 
 struct TTradeResult {
   std::string BillId;  // at most 11 characters on the wire

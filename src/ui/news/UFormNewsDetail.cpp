@@ -1,6 +1,7 @@
 #include "ui/news/UFormNewsDetail.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
@@ -55,6 +56,14 @@ void TFormNewsDetail::ShowNews(const QString& time, const QString& title, const 
   if (area.isValid()) move(area.center() - rect().center());
   show();
   raise();
+}
+
+void TFormNewsDetail::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    hide();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool TFormNewsDetail::eventFilter(QObject* watched, QEvent* event) {

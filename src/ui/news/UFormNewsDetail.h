@@ -22,6 +22,7 @@ class TFormNewsDetail : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;  // Esc closes
 
  private:
   QWidget* mainWindow_;

@@ -65,9 +65,6 @@ QWidget* TfrmOrderSellDlg::BuildClosePage() {
   lblOpenPrice_ = ValueLabel(page, "lblOpenPrice");
   lblProfit_ = ValueLabel(page, "lblProfit");
   lblBillId_ = ValueLabel(page, "lblBillId");
-  QFont bold = lblClosePrice_->font();
-  bold.setBold(true);
-  lblClosePrice_->setFont(bold);
   grid->addWidget(NewNamed<QLabel>(page, "lblCloseSideCaption", "订单类型:"), 0, 0);
   grid->addWidget(lblCloseSide_, 0, 1);
   grid->addWidget(NewNamed<QLabel>(page, "lblCloseQty", "数量："), 1, 0);
@@ -105,9 +102,6 @@ QWidget* TfrmOrderSellDlg::BuildStopLimitPage() {
   cbxSLQty_->setEnabled(false);
   lblSLAmount_ = ValueLabel(page, "lblSLAmount");
   lblSLPrice_ = ValueLabel(page, "lblSLPrice");
-  QFont bold = lblSLPrice_->font();
-  bold.setBold(true);
-  lblSLPrice_->setFont(bold);
   grid->addWidget(NewNamed<QLabel>(page, "lblSLSideCaption", "订单类型:"), 0, 0);
   grid->addWidget(lblSLSide_, 0, 1);
   grid->addWidget(NewNamed<QLabel>(page, "lblSLQty", "数量:"), 1, 0);

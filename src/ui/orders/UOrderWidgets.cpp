@@ -84,6 +84,11 @@ QString PriceText(const TProductItem& product, double price) {
 }
 
 void ShowPrice(QLabel& label, const QString& text, const QColor& color) {
+  if (!label.font().bold()) {
+    QFont bold = label.font();
+    bold.setBold(true);
+    label.setFont(bold);
+  }
   label.setText(text);
   QPalette palette = label.palette();
   palette.setColor(QPalette::WindowText, color);

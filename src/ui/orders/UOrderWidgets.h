@@ -41,6 +41,7 @@ QString AmountText(const QComboBox& quantity, const TProductItem& product);
 QString DistanceHint(const QString& lead, const TProductItem& product, int pips);
 // A price in the product's decimals, zero shown.
 QString PriceText(const TProductItem& product, double price);
+// A live price: bold, in its side's colour.
 void ShowPrice(QLabel& label, const QString& text, const QColor& color);
 
 class TProducts;

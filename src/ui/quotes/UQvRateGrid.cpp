@@ -12,12 +12,12 @@ TQvRateGrid::TQvRateGrid(QWidget* parent)
       rates_(static_cast<TRateGridModel*>(&Model())) {
   FitColumnsToTexts(*this);
   setItemDelegate(new TRateGridDelegate(this));
-  // The triangle and the picture columns keep their narrow width.
+  // The triangle column keeps its narrow width; the chart column grows only
+  // as far as its title needs.
   horizontalHeader()->setMinimumSectionSize(16);
-  for (int column : {TRateGridModel::colTrend, TRateGridModel::colChart}) {
-    horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+  horizontalHeader()->setSectionResizeMode(TRateGridModel::colTrend, QHeaderView::Fixed);
+  for (int column : {TRateGridModel::colTrend, TRateGridModel::colChart})
     setColumnWidth(column, Rates().Column(column).Width);
-  }
 }
 
 void TQvRateGrid::SetProducts(TProducts* products) {

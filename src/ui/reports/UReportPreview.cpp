@@ -26,6 +26,7 @@ const std::vector<TReportExport>& ReportExports() {
       {"actExportText", "纯文本", "Text (*.txt)", ".txt", TReportFormat::Text},
       {"actExportPng", "PNG 图片", "PNG (*.png)", ".png", TReportFormat::Png},
       {"actExportJpeg", "JPEG 图片", "JPEG (*.jpg *.jpeg)", ".jpg", TReportFormat::Jpeg},
+      {"actExportXlsx", "Excel 工作簿", "Excel (*.xlsx)", ".xlsx", TReportFormat::Xlsx},
   };
   return exports;
 }

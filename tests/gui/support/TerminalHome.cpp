@@ -35,7 +35,7 @@ TTerminalHome::TTerminalHome(std::vector<std::string> dealerArgs) {
   const std::string source = std::string(CORVANTA_SOURCE_DIR) + "/dist";
   for (const char* language : {"Simplified.lng", "Traditional.lng", "English.lng"})
     if (!CopyInto(dist + "/" + language, dir_.Path())) return;
-  for (const char* file : {"Chart.ind", "chartind.dat"})
+  for (const char* file : {"Chart.ind", "chartind.dat", "pictures/login.png"})
     if (!CopyInto(source + "/" + file, dir_.Path())) return;
 
   // The demo profile with every site on the dealer's ports.
@@ -68,18 +68,30 @@ std::unique_ptr<TAppDM> TTerminalHome::CreateCore() {
   return std::make_unique<TAppDM>(Path());
 }
 
+std::unique_ptr<TAppDM> TTerminalHome::LoadedCore(std::string* error, const std::string& user,
+                                                  const std::string& password, int accountType) {
+  std::string text;
+  auto dm = CreateCore();
+  int server = 0, line = 0;
+  if (!dm->LoginAccount(user, password, text, server, line, accountType)) {
+    if (error) *error = "log-in: " + text;
+    return nullptr;
+  }
+  if (!dm->LoadInitData(text)) {
+    if (error) *error = "initial load: " + text;
+    return nullptr;
+  }
+  return dm;
+}
+
 std::unique_ptr<TAppDM> TTerminalHome::LoggedInCore(std::string* error, const std::string& user,
                                                     const std::string& password, int accountType) {
-  std::string text;
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return std::unique_ptr<TAppDM>();
   };
-  auto dm = CreateCore();
-  int server = 0, line = 0;
-  if (!dm->LoginAccount(user, password, text, server, line, accountType))
-    return fail("log-in: " + text);
-  if (!dm->LoadInitData(text)) return fail("initial load: " + text);
+  auto dm = LoadedCore(error, user, password, accountType);
+  if (!dm) return dm;
   dm->RegisterTickObservers();
   dm->StartTicks(true);
   if (!dm->Trading->ClientReady()) return fail("client ready refused");

@@ -2,7 +2,7 @@
 // The world a window test runs in: a real corvanta-dealer on free ports and
 // an application folder for the terminal beside it (CORVANTA_HOME while the
 // object lives): the demo profile pointed at the dealer's actual ports, the
-// built language files, Chart.ind and chartind.dat. LoggedInCore gives an
+// built language files, Chart.ind, chartind.dat and login.png. LoggedInCore gives an
 // application core logged in as a practice account, its initial load done
 // and the price stream running, ready to hand to a window.
 #include <functional>
@@ -37,9 +37,13 @@ class TTerminalHome {
 
   // A core on this folder, not logged in.
   std::unique_ptr<TAppDM> CreateCore();
-  // A core logged in (practice unless `accountType` is 1), the nine loads
-  // done, the tick observers registered, prices streaming and the server told
-  // the client is ready. Null (with the reason in `error`) on failure.
+  // A core logged in (practice unless `accountType` is 1) with the nine
+  // loads done: what the log-in window hands to the main window, which
+  // starts the prices itself. Null (with the reason in `error`) on failure.
+  std::unique_ptr<TAppDM> LoadedCore(std::string* error = nullptr, const std::string& user = "8001",
+                                     const std::string& password = "8001", int accountType = 0);
+  // LoadedCore, and then the tick observers registered, prices streaming
+  // (every product priced) and the server told the client is ready.
   std::unique_ptr<TAppDM> LoggedInCore(std::string* error = nullptr,
                                        const std::string& user = "8001",
                                        const std::string& password = "8001", int accountType = 0);

@@ -1,0 +1,171 @@
+#pragma once
+// The main window. It lays out the regions and pages, holds the action
+// table behind the menus and toolbars, wires the trading service's events
+// and the price store's ticks to its areas, keeps the title and the account
+// summary line current, and confirms the exit. The views and dialogs come
+// from the window areas (TExplorerArea); an action whose window no area
+// provides stays hidden.
+#include <QCoreApplication>
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class TAppDM;
+class TCustomerItem;
+class TExplorerArea;
+class TSYSResources;
+class TTickUpdateObserver;
+struct TTickRecord;
+
+// The regions a view can be placed in.
+enum class TExplorerRegion { Quotes, Charts, Account };
+// The lower pages, in tab order.
+enum class TExplorerPage { Positions, PendOrders, History, News };
+
+// The account summary line: HTML, red when the risk rate is not 0 and below
+// `forceSell` + 20.
+std::string AccountSummaryHtml(const TCustomerItem& customer, int forceSell);
+// "<SoftName>  <CustId>(<FirstName>)-<PRACTICE|LIVE>"
+std::string ExplorerTitle(const std::string& softName, const TCustomerItem& customer,
+                          TSYSResources& resources);
+
+class TfrmExplorer : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kStartupDelayMs = 2000;
+
+  explicit TfrmExplorer(TAppDM& dm, QWidget* parent = nullptr);
+  ~TfrmExplorer() override;
+
+  TAppDM& DM() const { return dm_; }
+  TSYSResources& Resources() const;
+
+  // ---- Placing views (areas, in CreateViews) ----
+  // Adds `view` to a region (views of one region stack top to bottom).
+  void AddToRegion(TExplorerRegion region, QWidget* view, int stretch = 1);
+  // Adds a lower page; tabs keep the TExplorerPage order whatever the
+  // order of the calls. `objectName` names the page (translated by it).
+  void AddPage(TExplorerPage page, QWidget* view, const QString& objectName,
+               const QString& caption);
+  QWidget* Page(TExplorerPage page) const;
+  void ShowPage(TExplorerPage page);
+  QLabel* TickHint() const { return lblTickHint_; }
+  QLabel* ChartHint() const { return lblChartKHint_; }
+
+  // ---- Actions ----
+  // Every action of the table exists from creation (objectName = its name)
+  // and stays hidden until connected.
+  QAction* Action(const std::string& name) const;
+  // Makes the action visible and runs `handler` when it is triggered.
+  void Connect(const std::string& name, std::function<void()> handler);
+
+  // ---- Requests served by other areas; unset: the actions stay hidden ----
+  // New-order dialog for `symbol`; side 0 sell, 1 buy; `pending` opens the
+  // pending-order page.
+  std::function<void(const std::string& symbol, int side, bool pending)> NewOrder;
+  std::function<void(const std::string& billId)> ClosePosition;     // close dialog
+  std::function<void(const std::string& billId)> StopLimit;         // stop/limit dialog
+  std::function<void(const std::string& billId)> ViewPendingOrder;  // pending-order dialog
+  std::function<void(const std::string& symbol)> ShowChart;         // chart tabs: open or show
+
+  // ---- Selection ----
+  // The quote board's selected row: remembered and shown in lblTickHint.
+  void SelectSymbol(const std::string& symbol, const std::string& displayName);
+  const std::string& SelectedSymbol() const { return selectedSymbol_; }
+  // The position or pending-order grid's selected row.
+  void SelectBill(const std::string& billId, const std::string& symbol);
+  const std::string& SelectedBillId() const { return selectedBillId_; }
+  // Opens a chart for a product (period M30), unless it is USDX or USDCNY.
+  void OpenChart(const std::string& symbol);
+  // The chart tabs' active chart: the two buttons follow its prices.
+  void SetActiveChart(const std::string& symbol, int digits);
+  const std::string& ActiveChartSymbol() const { return chartSymbol_; }
+
+  // ---- Look and language ----
+  bool DarkLook() const { return dark_; }
+  void SetDarkLook(bool dark);
+  void Retranslate();
+
+  // ---- Remembered per user in user.cfg: geometry, splitters, page, look ----
+  void SaveWindowState() const;
+  // True when a geometry was restored at creation (else open maximised).
+  bool RestoredGeometry() const { return restoredGeometry_; }
+
+  // ---- Refreshes (the service's events call them; tests may too) ----
+  void RefreshTitle();
+  void RefreshSummary();
+  QString SummaryText() const;
+  bool TradingAllowed() const;
+  // The start-up work (the timer runs it once, 2 s after creation).
+  void StartUp();
+  bool Started() const { return started_; }
+
+  const std::vector<std::unique_ptr<TExplorerArea>>& Areas() const { return areas_; }
+
+  // What the server's forced exit does after closing the window without a
+  // question: ends the event loops and so the program. Tests replace it.
+  std::function<void()> EndApplication = [] { QCoreApplication::exit(0); };
+
+ signals:
+  void ticked();  // after every tick was handed to the areas
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenusAndToolbars();
+  void CreateLayout();
+  void ConnectFrameActions();
+  void ConnectServiceEvents();
+  void ApplyTradingRules();
+  void UpdateMenuVisibility();
+  void OnTick(const TTickRecord& tick);
+  void ShowChartPrices(double bid, double ask);
+  void ForcedExit();
+  void StartProgram(const std::vector<std::string>& candidates, const std::string& what);
+  void RestoreWindowState();
+  std::string StateSection() const;
+
+  TAppDM& dm_;
+  std::vector<std::unique_ptr<TExplorerArea>> areas_;
+  std::map<std::string, QAction*> actions_;
+  std::vector<QMenu*> menus_;
+  std::unique_ptr<TTickUpdateObserver> observer_;
+  QTimer* idleTimer_ = nullptr;
+
+  QSplitter* vertical_ = nullptr;
+  QSplitter* upper_ = nullptr;
+  QSplitter* lower_ = nullptr;
+  std::map<TExplorerRegion, QVBoxLayout*> regions_;
+  QTabWidget* pages_ = nullptr;
+  std::map<TExplorerPage, QWidget*> pageViews_;
+  QLabel* lblTickHint_ = nullptr;
+  QLabel* lblChartKHint_ = nullptr;
+  QLabel* lblCustInfo_ = nullptr;
+  QToolButton* btnSell_ = nullptr;
+  QToolButton* btnBuy_ = nullptr;
+
+  std::string selectedSymbol_, selectedSymbolName_;
+  std::string selectedBillId_, selectedBillSymbol_;
+  std::string chartSymbol_;
+  int chartDigits_ = 2;
+  std::string sellCaption_, buyCaption_;
+  bool dark_ = false;
+  bool started_ = false;
+  bool forcedExit_ = false;
+  bool restoredGeometry_ = false;
+};

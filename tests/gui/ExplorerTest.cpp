@@ -1,0 +1,198 @@
+// The main window against a real dealer: start-up, ticks, the action rules,
+// the summary line and title, the exit question and the forced exit.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include "Public/USYSResources.h"
+#include "Public/USoftDistribution.h"
+#include "model/UCustomers.h"
+#include "model/UProducts.h"
+#include "net/UAppDM.h"
+#include "net/UTickContainer.h"
+#include "net/app/UChannelStatus.h"
+#include "net/app/UExplorer.h"
+#include "net/app/UExplorerArea.h"
+#include "support/TerminalHome.h"
+#include "ui/UUserDialogs.h"
+
+namespace {
+
+// An area as the real ones plug in: a page, a request, an action, hooks.
+struct TProbeArea : TExplorerArea {
+  static inline std::vector<std::string> orders;
+  static inline int ticks = 0, started = 0;
+  using TExplorerArea::TExplorerArea;
+  void CreateViews() override {
+    Form.AddPage(TExplorerPage::History, new QLabel("history"), "tabHistory", "交易记录");
+    Form.AddPage(TExplorerPage::Positions, new QLabel("positions"), "tabPositions", "持仓单");
+  }
+  void ConnectActions() override {
+    Form.NewOrder = [](const std::string& symbol, int side, bool pending) {
+      orders.push_back(symbol + (side ? " buy" : " sell") + (pending ? " pending" : ""));
+    };
+    Form.Connect("actSysAbout", [] {});
+  }
+  void Tick(const TTickRecord&, bool) override { ++ticks; }
+  void Started() override { ++started; }
+};
+REGISTER_EXPLORER_AREA(TProbeArea, 1000);
+
+struct TRiskCustomer : TCustomerItem {
+  double risk = 0;
+  double RiskRate() const override { return risk; }
+};
+
+TEST(Explorer, SummaryLineTurnsRedBelowForceSellPlusTwenty) {
+  TRiskCustomer c;
+  c.CustId = "8001";
+  c.Balance = 1234567.891;
+  struct TCase {
+    double risk;
+    bool red;
+  } cases[] = {{89.99, true}, {90, false}, {0, false}, {150, false}, {12.5, true}};
+  for (const TCase& k : cases) {
+    c.risk = k.risk;
+    const std::string html = AccountSummaryHtml(c, 70);
+    EXPECT_EQ(html.rfind("<font color=\"#FF0000\">", 0) == 0, k.red) << k.risk;
+    EXPECT_NE(html.find("余额 <B>1,234,567.89</B>"), std::string::npos) << html;
+  }
+  c.risk = 89.99;
+  EXPECT_NE(AccountSummaryHtml(c, 70).find("风险率 <B>89.99%</B>"), std::string::npos);
+
+  TSYSResources resources;
+  c.FirstName = "模拟客户";
+  c.itype = 0;
+  EXPECT_EQ(ExplorerTitle("Corvanta", c, resources), "Corvanta  8001(模拟客户)-模拟账户");
+  c.itype = 1;
+  resources.SetText("", "LIVE", "真实", true);
+  EXPECT_EQ(ExplorerTitle("Corvanta", c, resources), "Corvanta  8001(模拟客户)-真实");
+}
+
+struct TExplorerFixture : testing::Test {
+  TTerminalHome home;
+  std::unique_ptr<TAppDM> dm;
+  TScriptedDialogs dialogs;
+
+  void SetUp() override {
+    ASSERT_TRUE(home.Ready());
+    std::string error;
+    dm = home.LoadedCore(&error);
+    ASSERT_TRUE(dm) << error;
+    InstallMessageBoxes(*dm->Resources);
+    TProbeArea::orders.clear();
+    TProbeArea::ticks = TProbeArea::started = 0;
+  }
+};
+
+TEST_F(TExplorerFixture, StartsPricesAfterTheTimerAndHandsTicksToAreas) {
+  TfrmExplorer form(*dm);
+  form.show();
+  EXPECT_FALSE(form.Started());
+  EXPECT_FALSE(dm->Ticks->Active());
+  EXPECT_EQ(form.windowTitle().toStdString(),
+            dm->Distribution->SoftName + "  8001(" + dm->Customer->FirstName + ")-模拟账户");
+  ASSERT_TRUE(WaitFor([&] { return form.Started(); }, 5000));
+  EXPECT_EQ(TProbeArea::started, 1);
+  QSignalSpy ticked(&form, &TfrmExplorer::ticked);
+  ASSERT_TRUE(WaitFor([&] { return ticked.count() >= 3; }));
+  EXPECT_GE(TProbeArea::ticks, 3);
+  EXPECT_TRUE(form.SummaryText().contains("账户 <B>8001</B>"));
+
+  // Pages keep their order whatever the order they were added in.
+  auto* pages = form.findChild<QTabWidget*>("pgcBills");
+  ASSERT_EQ(pages->count(), 2);
+  EXPECT_EQ(pages->widget(0)->objectName(), "tabPositions");
+  form.Action("actView_HistBill")->trigger();
+  EXPECT_EQ(pages->currentWidget()->objectName(), "tabHistory");
+  EXPECT_FALSE(form.Action("actView_PendBill")->isVisible());  // no such page
+}
+
+TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) {
+  {
+    TfrmExplorer form(*dm);
+    EXPECT_TRUE(form.Action("actSysAbout")->isVisible());
+    EXPECT_FALSE(form.Action("actAccountPwd")->isVisible()) << "no window for it";
+    ASSERT_TRUE(form.Action("actTrade_New")->isVisible());
+    EXPECT_TRUE(form.Action("actTrade_New")->isEnabled());
+    EXPECT_EQ(form.Action("actTrade_New")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_FALSE(form.Action("actPay2")->isVisible());  // TradeHost5B empty
+    EXPECT_EQ(form.Action("actTrade_CloseALL")->isVisible(), dm->BatchCloseAll);
+    form.SelectSymbol("XAUUSD", "黄金");
+    form.Action("actTrade_New")->trigger();
+    form.Action("actTradePend_New")->trigger();
+    EXPECT_EQ(TProbeArea::orders, (std::vector<std::string>{"XAUUSD buy", "XAUUSD buy pending"}));
+    // A menu without a visible action is absent.
+    auto* fund = form.menuBar()->findChild<QMenu*>("mnuFund");
+    ASSERT_NE(fund, nullptr);
+    EXPECT_FALSE(fund->menuAction()->isVisible());
+  }
+  dm->Customer->bCanTrade = 0;
+  TfrmExplorer form(*dm);
+  for (const char* name :
+       {"actTrade_New", "actTrade_New2", "actTradePend_New", "actTrade_Sell", "actTrade_Buy"})
+    EXPECT_FALSE(form.Action(name)->isEnabled()) << name;
+  EXPECT_TRUE(form.Action("actAccountRefresh")->isEnabled());
+}
+
+TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {
+  TfrmExplorer form(*dm);
+  int ended = 0;
+  form.EndApplication = [&] { ++ended; };
+  QApplication::setApplicationDisplayName("Corvanta");
+  form.show();
+  dialogs.Answers = {false};
+  form.close();
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_EQ(dialogs.Shown[0], "你确定退出 Corvanta ?");
+
+  dialogs.Shown.clear();
+  home.Dealer().Admin({"kick", "8001"});
+  EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
+  EXPECT_TRUE(dialogs.Shown.empty());
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(TExplorerFixture, LookAndLayoutSurviveARestart) {
+  {
+    TfrmExplorer form(*dm);
+    EXPECT_FALSE(form.DarkLook());
+    EXPECT_FALSE(form.RestoredGeometry());
+    form.resize(1000, 700);
+    form.Action("actView_DarkLook")->trigger();
+    EXPECT_TRUE(form.DarkLook());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x23262B));
+    form.findChild<QTabWidget*>("pgcBills")->setCurrentIndex(1);
+  }
+  TfrmExplorer again(*dm);
+  EXPECT_TRUE(again.DarkLook());
+  EXPECT_TRUE(again.Action("actView_DarkLook")->isChecked());
+  EXPECT_TRUE(again.RestoredGeometry());
+  EXPECT_EQ(again.size(), QSize(1000, 700));
+  EXPECT_EQ(again.findChild<QTabWidget*>("pgcBills")->currentIndex(), 1);
+  again.SetDarkLook(false);
+}
+
+TEST_F(TExplorerFixture, StatusBarFollowsADroppedLine) {
+  TfrmExplorer form(*dm);
+  form.StartUp();
+  auto statuses = form.findChildren<TChannelStatus*>();
+  ASSERT_EQ(statuses.size(), 2);
+  TChannelStatus* trade = statuses[0];
+  EXPECT_EQ(trade->State(), TChannelStatus::TState::Connected);
+  EXPECT_TRUE(trade->text().contains("已连接"));
+  home.Dealer().Admin({"drop-connections"});
+  ASSERT_TRUE(WaitFor([&] { return trade->State() == TChannelStatus::TState::Down; }));
+  EXPECT_TRUE(trade->text().contains("正在重新连接"));
+  ASSERT_TRUE(WaitFor([&] { return trade->State() == TChannelStatus::TState::Again; }, 15000));
+  EXPECT_TRUE(trade->text().contains("已重新连接"));
+}
+
+}  // namespace

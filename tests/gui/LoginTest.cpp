@@ -1,0 +1,180 @@
+// The log-in window against a real dealer: a log-in into the loaded
+// account, refusals and the checks that send nothing, the remembered
+// choices, and the language switch.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "Public/UClientConfig.h"
+#include "Public/UIniFile.h"
+#include "model/UCustomers.h"
+#include "model/UProducts.h"
+#include "net/UAppDM.h"
+#include "net/app/UTerminalApp.h"
+#include "net/app/UloginX.h"
+#include "support/TerminalHome.h"
+#include "ui/UUserDialogs.h"
+
+namespace {
+
+struct TLoginFixture : testing::Test {
+  TTerminalHome home;
+  std::unique_ptr<TAppDM> dm;
+  std::unique_ptr<TfrmLoginX> form;
+  TScriptedDialogs dialogs;
+
+  void SetUp() override { ASSERT_TRUE(home.Ready()); }
+  void Open() {
+    dm = home.CreateCore();
+    InstallMessageBoxes(*dm->Resources);
+    form = std::make_unique<TfrmLoginX>(*dm);
+    form->show();
+  }
+  template <class T>
+  T* Find(const char* name) {
+    T* widget = form->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  void Type(const char* user, const char* password) {
+    Find<QComboBox>("cmbUser")->setEditText(user);
+    QLineEdit* edit = Find<QLineEdit>("edtPwd");
+    edit->clear();
+    QTest::keyClicks(edit, password);
+  }
+  void Press() { QTest::mouseClick(Find<QPushButton>("btnLogin"), Qt::LeftButton); }
+  bool Red(const char* label) { return Find<QLabel>(label)->styleSheet().contains("FF0000"); }
+  // Connections the dealer's trading endpoint has now.
+  std::string TradeConnections() {
+    const std::string status = home.Dealer().Admin({"status"});
+    const size_t at = status.find("trade=");
+    return status.substr(at + 6, status.find(' ', at) - at - 6);
+  }
+};
+
+TEST_F(TLoginFixture, LogsInAndLoadsTheAccountThenRemembersTheChoices) {
+  Open();
+  EXPECT_EQ(form->size(), QSize(525, 312));
+  EXPECT_EQ(Find<QComboBox>("cmblanguage")->currentText(), "简体中文");
+  EXPECT_EQ(Find<QComboBox>("cmbtype")->currentText(), "模拟账户");
+  EXPECT_EQ(Find<QComboBox>("cmbServer")->count(), 6);     // automatic + five named sites
+  EXPECT_TRUE(Find<QCheckBox>("chbConfirm")->isHidden());  // no confirm.rtf
+  EXPECT_FALSE(Find<QLabel>("Label4")->isHidden() && dm->Distribution->UserRegType == 1);
+  QList<int> steps;
+  QObject::connect(Find<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged,
+                   [&](int step) { steps << step; });
+
+  Type("8001", "8001");
+  Press();
+  ASSERT_EQ(form->result(), QDialog::Accepted) << (dialogs.Shown.empty() ? "" : dialogs.Shown[0]);
+  EXPECT_TRUE(dialogs.Shown.empty());
+  EXPECT_EQ(steps.size(), 10);  // 0, then the nine steps
+  EXPECT_EQ(dm->Customer->CustId, "8001");
+  EXPECT_GT(dm->Products->Count(), 0);
+  EXPECT_TRUE(Find<QProgressBar>("ProgressBar1")->isHidden());
+
+  TClientConfig saved;
+  saved.Load(home.Path());
+  EXPECT_EQ(saved.LastUser, "8001");
+  EXPECT_EQ(saved.LastUserType, 0);
+  EXPECT_EQ(saved.LastServer, 1);
+  EXPECT_EQ(saved.LastNet, 1);
+  EXPECT_EQ(saved.SYSResourceFile, "简体中文");
+  EXPECT_EQ(saved.UserList, (TStrings{"8001"}));
+
+  // The next window starts from them; without "记住我?" the user is forgotten
+  // but stays in the list.
+  form.reset();
+  dm.reset();
+  Open();
+  EXPECT_EQ(Find<QComboBox>("cmbUser")->currentText(), "8001");
+  EXPECT_EQ(Find<QComboBox>("cmbNet")->currentIndex(), 1);
+  EXPECT_EQ(Find<QComboBox>("cmbServer")->currentIndex(), 1);
+  Find<QCheckBox>("chbRemind")->setChecked(false);
+  Type("8001", "8001");
+  Press();
+  ASSERT_EQ(form->result(), QDialog::Accepted);
+  saved.Load(home.Path());
+  EXPECT_EQ(saved.LastUser, "");
+  EXPECT_EQ(saved.UserList, (TStrings{"8001"}));
+}
+
+TEST_F(TLoginFixture, RefusalsAndChecksThatSendNothing) {
+  WriteAll(home.File("confirm.rtf"), "{\\rtf1 agreement}");
+  Open();
+  ASSERT_FALSE(Find<QCheckBox>("chbConfirm")->isHidden());
+
+  // Empty password: red label, nothing sent.
+  Type("8001", "   ");
+  Press();
+  EXPECT_TRUE(Red("lblPwd"));
+  EXPECT_EQ(form->focusWidget(), Find<QLineEdit>("edtPwd"));
+  // Agreement not ticked.
+  Type("8001", "8001");
+  Press();
+  EXPECT_FALSE(Red("lblPwd"));
+  EXPECT_TRUE(Red("lblConfirm"));
+  EXPECT_EQ(form->focusWidget(), Find<QCheckBox>("chbConfirm"));
+  Find<QCheckBox>("chbConfirm")->setChecked(true);
+
+  // A proxy port that is no port: the label turns red where it is typed.
+  for (const char* port : {"abc", "0", "70000", ""}) {
+    Find<QLineEdit>("Edit2")->setText(port);
+    Press();
+    EXPECT_TRUE(Red("lblProxyPort")) << port;
+    EXPECT_FALSE(Find<QWidget>("pnOption")->isHidden()) << port;
+  }
+  EXPECT_EQ(TradeConnections(), "0");
+  EXPECT_TRUE(dialogs.Shown.empty());
+  EXPECT_NE(form->result(), QDialog::Accepted);
+
+  // A wrong password reaches the dealer and is refused in a box.
+  Find<QLineEdit>("Edit2")->setText("1080");
+  Type("8001", "wrong");
+  Press();
+  EXPECT_FALSE(Red("lblProxyPort"));
+  ASSERT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_EQ(dialogs.Shown[0], "密码错误,登录失败");
+  EXPECT_EQ(form->focusWidget(), Find<QLineEdit>("edtPwd"));
+  EXPECT_NE(form->result(), QDialog::Accepted);
+  EXPECT_TRUE(Find<QPushButton>("btnLogin")->isEnabled());
+}
+
+TEST_F(TLoginFixture, LanguageSwitchTranslatesAtOnce) {
+  Open();
+  auto* language = Find<QComboBox>("cmblanguage");
+  language->setCurrentIndex(0);  // English
+  EXPECT_EQ(Find<QPushButton>("btnLogin")->text(), "Log In");
+  EXPECT_EQ(Find<QComboBox>("cmbtype")->itemText(0), "Practice Account");
+  Find<QComboBox>("cmbtype")->setCurrentIndex(1);
+  language->setCurrentIndex(2);  // traditional
+  EXPECT_EQ(Find<QPushButton>("btnLogin")->text(), "登錄");
+  EXPECT_EQ(Find<QComboBox>("cmbtype")->currentIndex(), 1);
+  EXPECT_EQ(Find<QComboBox>("cmbtype")->currentText(), "真實帳戶");
+  language->setCurrentIndex(1);
+  EXPECT_EQ(Find<QPushButton>("btnLogin")->text(), "登录");
+}
+
+TEST(StartSwitches, OnlyDebugOrTheUpdatersSwitchStart) {
+  struct TCase {
+    std::vector<std::string> args;
+    bool debug, updater;
+  } cases[] = {
+      {{}, false, false},          {{"CVTUM"}, false, false},  // no switch sign
+      {{"/cvtum"}, false, true},   {{"-Debug"}, true, false},  {{"\\DEBUG", "x"}, true, false},
+      {{"--debug"}, false, false}, {{"-cvtumx"}, false, false}};
+  for (const TCase& c : cases) {
+    const TStartSwitches s = ParseStartSwitches(c.args);
+    EXPECT_EQ(s.Debug, c.debug);
+    EXPECT_EQ(s.Updater, c.updater);
+    EXPECT_EQ(s.MayStart(), c.debug || c.updater);
+  }
+}
+
+}  // namespace
