@@ -48,7 +48,8 @@ class TDealerBook {
 
   // ---- prices --------------------------------------------------------------
   // Stores the quote, marks the positions of its product to market and runs
-  // the pending orders, stop-losses and take-profits it reaches.
+  // the pending orders, stop-losses and take-profits it reaches. A quote
+  // older than the newest one applied to its product is ignored.
   void ApplyTick(const TTickRecord& tick);
   TProducts& Products() { return products_; }
   TSYSParams& Params() { return params_; }
@@ -100,7 +101,11 @@ class TDealerBook {
   class TChange;
   friend class TChange;
 
+  // A fresh database: parameters and companies, then the products with the
+  // dealer company's terms, then the demo accounts and a welcome message.
   void Seed(TChange& change);
+  void SeedProducts(TChange& change);
+  void SeedAccounts(TChange& change);
   TAccount& AddAccount(std::unique_ptr<TAccount> account);
   void InitCustomer(TCustomerItem& c, const std::string& custId, int itype,
                     const std::string& name);
@@ -119,9 +124,14 @@ class TDealerBook {
                        int& unitSize);
   TCustBillItem& OpenPosition(TChange& change, TAccount& account, TCustBillItem& bill,
                               const TProductItem& product);
-  // Closes `amount` units of a position at the market; returns the closing ticket.
+  // A pending order of `bill` (side, product, quantity, stop and limit) to
+  // open at `open`, added to the account and saved.
+  TCustBillItem& AddPendingOrder(TChange& change, TAccount& account, const TCustBillItem& bill,
+                                 const TProductItem& product, double open,
+                                 const std::string& stype);
   // The product of a position when it may be closed now (closing allowed, a live price).
   TProductItem* ClosableProduct(const std::string& symbol);
+  // Closes `qty` lots of a position at the market; returns the closing ticket.
   std::string ClosePart(TChange& change, TAccount& account, TCustBillItem& position, int32_t qty,
                         const TProductItem& product, const std::string& reason);
   void AddFund(TChange& change, TAccount& account, const std::string& type, double amount,
@@ -129,7 +139,14 @@ class TDealerBook {
   void AddTradeLog(TChange& change, TAccount& account, const TCustBillItem& bill, double price,
                    const std::string& message);
   std::string NewBillId(TChange& change);
+  // The automatic executions a new price of `product` reaches, per account.
   void RunTriggers(const TProductItem& product);
+  void RunTriggers(TAccount& account, const TProductItem& product);
+  void FillOrder(TChange& change, TAccount& account, const std::string& id,
+                 const TProductItem& product);
+  // Closes the worst positions while the account is below the stop-out level.
+  void StopOut(TChange& change, TAccount& account);
+  bool BelowStopOut(const TAccount& account);
 
   TDealerStore& store_;
   TSYSParams params_;
@@ -137,6 +154,7 @@ class TDealerBook {
   TCompanys companies_;
   TCompParams compParams_;
   std::map<std::string, std::unique_ptr<TAccount>> accounts_;  // by upper-case id
+  std::map<std::string, int64_t> newestTick_;  // time of the newest price applied, by symbol
 };
 
 // An order result that refuses with `code`.

@@ -1,6 +1,7 @@
 #include "server/UDealerOptions.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "Public/ToolsUtils.h"
 
@@ -78,5 +79,13 @@ bool ParseDealerOptions(const std::vector<std::string>& args, TDealerOptions& op
     }
   }
   if (options.DataDir.empty()) options.DataDir = DefaultDealerDataDir();
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(options.DataDir, ec);
+  if (ec) {
+    error = "bad data folder " + options.DataDir + ": " + ec.message();
+    return false;
+  }
+  options.DataDir = absolute.lexically_normal().string();
+  if (options.DataDir.size() > 1 && options.DataDir.back() == '/') options.DataDir.pop_back();
   return true;
 }

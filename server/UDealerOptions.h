@@ -5,7 +5,7 @@
 #include <vector>
 
 struct TDealerOptions {
-  std::string DataDir;  // database, log and admin socket
+  std::string DataDir;  // database, log and admin socket; always absolute
   std::string Listen = "127.0.0.1";
   uint16_t TradePort = 4791;
   uint16_t TickPort = 4792;
@@ -21,7 +21,9 @@ struct TDealerOptions {
 // The folder used without --data: corvanta-dealer under the user's data folder.
 std::string DefaultDealerDataDir();
 
-// False with `error` set on an unknown option or a bad value.
+// False with `error` set on an unknown option or a bad value. The data
+// folder comes out absolute, so the server and every admin command name the
+// same socket whatever their working folders.
 bool ParseDealerOptions(const std::vector<std::string>& args, TDealerOptions& options,
                         std::string& error);
 

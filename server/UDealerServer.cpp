@@ -10,10 +10,6 @@
 #include "Public/ToolsUtils.h"
 #include "net/protocol/UTickWire.h"
 
-namespace {
-constexpr int64_t kQuoteSaveSeconds = 5;
-}
-
 void TuneDealerMemory() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
@@ -34,6 +30,22 @@ TDealerServer::~TDealerServer() {
 }
 
 bool TDealerServer::Start(std::string& error) {
+  if (!OpenBooks(error) || !ListenTrading(error) || !StartWebSide(error) || !StartAdmin(error))
+    return false;
+  stepTimer_.start(std::max(1, 1000 / options_.TickRate));
+  started_ = true;
+  if (!options_.ReadyFile.empty()) {
+    std::string text = "trade=" + std::to_string(trade_->Port()) +
+                       "\ntick=" + std::to_string(prices_->Port()) +
+                       "\nhistory=" + std::to_string(history_->Port()) +
+                       "\nhttp=" + std::to_string(http_.Port()) + "\n";
+    if (!WriteFileAtomic(options_.ReadyFile, text, &error)) return false;
+  }
+  Log("corvanta-dealer started: " + ReadyLine());
+  return true;
+}
+
+bool TDealerServer::OpenBooks(std::string& error) {
   if (!QDir().mkpath(QString::fromStdString(options_.DataDir))) {
     error = "cannot create the data folder " + options_.DataDir;
     return false;
@@ -60,7 +72,10 @@ bool TDealerServer::Start(std::string& error) {
   book_->OnPush = [this](const TBookPush& push) {
     if (trade_) trade_->DeliverPush(push);
   };
+  return true;
+}
 
+bool TDealerServer::ListenTrading(std::string& error) {
   const QHostAddress address(QString::fromStdString(options_.Listen));
   if (address.isNull()) {
     error = "not an address: " + options_.Listen;
@@ -82,7 +97,10 @@ bool TDealerServer::Start(std::string& error) {
     error = listenError.toStdString();
     return false;
   }
+  return true;
+}
 
+bool TDealerServer::StartWebSide(std::string& error) {
   http_.PostToMain = [this](std::function<void()> job) {
     QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
   };
@@ -104,8 +122,10 @@ bool TDealerServer::Start(std::string& error) {
     return book_->RequestTransfer(custId, type, amount);
   };
   http_.SetQuotes(engine_->Quotes());
-  if (!http_.Start(options_.Listen, options_.HttpPort, error)) return false;
+  return http_.Start(options_.Listen, options_.HttpPort, error);
+}
 
+bool TDealerServer::StartAdmin(std::string& error) {
   const QString socketPath = QString::fromStdString(AdminSocketPath(options_.DataDir));
   QLocalServer::removeServer(socketPath);  // left behind by a killed dealer
   admin_.setSocketOptions(QLocalServer::UserAccessOption);
@@ -113,18 +133,6 @@ bool TDealerServer::Start(std::string& error) {
     error = "admin socket: " + admin_.errorString().toStdString();
     return false;
   }
-
-  stepTimer_.start(std::max(1, 1000 / options_.TickRate));
-  lastQuoteSave_ = now;
-  started_ = true;
-  if (!options_.ReadyFile.empty()) {
-    std::string text = "trade=" + std::to_string(trade_->Port()) +
-                       "\ntick=" + std::to_string(prices_->Port()) +
-                       "\nhistory=" + std::to_string(history_->Port()) +
-                       "\nhttp=" + std::to_string(http_.Port()) + "\n";
-    if (!WriteFileAtomic(options_.ReadyFile, text, &error)) return false;
-  }
-  Log("corvanta-dealer started: " + ReadyLine());
   return true;
 }
 
@@ -141,11 +149,14 @@ void TDealerServer::Stop() {
   stepTimer_.stop();
   http_.Stop();
   admin_.close();
-  SaveQuotes();
+  SaveQuotes(engine_->Quotes());
   Log("corvanta-dealer stopped");
 }
 
 void TDealerServer::Publish(const std::vector<TTickRecord>& ticks, int64_t now) {
+  // Stored before anyone sees them or trades at them: a restart after a
+  // crash resumes from the last prices published.
+  SaveQuotes(ticks);
   for (const TTickRecord& t : ticks) {
     book_->ApplyTick(t);
     for (const auto& h : histories_)
@@ -153,7 +164,6 @@ void TDealerServer::Publish(const std::vector<TTickRecord>& ticks, int64_t now) 
   }
   prices_->Publish(ticks);
   http_.SetQuotes(engine_->Quotes());
-  if (now - lastQuoteSave_ >= kQuoteSaveSeconds) SaveQuotes();
 }
 
 void TDealerServer::Step() {
@@ -162,17 +172,16 @@ void TDealerServer::Step() {
   Publish(engine_->Step(now), now);
 }
 
-void TDealerServer::SaveQuotes() {
-  if (!engine_) return;
-  lastQuoteSave_ = UnixNow();
+void TDealerServer::SaveQuotes(const std::vector<TTickRecord>& quotes) {
+  if (quotes.empty()) return;
   TDealerStore::TTransaction tx(store_);
-  for (const TTickRecord& q : engine_->Quotes()) {
+  for (const TTickRecord& q : quotes) {
     uint8_t bytes[kTickRecordSize];
     EncodeTickRecord(q, bytes);
     store_.PutBytes(kind::Quote, q.Symbol, {}, 1, q.Time,
                     std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
   }
-  tx.Commit();
+  if (!tx.Commit()) Log("corvanta-dealer prices not stored: " + store_.LastError());
 }
 
 std::string TDealerServer::Admin(const std::vector<std::string>& args) {

@@ -40,7 +40,13 @@ class TDealerServer : public QObject {
  private:
   void Step();
   void Publish(const std::vector<TTickRecord>& ticks, int64_t now);
-  void SaveQuotes();
+  // The parts of Start, in order.
+  bool OpenBooks(std::string& error);
+  bool ListenTrading(std::string& error);
+  bool StartWebSide(std::string& error);
+  bool StartAdmin(std::string& error);
+  // One price step, in one transaction.
+  void SaveQuotes(const std::vector<TTickRecord>& quotes);
   void AcceptAdmin();
 
   TDealerOptions options_;
@@ -55,7 +61,6 @@ class TDealerServer : public QObject {
   QLocalServer admin_;
   QTimer stepTimer_;
   bool paused_ = false;
-  int64_t lastQuoteSave_ = 0;
   bool started_ = false;
 };
 

@@ -105,6 +105,10 @@ bool TDealerStore::Fail(const char* what) {
   return false;
 }
 
+bool TDealerStore::RefuseWrites(bool refuse) {
+  return Exec(refuse ? "PRAGMA query_only=ON" : "PRAGMA query_only=OFF");
+}
+
 bool TDealerStore::Exec(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;

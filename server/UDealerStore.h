@@ -89,6 +89,10 @@ class TDealerStore {
 
   const std::string& LastError() const { return lastError_; }
 
+  // Test seam: from now on the database refuses every write, as a read-only
+  // file or a full disk would.
+  bool RefuseWrites(bool refuse);
+
  private:
   sqlite3_stmt* Prepare(int slot, const char* sql);
   bool Exec(const char* sql);

@@ -2,9 +2,18 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <future>
+#include <thread>
 
 #include "Public/ToolsUtils.h"
 #include "server/USimProducts.h"
@@ -27,6 +36,114 @@ std::string Field(const char* label, const char* name, int maxLength,
          std::to_string(maxLength) + "\" value=\"" + EscapeMarkup(value) + "\"></label>";
 }
 }  // namespace
+
+namespace {
+// The most a request's line and headers may take, and the most header lines;
+// a request over either is answered 431 before the library reads it.
+constexpr size_t kMaxHeadBytes = 16 * 1024;
+constexpr int kMaxHeaderLines = 100;
+constexpr int kReadTimeoutMs = 10000;
+
+// A connection whose first bytes were already read: they are served first.
+class TReplayStream : public httplib::Stream {
+ public:
+  TReplayStream(int socket, std::string head) : socket_(socket), head_(std::move(head)) {}
+  bool is_readable() const override { return offset_ < head_.size() || Wait(POLLIN); }
+  bool is_writable() const override { return Wait(POLLOUT); }
+  ssize_t read(char* ptr, size_t size) override {
+    if (offset_ < head_.size()) {
+      const size_t n = std::min(size, head_.size() - offset_);
+      std::memcpy(ptr, head_.data() + offset_, n);
+      offset_ += n;
+      return static_cast<ssize_t>(n);
+    }
+    return Wait(POLLIN) ? ::recv(socket_, ptr, size, 0) : -1;
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    return Wait(POLLOUT) ? ::send(socket_, ptr, size, MSG_NOSIGNAL) : -1;
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    Address(::getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    Address(::getsockname, ip, port);
+  }
+  socket_t socket() const override { return socket_; }
+
+ private:
+  bool Wait(short events) const {
+    pollfd p{socket_, events, 0};
+    return ::poll(&p, 1, kReadTimeoutMs) > 0 && (p.revents & (events | POLLHUP)) != 0;
+  }
+  void Address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+    sockaddr_storage a{};
+    socklen_t length = sizeof a;
+    ip.clear();
+    port = 0;
+    if (get(socket_, reinterpret_cast<sockaddr*>(&a), &length) != 0) return;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET) {
+      const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+      ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+      port = ntohs(v4.sin_port);
+    } else if (a.ss_family == AF_INET6) {
+      const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+      ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+      port = ntohs(v6.sin6_port);
+    }
+    ip = text;
+  }
+
+  int socket_;
+  std::string head_;
+  size_t offset_ = 0;
+};
+}  // namespace
+
+// The library reads every header a client sends before any handler runs, so
+// the head of each request is read and measured here first. One request per
+// connection.
+class THttpSite::TGatedServer : public httplib::Server {
+ private:
+  bool process_and_close_socket(socket_t socket) override {
+    std::string head;
+    const THead read = ReadHead(socket, head);
+    if (read == THead::TooLarge) {
+      static const char kTooLarge[] =
+          "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n"
+          "Content-Length: 0\r\n\r\n";
+      ::send(socket, kTooLarge, sizeof kTooLarge - 1, MSG_NOSIGNAL);
+    }
+    bool served = false;
+    if (read == THead::Whole) {
+      TReplayStream stream(socket, std::move(head));
+      bool closed = false;
+      served = process_request(stream, true, closed, [](httplib::Request&) {});
+    }
+    ::shutdown(socket, SHUT_RDWR);
+    ::close(socket);
+    return served;
+  }
+
+  enum class THead { Whole, TooLarge, Gone };
+  // Reads up to the blank line after the headers (and whatever came with it).
+  static THead ReadHead(int socket, std::string& head) {
+    char buffer[4096];
+    for (;;) {
+      const size_t end = head.find("\r\n\r\n");
+      const size_t measured = end == std::string::npos ? head.size() : end;
+      const auto lines =
+          std::count(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(measured), '\n');
+      if (measured > kMaxHeadBytes || lines > kMaxHeaderLines) return THead::TooLarge;
+      if (end != std::string::npos) return THead::Whole;
+      pollfd p{socket, POLLIN, 0};
+      if (::poll(&p, 1, kReadTimeoutMs) <= 0) return THead::Gone;
+      const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+      if (n <= 0) return THead::Gone;
+      head.append(buffer, static_cast<size_t>(n));
+    }
+  }
+};
 
 std::string FeedDate(double dateTime) {
   TDateTimeParts p = DecodeDateTime(dateTime);
@@ -63,7 +180,7 @@ std::string EscapeMarkup(const std::string& text) {
   return out;
 }
 
-THttpSite::THttpSite() : server_(std::make_unique<httplib::Server>()) {}
+THttpSite::THttpSite() : server_(std::make_unique<TGatedServer>()) {}
 
 THttpSite::~THttpSite() {
   Stop();
@@ -204,7 +321,19 @@ bool THttpSite::Start(const std::string& host, int port, std::string& error) {
     error = "http port: cannot listen on " + host + ":" + std::to_string(port);
     return false;
   }
+  // The library asks for its task queue once it runs: from then on a stop
+  // is not lost, so Start returns only then.
+  auto listening = std::make_shared<std::promise<void>>();
+  std::future<void> ready = listening->get_future();
+  server_->new_task_queue = [listening] {
+    listening->set_value();
+    return new httplib::ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT);
+  };
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  if (ready.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    error = "http port: the server did not start";
+    return false;
+  }
   return true;
 }
 

@@ -47,7 +47,8 @@ class THttpSite {
   // Runs fn on the main thread; false when it did not finish in time.
   bool OnMain(const std::function<void()>& fn);
 
-  std::unique_ptr<httplib::Server> server_;
+  class TGatedServer;
+  std::unique_ptr<TGatedServer> server_;
   std::thread thread_;
   int port_ = 0;
   std::mutex quotesMutex_;

@@ -1,7 +1,8 @@
 #pragma once
 // What the trading endpoint does with one received body: decode the
-// envelope and the command's payload, check that the session may do it, run
-// it against the books and produce the reply and pushes. No sockets here, so
+// envelope, find the command's handler in one table, check that the session
+// may run it, and let the handler decode the payload, run it against the
+// books and produce the reply and pushes. No sockets here, so
 // the whole request path runs in tests, the fuzzer and the benchmarks.
 #include <cstdint>
 #include <map>
@@ -36,7 +37,29 @@ class TTradeDispatcher {
   std::function<void(TAccount& account, const std::string& mails)> OnMailsTaken;
 
  private:
-  void HandleLogin(TTradeSessionBase& session, uint32_t tag, std::string_view payload);
+  struct TRequest;
+  struct TCommand;
+  // The row of a command code; null for an unknown one.
+  static const TCommand* FindCommand(uint16_t code);
+
+  void Ping(const TRequest& r);
+  void HandleLogin(const TRequest& r);
+  void HandleRegister(const TRequest& r);
+  void LoadParams(const TRequest& r);
+  void LoadProducts(const TRequest& r);
+  void LoadCompany(const TRequest& r);
+  void LoadCompParams(const TRequest& r);
+  void LoadCustomer(const TRequest& r);
+  void LoadBills(const TRequest& r);  // bills and closed trades
+  void LoadFunds(const TRequest& r);  // fund movements and their summary
+  void ChangePassword(const TRequest& r);
+  void ChangeOrder(const TRequest& r);  // cancel and modify
+  void NewOrder(const TRequest& r);
+  void CloseOrder(const TRequest& r);
+  void CloseAll(const TRequest& r);
+  void Refresh(const TRequest& r);
+  void ClientReady(const TRequest& r);
+
   int LoginDelayMs(const std::string& peer, const std::string& custId) const;
   void NoteLogin(const std::string& peer, const std::string& custId, bool failed);
 

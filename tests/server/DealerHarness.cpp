@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -26,7 +27,7 @@ TDealerProcess::~TDealerProcess() {
 }
 
 bool TDealerProcess::Start(const std::vector<std::string>& extraArgs) {
-  const std::string ready = dataDir_ + ".ready";
+  const std::string ready = (workDir_.empty() ? "" : workDir_ + "/") + dataDir_ + ".ready";
   ::unlink(ready.c_str());
   std::vector<std::string> args = {CORVANTA_DEALER_PATH,
                                    "--data",
@@ -40,7 +41,7 @@ bool TDealerProcess::Start(const std::vector<std::string>& extraArgs) {
                                    "--http-port",
                                    "0",
                                    "--ready-file",
-                                   ready,
+                                   std::filesystem::absolute(ready).string(),
                                    "--seed",
                                    "7"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
@@ -51,6 +52,7 @@ bool TDealerProcess::Start(const std::vector<std::string>& extraArgs) {
     argv.push_back(nullptr);
     FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
+    if (!workDir_.empty() && ::chdir(workDir_.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -86,7 +88,8 @@ void TDealerProcess::Signal(int signal) {
 }
 
 std::string TDealerProcess::Admin(const std::vector<std::string>& args, int* rc) {
-  std::string command = std::string(CORVANTA_DEALER_PATH) + " --data '" + dataDir_ + "' admin";
+  std::string command = (workDir_.empty() ? "" : "cd '" + workDir_ + "' && ") +
+                        CORVANTA_DEALER_PATH + " --data '" + dataDir_ + "' admin";
   for (const std::string& a : args) command += " '" + a + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;

@@ -18,7 +18,10 @@
 
 class TDealerProcess {
  public:
-  explicit TDealerProcess(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+  // A relative `dataDir` is taken from `workDir`, the dealer's and every
+  // admin command's working folder (the test's own when empty).
+  explicit TDealerProcess(std::string dataDir, std::string workDir = {})
+      : dataDir_(std::move(dataDir)), workDir_(std::move(workDir)) {}
   ~TDealerProcess();
   // Starts the dealer and waits for its ready file.
   bool Start(const std::vector<std::string>& extraArgs = {});
@@ -31,6 +34,7 @@ class TDealerProcess {
 
  private:
   std::string dataDir_;
+  std::string workDir_;
   pid_t pid_ = -1;
   std::map<std::string, int> ports_;
 };

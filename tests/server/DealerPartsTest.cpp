@@ -1,11 +1,16 @@
-// The dealer's Qt-free parts: bar boundaries, the seeded history and the
-// price walk.
+// The dealer's parts in process: bar boundaries, the seeded history, the
+// price walk, the web side's start and stop, and the books on a database
+// that refuses writes.
 #include <gtest/gtest.h>
 
 #include "Public/ToolsUtils.h"
+#include "server/UDealerBook.h"
+#include "server/UDealerStore.h"
+#include "server/UHttpSite.h"
 #include "server/UMinuteHistory.h"
 #include "server/UPriceEngine.h"
 #include "server/USimProducts.h"
+#include "support/TestSupport.h"
 
 namespace {
 int64_t At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
@@ -90,4 +95,73 @@ TEST(PriceEngine, SeededWalkWithSpreadHighLowAndDirection) {
   EXPECT_EQ(after.Direction, 0);
   EXPECT_FALSE(a.Shock("NOPE", 1, t, after));
 }
+TEST(HttpSite, StoppedRightAfterItsStartEndsPromptly) {
+  // A stop that came before the listening thread ran used to be lost, and
+  // the join then waited for ever.
+  for (int i = 0; i < 200; ++i) {
+    THttpSite site;
+    std::string error;
+    ASSERT_TRUE(site.Start("127.0.0.1", 0, error)) << error;
+  }
+}
+
+TEST(DealerBook, AChangeTheDatabaseRefusesIsReportedAndPushesNothing) {
+  TempDir dir;
+  TDealerStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(dir.File("dealer.db"), error)) << error;
+  TDealerBook book(store);
+  ASSERT_TRUE(book.Load(error)) << error;
+  const int32_t now = static_cast<int32_t>(UnixNow());
+  for (const TSimProduct& sim : SimProducts()) {
+    TTickRecord quote;
+    quote.Symbol = sim.Symbol;
+    quote.Time = now;
+    quote.Bid = sim.StartPrice;
+    quote.Ask = sim.StartPrice + sim.SpreadPips * sim.DUnit;
+    book.ApplyTick(quote);
+  }
+  std::vector<TBookPush> pushes;
+  book.OnPush = [&](const TBookPush& push) { pushes.push_back(push); };
+  TAccount& account = *book.FindAccount("8001");
+  const double balance = account.Customer.Balance;
+  const int positions = account.Positions.Count();
+
+  TCustBillItem order;
+  order.CustId = "8001";
+  order.Symbol = "EURUSD";
+  order.itype = 1;
+  order.Qty = 1;
+  order.stype = "MO";
+  TCustomerItem login;
+  login.CustId = "8001";
+  login.password = HashPassword("8001");
+  // Gold at a tenth of its price puts the account far below its stop-out level.
+  TTickRecord crash;
+  crash.Symbol = "XAUUSD";
+  crash.Time = now + 1;
+  crash.Bid = book.Products().FindItem("XAUUSD")->Bid / 10;
+  crash.Ask = crash.Bid + 0.5;
+
+  ASSERT_TRUE(store.RefuseWrites(true));
+  const TTradeResult refused = book.NewOrder(account, order);
+  EXPECT_EQ(refused.Status, kTradeStatusRefused);
+  EXPECT_EQ(refused.Code, result_code::kTradeError);
+  TAccount* in = nullptr;
+  EXPECT_EQ(book.Login(login, "127.0.0.1", in), result_code::kSystemError);
+  EXPECT_EQ(in, nullptr);
+  book.ApplyTick(crash);
+  EXPECT_TRUE(pushes.empty());
+  EXPECT_EQ(account.Positions.Count(), positions) << "memory follows what was committed";
+  EXPECT_DOUBLE_EQ(account.Customer.Balance, balance);
+
+  // Writable again, the next price stops the account out and pushes it.
+  ASSERT_TRUE(store.RefuseWrites(false));
+  crash.Time += 1;
+  book.ApplyTick(crash);
+  EXPECT_LT(account.Positions.Count(), positions);
+  EXPECT_FALSE(pushes.empty());
+  EXPECT_EQ(book.Login(login, "127.0.0.1", in), 0);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <regex>
+#include <sstream>
 
 #include "Public/ToolsUtils.h"
 #include "model/UCustBillItem.h"
@@ -59,6 +60,15 @@ class DealerTest : public ::testing::Test {
     ASSERT_TRUE(dealer.Start({"--tick-rate", "5"}));
     // Orders below must see the prices they were checked against.
     ASSERT_EQ(dealer.Admin({"pause-prices"}).substr(0, 2), "ok");
+  }
+
+  // The position update and the closed trade that a close pushes.
+  static void ClosePushes(TTradeClient& client, TCustBillItem& position, TCustHistoryItem& h) {
+    TMessage m;
+    ASSERT_TRUE(client.WaitPush(trade_code::kBillsUpdate, m));
+    ASSERT_TRUE(ReadOne(m.Payload, position));
+    ASSERT_TRUE(client.WaitPush(trade_code::kHistoryAdd, m));
+    ASSERT_TRUE(ReadOne(m.Payload, h));
   }
 
   void LogIn(TTradeClient& client, const std::string& id, int itype) {
@@ -245,13 +255,10 @@ TEST_F(DealerTest, MarketOrderRoundTripMovesTheBalance) {
   TTradeResult r = ResultOf(m);
   ASSERT_EQ(r.Status, kTradeStatusExecuted) << r.Code;
   TCustBillItem closed;
-  ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
-  ASSERT_TRUE(ReadOne(m.Payload, closed));
+  TCustHistoryItem h;
+  ClosePushes(c, closed, h);
   EXPECT_EQ(closed.BillId, position.BillId);
   EXPECT_EQ(closed.State, 3);
-  TCustHistoryItem h;
-  ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
-  ASSERT_TRUE(ReadOne(m.Payload, h));
   EXPECT_EQ(h.OPENBILLID, position.BillId);
   EXPECT_EQ(h.CLOSEBILLID, r.BillId);
   EXPECT_DOUBLE_EQ(h.CLOSEPRICE, r.Price);
@@ -341,15 +348,11 @@ TEST_F(DealerTest, StopLossClosesThePosition) {
   EXPECT_DOUBLE_EQ(position.Stop, order.Stop);
   c.DropPushes();
   ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", "-1000"}).substr(0, 2), "ok");
-  TMessage m;
   TCustBillItem closed;
-  ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
-  ASSERT_TRUE(ReadOne(m.Payload, closed));
+  TCustHistoryItem h;
+  ClosePushes(c, closed, h);
   EXPECT_EQ(closed.BillId, position.BillId);
   EXPECT_EQ(closed.State, 3);
-  TCustHistoryItem h;
-  ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
-  ASSERT_TRUE(ReadOne(m.Payload, h));
   EXPECT_LE(h.CLOSEPRICE, order.Stop);
   EXPECT_LT(h.MTMPL, 0);
 }
@@ -374,10 +377,7 @@ TEST_F(DealerTest, PartialCloseKeepsTheRemainder) {
     TMessage m;
     ASSERT_TRUE(c.WaitPush(trade_code::kCloseResult, m));
     ASSERT_EQ(ResultOf(m).Status, kTradeStatusExecuted) << ResultOf(m).Code;
-    ASSERT_TRUE(c.WaitPush(trade_code::kBillsUpdate, m));
-    ASSERT_TRUE(ReadOne(m.Payload, after));
-    ASSERT_TRUE(c.WaitPush(trade_code::kHistoryAdd, m));
-    ASSERT_TRUE(ReadOne(m.Payload, h));
+    ClosePushes(c, after, h);
   };
   TCustBillItem after;
   TCustHistoryItem h;
@@ -837,4 +837,49 @@ TEST_F(DealerTest, NewsFeedsAndPages) {
   ASSERT_TRUE(c.Connect(dealer.Port("trade")));
   EXPECT_EQ(c.Login(id[1], id[1], 0), trade_code::kLoginOk);
 }
+TEST_F(DealerTest, RestartResumesAtTheLastPublishedPrice) {
+  // A price far from any saved before, published just before the crash.
+  const std::string shocked = dealer.Admin({"shock", "EURUSD", "4800"});
+  ASSERT_EQ(shocked.substr(0, 3), "ok\n") << shocked;
+  std::istringstream words(shocked.substr(3));
+  std::string symbol;
+  double bid = 0;
+  ASSERT_TRUE(words >> symbol >> bid) << shocked;
+  dealer.Kill(SIGKILL);
+  ASSERT_TRUE(dealer.Start());
+  ASSERT_EQ(dealer.Admin({"pause-prices"}).substr(0, 2), "ok");
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  const TProductItem& eur = *products.FindItem("EURUSD");
+  // At most a few steps of the walk away, never the 4800 pips of the shock.
+  EXPECT_NEAR(eur.Bid, bid, 100 * eur.dUnit);
+}
+
+TEST(DealerStart, RelativeDataFolderServesTheAdminCommands) {
+  TempDir dir;
+  TDealerProcess dealer("data", dir.Path());  // relative to its working folder
+  ASSERT_TRUE(dealer.Start());
+  int rc = -1;
+  const std::string answer = dealer.Admin({"status"}, &rc);
+  EXPECT_EQ(answer.substr(0, 3), "ok\n") << answer;
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(DealerTest, HttpRequestHeadsAreCapped) {
+  httplib::Client web("127.0.0.1", dealer.Port("http"));
+  httplib::Headers many;
+  for (int i = 0; i < 2000; ++i) many.emplace("X-Filler-" + std::to_string(i), "x");
+  auto refused = web.Get("/CHS/news/content/xml/rss.xml", many);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 431);
+  httplib::Headers huge{{"X-Huge", std::string(20000, 'h')}};
+  auto tooLong = web.Get("/CHS/news/content/xml/rss.xml", huge);
+  EXPECT_TRUE(!tooLong || tooLong->status == 431);
+  auto fine = web.Get("/CHS/news/content/xml/rss.xml");
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->status, 200);
+}
+
 }  // namespace

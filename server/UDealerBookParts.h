@@ -1,0 +1,59 @@
+#pragma once
+// What the units of the dealer's book share: one account change (a
+// transaction and the pushes it releases), the states of bills and the price
+// comparisons. Only the book's own units include this.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/UDealerBook.h"
+
+namespace book {
+inline constexpr int kStateOpen = 1, kStatePending = 2, kStateClosed = 3, kStateCancelled = 4;
+
+// An account number as the book's map keys it.
+std::string Key(std::string_view custId);
+TTradeResult Executed(const std::string& billId, double price);
+// Money to the cent.
+double Money(double value);
+// Price comparisons with the product's precision in mind.
+bool AtLeast(double value, double bound, double unit);
+bool AtMost(double value, double bound, double unit);
+// Whether `value` is on the wrong side of the bound that `boundOf` (one of
+// the order dialogs' bounds) puts on it.
+using TPriceBound = double (*)(const TProductItem& product, bool sellSide, bool kind,
+                               bool& atLeast);
+bool Outside(double value, TPriceBound boundOf, const TProductItem& product, bool sellSide,
+             bool kind);
+// The number of a ticket ("100023"), 0 when it is none.
+int32_t BillNumber(const std::string& billId);
+}  // namespace book
+
+// One account change: every write goes into one transaction, and the pushes
+// it collects are released only once that transaction has committed.
+class TDealerBook::TChange {
+ public:
+  explicit TChange(TDealerBook& book);
+
+  void Put(std::string_view kind, std::string_view key, std::string_view owner, int64_t state,
+           double at, const TCollectionItemEx& record);
+  void SaveBill(const TCustBillItem& bill);
+  void SaveCustomer(TAccount& account);
+  // Marks the account as changed, so that a failed commit reloads it.
+  void Touch(TAccount& account);
+  void Push(const std::string& custId, uint16_t code, std::string payload);
+  void PushCustomer(TAccount& account);
+  TDealerStore& Store() { return book_.store_; }
+
+  // Commits and releases the pushes; on failure nothing is pushed and the
+  // touched accounts are read back from the database, so that memory matches
+  // what was committed.
+  [[nodiscard]] bool Commit();
+
+ private:
+  TDealerBook& book_;
+  TDealerStore::TTransaction tx_;
+  bool failed_ = false;
+  std::vector<TBookPush> pushes_;
+  std::vector<std::string> touched_;
+};
