@@ -405,6 +405,21 @@ void TClientTrading::DeliverTradeResult(std::string_view data) {
   sink(result);
 }
 
+namespace {
+// A positions or pending-orders push merged (or, for a reload, put in place
+// of the list) under the list's lock; false, changing nothing, when it does
+// not read.
+bool ApplyBills(TCustBills& list, std::string_view data, bool reload) {
+  // Read aside first, so that a malformed push changes nothing.
+  TCustBills update(list.IsPending);
+  if (!ReadList(update, data, false)) return false;
+  std::lock_guard lock(list.Mutex());
+  if (reload) list.Clear();
+  list.MergeFrom(update);
+  return true;
+}
+}  // namespace
+
 void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
   try {
     switch (code) {
@@ -431,31 +446,16 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
         if (SysParams) ReadList(*SysParams, data, true);
         break;
       case trade_code::kBillsUpdate:
-        if (Bills) {
-          TCustBills update(false);
-          if (!ReadList(update, data, false)) break;
-          Bills->MergeFrom(update);
-          RecomputeSummaries();
-          Fire(OnBillsChange);
-        }
-        break;
       case trade_code::kBillsReload:
-        if (Bills) {
-          ReadList(*Bills, data, true);
+        if (Bills && ApplyBills(*Bills, data, code == trade_code::kBillsReload)) {
           RecomputeSummaries();
           Fire(OnBillsChange);
         }
         break;
       case trade_code::kPendBillsReload:
       case trade_code::kPendBillsUpdate:
-        if (PendBills) {
-          TCustBills update(true);
-          if (!ReadList(update, data, false)) break;
-          std::lock_guard lock(PendBills->Mutex());
-          if (code == trade_code::kPendBillsReload) PendBills->Clear();
-          PendBills->MergeFrom(update);
+        if (PendBills && ApplyBills(*PendBills, data, code == trade_code::kPendBillsReload))
           Fire(OnPendBillsChange);
-        }
         break;
       case trade_code::kHistoryAdd:
       case trade_code::kHistory:
