@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -175,6 +177,17 @@ TEST(StartSwitches, OnlyDebugOrTheUpdatersSwitchStart) {
     EXPECT_EQ(s.Updater, c.updater);
     EXPECT_EQ(s.MayStart(), c.debug || c.updater);
   }
+}
+
+TEST(StartSwitches, WindowsFontNamesReachInstalledFonts) {
+  RegisterFontSubstitutes();
+  for (const char* name : {"宋体", "Tahoma", "Microsoft Sans Serif"}) {
+    const QString family = QFontInfo(QFont(QString::fromUtf8(name), 11)).family();
+    EXPECT_TRUE(family.contains("Noto") || family.contains("DejaVu"))
+        << name << " -> " << family.toStdString();
+  }
+  // Chinese text in a Latin-named font finds its glyphs.
+  EXPECT_TRUE(QFontMetrics(QFont("Tahoma", 9)).inFont(QChar(0x8D26)));  // 账
 }
 
 }  // namespace

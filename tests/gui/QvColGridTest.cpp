@@ -226,6 +226,33 @@ TEST(QvColGrid, DirtyRowsRepaintOncePerFrameAndOnlyThemselves) {
   EXPECT_FALSE(grid.Model().HasDirtyRows());
 }
 
+// Counts the paints a widget receives.
+struct TPaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(QvColGrid, ABurstOfTicksPaintsOnce) {
+  TSampleGrid grid;
+  grid.Fill(6);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  TPaintCounter counter;
+  grid.viewport()->installEventFilter(&counter);
+  QTest::qWait(3 * TQvGridModel::kFrameMs);
+  counter.paints = 0;
+  QSignalSpy changed(&grid.Model(), &QAbstractItemModel::dataChanged);
+  for (int tick = 0; tick < 200; ++tick)
+    grid.Cells().SetDataCell(1 + tick % 2, tick % 6, QString::number(tick));
+  ASSERT_TRUE(WaitFor([&] { return counter.paints > 0; }, 2000));
+  QTest::qWait(3 * TQvGridModel::kFrameMs);
+  EXPECT_EQ(changed.count(), 1);  // rows 0 to 5 in one run
+  EXPECT_EQ(counter.paints, 1);
+}
+
 // A subclass indexing rows by key: what every concrete model does.
 struct TKeyedModel : TQvGridModel {
   std::vector<std::string> symbols{"XAUUSD", "xagusd", "EURUSD"};
