@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the record lists of the data model as server
 // replies, then runs what the terminal does with them: merges, ticks for
-// every product read, the summary and the account figures.
+// every product read, the summary and the account figures. Whatever a list
+// accepts must keep its record rules.
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,17 @@
 
 namespace {
 
+// No record a list holds may break its class's rules.
+void CheckRules(const TCollectionEx& list) {
+  std::string reason;
+  for (int i = 0; i < list.Count(); ++i)
+    if (!list.GetItem(i)->Validate(reason)) __builtin_trap();
+  if (list.MaxCount && static_cast<size_t>(list.Count()) > list.MaxCount) __builtin_trap();
+}
+
 // Whatever a list read must write back without trouble.
 void WriteBack(TCollectionEx& list, size_t size) {
+  CheckRules(list);
   std::vector<uint8_t> out(2 * size + 4096);
   size_t written = 0;
   list.WriteToBuf(out.data(), out.size(), written);
@@ -54,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   positions.Products = pending.Products = &products;
   positions.MergeFrom(incoming);
   pending.MergeFrom(incoming);
+  CheckRules(positions);
+  CheckRules(pending);
   TCustBillSumms summs;
   summs.Products = &products;
   summs.Positions = &positions;

@@ -1,5 +1,6 @@
 // A server push applied by the trading service: a 2-byte code (taken modulo
 // the list of push codes) followed by the payload, against wired lists.
+// Every list must hold only records that keep their class's rules.
 #include <QCoreApplication>
 
 #include <cstdint>
@@ -80,6 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t code = kPushCodes[(data[0] | data[1] << 8) % std::size(kPushCodes)];
   service.Trading.HandlePush(code,
                              std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
+  std::string reason;
+  const TCollectionEx* lists[] = {&service.Products,  &service.SysParams, &service.Bills,
+                                  &service.PendBills, &service.Historys,  &service.Mails};
+  for (const TCollectionEx* list : lists) {
+    for (int i = 0; i < list->Count(); ++i)
+      if (!list->GetItem(i)->Validate(reason)) __builtin_trap();
+  }
   // Lists grow by appending pushes; keep them small between inputs.
   if (service.Historys.Count() > 1000) service.Historys.Clear();
   if (service.Mails.Count() > 1000) service.Mails.Clear();

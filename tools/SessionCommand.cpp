@@ -167,17 +167,23 @@ bool FillMarketOrder(TAppDM& dm, const TProductItem& product, bool buy, double l
 }
 
 bool PlaceOrder(TAppDM& dm, const TSessionOptions& o) {
-  TProductItem* product = dm.Products->FindItem(o.OrderSymbol);
-  if (!product) {
+  // Held by its symbol: a product-list push may replace every product while
+  // we wait for a price.
+  const TProductRef product(*dm.Products, o.OrderSymbol);
+  if (!product.Get()) {
     std::fprintf(stderr, "unknown symbol %s\n", o.OrderSymbol.c_str());
     return false;
   }
-  if (!RunUntil([&] { return product->Bid > 0 && product->Ask > 0; }, 10000)) {
+  auto priced = [&] {
+    const TProductItem* p = product.Get();
+    return p && p->Bid > 0 && p->Ask > 0;
+  };
+  if (!RunUntil([&] { return !product.Get() || priced(); }, 10000) || !priced()) {
     std::fprintf(stderr, "no price for %s\n", o.OrderSymbol.c_str());
     return false;
   }
   TCustBillItem bill;
-  if (!FillMarketOrder(dm, *product, o.Buy, o.OrderLots, bill)) {
+  if (!FillMarketOrder(dm, *product.Get(), o.Buy, o.OrderLots, bill)) {
     std::fprintf(stderr, "quantity too small\n");
     return false;
   }

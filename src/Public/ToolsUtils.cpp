@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "Public/UAppFolder.h"
 #include "Public/UIniFile.h"
@@ -255,6 +256,41 @@ void LogFmt(const char* format, ...) {
   Log(text);
 }
 
+namespace {
+struct TLoggedKeys {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::chrono::steady_clock::time_point> last;
+};
+TLoggedKeys& LoggedKeys() {
+  static TLoggedKeys keys;
+  return keys;
+}
+}  // namespace
+
+void LogOncePerMinute(std::string_view key, std::string_view message) {
+  using namespace std::chrono_literals;
+  TLoggedKeys& keys = LoggedKeys();
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(keys.mutex);
+    // Keys come from outside (symbols): forget the quiet ones before the
+    // table can grow without bound.
+    if (keys.last.size() >= 4096)
+      std::erase_if(keys.last, [&](const auto& entry) { return now - entry.second >= 1min; });
+    auto [it, added] = keys.last.try_emplace(std::string(key), now);
+    if (!added) {
+      if (now - it->second < 1min) return;
+      it->second = now;
+    }
+  }
+  Log(message);
+}
+
+void ForgetLoggedKeys() {
+  std::lock_guard lock(LoggedKeys().mutex);
+  LoggedKeys().last.clear();
+}
+
 // ---- Security and streams --------------------------------------------------
 
 std::string Md5Hex(std::string_view bytes) {
@@ -290,7 +326,7 @@ double CompressStream(TMemoryStream& stream, int level) {
   return ratio;
 }
 
-bool DecompressStream(TMemoryStream& stream, std::string* error) {
+bool DecompressStream(TMemoryStream& stream, std::string* error, uint32_t maxSize) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -298,7 +334,7 @@ bool DecompressStream(TMemoryStream& stream, std::string* error) {
   if (stream.Size() < 4) return fail("Compressed stream too short");
   const uint8_t* p = stream.Memory();
   uint32_t n = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  if (n > kMaxDecompressedSize)
+  if (n > maxSize)
     return fail("Compressed stream length " + std::to_string(n) + " exceeds the limit");
   // The output grows with what really inflates, so a stated length alone
   // never makes us allocate; one byte beyond n tells "more than stated".

@@ -43,6 +43,11 @@ bool FileExists(const std::string& path);
 void Log(std::string_view message);
 void LogFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string LogFileName();
+// Log, but at most once a minute for each key (a symbol, a record kind), so
+// a server repeating the same bad data cannot flood the log.
+void LogOncePerMinute(std::string_view key, std::string_view message);
+// Test seam: every key may log again.
+void ForgetLoggedKeys();
 // Test seam: log to this file instead (empty restores the default).
 void SetLogFileName(const std::string& file);
 
@@ -57,10 +62,11 @@ constexpr uint32_t kMaxDecompressedSize = 64u << 20;  // 64 MiB
 // compressed/uncompressed size, or -1 (stream unchanged) when it is empty.
 // Level 0..3 maps to zlib 0, 1, default, 9.
 double CompressStream(TMemoryStream& stream, int level);
-// Inverse of CompressStream; rewinds. Refuses a stated length above the cap
-// and a body that does not inflate to exactly that length: returns false with
-// `error` set and leaves the stream unchanged.
-bool DecompressStream(TMemoryStream& stream, std::string* error = nullptr);
+// Inverse of CompressStream; rewinds. Refuses a stated length above
+// `maxSize` and a body that does not inflate to exactly that length: returns
+// false with `error` set and leaves the stream unchanged.
+bool DecompressStream(TMemoryStream& stream, std::string* error = nullptr,
+                      uint32_t maxSize = kMaxDecompressedSize);
 
 // ---- Numbers ---------------------------------------------------------------
 

@@ -513,6 +513,20 @@ bool TCollectionItemEx::WriteObjectToBuf(uint8_t* buffer, size_t maxLength, size
   return true;
 }
 
+bool TCollectionItemEx::Validate(std::string& reason) const {
+  if (const TPropInfo* p = FirstNonFiniteProperty(*this)) {
+    reason = p->Name + " is not a finite number";
+    return false;
+  }
+  return true;
+}
+
+const TPropInfo* FirstNonFiniteProperty(const TCollectionItemEx& record) {
+  for (const TPropInfo& p : record.Properties().Properties())
+    if (IsFloatKind(p.Kind) && !std::isfinite(GetFloatProp(record, p))) return &p;
+  return nullptr;
+}
+
 bool TCollectionItemEx::WriteObjectToStream(TMemoryStream& stream) const {
   TSerializerObj serializer;
   if (!serializer.WriteObject(*this)) return false;
@@ -582,6 +596,20 @@ void TCollectionEx::Clear() {
   items_.clear();
 }
 
+void TCollectionEx::TakeItemsOf(TCollectionEx& source) {
+  std::scoped_lock lock(mutex_, source.mutex_);
+  ++revision_;
+  ++source.revision_;
+  items_ = std::move(source.items_);
+  source.items_.clear();
+  for (auto& item : items_) item->collection_ = this;
+}
+
+void TCollectionEx::DeleteWhere(const std::function<bool(const TCollectionItemEx&)>& doomed) {
+  ++revision_;
+  std::erase_if(items_, [&](const auto& item) { return doomed(*item); });
+}
+
 int TCollectionEx::IndexOf(const TCollectionItemEx* item) const {
   for (size_t i = 0; i < items_.size(); ++i)
     if (items_[i].get() == item) return static_cast<int>(i);
@@ -628,22 +656,37 @@ bool TCollectionEx::SaveToFile() {
 bool TCollectionEx::ReadFromBuf(const uint8_t* buffer, size_t length, bool clearFirst,
                                 bool insertAtFront) {
   std::lock_guard lock(mutex_);
-  ++revision_;
-  if (clearFirst) items_.clear();
   // Read into a batch and splice it in once; inserting each at the front
-  // yields the batch reversed.
+  // yields the batch reversed. The batch never grows beyond what the list
+  // may hold, whatever the buffer claims.
+  const size_t kept = clearFirst ? 0 : items_.size();
   std::vector<std::unique_ptr<TCollectionItemEx>> batch;
-  bool ok = true;
+  bool parsed = true;
   size_t offset = 0;
+  std::string reason;
   while (offset < length) {
+    if (MaxCount && kept + batch.size() >= MaxCount) {
+      LogOncePerMinute(className_, className_ + ".ReadFromBuf refused: more than " +
+                                       std::to_string(MaxCount) + " records");
+      return false;
+    }
     batch.push_back(NewItem());
     size_t used = 0;
-    if (!batch.back()->ReadObjectFromBuf(buffer + offset, length - offset, used)) {
-      ok = false;  // the item that failed stays in the list
+    const bool whole = batch.back()->ReadObjectFromBuf(buffer + offset, length - offset, used);
+    // The item that failed stays in the list, so it too must keep the rules.
+    if (!batch.back()->Validate(reason)) {
+      const std::string& kind = batch.back()->ClassName();
+      LogOncePerMinute(kind, className_ + ".ReadFromBuf refused a " + kind + " record: " + reason);
+      return false;
+    }
+    if (!whole) {
+      parsed = false;
       break;
     }
     offset += used;
   }
+  ++revision_;
+  if (clearFirst) items_.clear();
   if (insertAtFront) {
     std::reverse(batch.begin(), batch.end());
     items_.insert(items_.begin(), std::make_move_iterator(batch.begin()),
@@ -652,7 +695,7 @@ bool TCollectionEx::ReadFromBuf(const uint8_t* buffer, size_t length, bool clear
     items_.insert(items_.end(), std::make_move_iterator(batch.begin()),
                   std::make_move_iterator(batch.end()));
   }
-  return ok;
+  return parsed;
 }
 
 bool TCollectionEx::WriteToBuf(uint8_t* buffer, size_t maxLength, size_t& length) {

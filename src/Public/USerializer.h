@@ -274,11 +274,20 @@ class TCollectionItemEx {
   // False, buffer untouched, when the record is longer than `maxLength`.
   virtual bool WriteObjectToBuf(uint8_t* buffer, size_t maxLength, size_t& length) const;
   virtual bool WriteObjectToStream(TMemoryStream& stream) const;
+  // What a record from outside may hold beyond what parses: false, with
+  // `reason`, for a record to be refused as malformed. Every record's
+  // floating-point properties must be finite numbers; a class adds its own
+  // rules beside its declaration.
+  virtual bool Validate(std::string& reason) const;
 
  private:
   friend class TCollectionEx;
   TCollectionEx* collection_ = nullptr;
 };
+
+// The first floating-point property of the record holding NaN or an
+// infinity; null when there is none.
+const TPropInfo* FirstNonFiniteProperty(const TCollectionItemEx& record);
 
 // Gives a record class its Properties() override: derive from
 // TRecord<TSelf, TBase> and define `static const TPropertyTable& PropertyTable()`.
@@ -320,6 +329,15 @@ class TCollectionEx {
   void Delete(int index);
   void Clear();
   int IndexOf(const TCollectionItemEx* item) const;
+  // Replaces the items by those of `source` (a list of the same item class),
+  // which is left empty: a list read aside replaces this one only when whole.
+  void TakeItemsOf(TCollectionEx& source);
+  // Deletes every item `doomed` picks, in one pass over the list.
+  void DeleteWhere(const std::function<bool(const TCollectionItemEx&)>& doomed);
+
+  // The most items a read from a buffer may leave in the list; 0 for no
+  // limit. No real dealer comes near the limits the model's lists set.
+  size_t MaxCount = 0;
 
   std::string FileName;  // the file of LoadFromFile and SaveToFile
 
@@ -329,6 +347,10 @@ class TCollectionEx {
   virtual bool LoadFromStream(TMemoryStream& stream);
   // Replaces FileName atomically with every item's record.
   virtual bool SaveToFile();
+  // Reads records back to back, cleared first when asked, at the front or the
+  // end. A record that does not parse stays in the list and ends the read
+  // (false). A read that would take the list beyond MaxCount, or meets a
+  // record that Validate refuses, changes nothing and logs why (false).
   virtual bool ReadFromBuf(const uint8_t* buffer, size_t length, bool clearFirst,
                            bool insertAtFront);
   // `length` gets the length of the items written completely.

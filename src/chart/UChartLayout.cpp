@@ -7,6 +7,7 @@ int TBarView::BarsInView() const {
 }
 
 void TBarView::FitScale() {
+  scale_ = chosenScale_;
   while (scale_ > 1 && BarsInView() < 4) scale_ = std::max(1, scale_ / 2);
 }
 
@@ -23,7 +24,7 @@ void TBarView::SetPlotWidth(int width) {
 
 void TBarView::SetScale(int scale) {
   int rightEnd = leftBar_ + BarsInView();
-  scale_ = std::max(1, scale);
+  chosenScale_ = std::max(1, scale);
   FitScale();
   KeepRightEnd(rightEnd);
 }
@@ -45,7 +46,9 @@ bool TBarView::ZoomIn() {
   if (scale_ * 6 >= plotWidth_) return false;
   const int old = scale_;
   SetScale(scale_ * 2);
-  return scale_ != old;
+  if (scale_ != old) return true;
+  chosenScale_ = old;  // a step that does not fit is not kept for later
+  return false;
 }
 
 bool TBarView::ZoomOut() {

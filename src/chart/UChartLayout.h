@@ -19,11 +19,12 @@ class TBarView {
 
   // (plot width - free gap) div Scale, never below 0.
   int BarsInView() const;
-  // Sets the plot width (the control's width less its price-scale margins)
-  // and halves Scale while fewer than 4 bars fit; the bar at the right end of
-  // the view stays there.
+  // Sets the plot width (the control's width less its price-scale margins);
+  // Scale is the chosen step halved while fewer than 4 bars fit, so a plot
+  // that widens again returns to the chosen step. The bar at the right end
+  // of the view stays there.
   void SetPlotWidth(int width);
-  // As the width, for a new bar step (at least 1).
+  // Chooses the bar step (at least 1), as the width does.
   void SetScale(int scale);
   void SetDataLength(int length);
   // Sets the first visible bar, limited to [0, data length - bars in view].
@@ -42,6 +43,7 @@ class TBarView {
   void FitScale();
   void KeepRightEnd(int oldRightEnd);
 
+  int chosenScale_ = 6;
   int scale_ = 6;
   int leftBar_ = 0;
   int plotWidth_ = 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Public/ToolsUtils.h"
 #include "model/UProducts.h"
@@ -88,29 +90,54 @@ void RecalcBillFigures(TCustBillItem& bill, const TProductItem& product) {
   bill.MTMpl = open * product.Rate * move;
 }
 
+bool TCustBillItem::Validate(std::string& reason) const {
+  if (!TCollectionDBItem::Validate(reason)) return false;
+  if (Qty < 0 || CloseQty < 0 || Amount < 0 || CloseAmount < 0) {
+    reason = "negative quantity or amount";
+    return false;
+  }
+  if ((State == 1 || State == 2) && Qty <= CloseQty) {
+    reason = "no open quantity in state " + std::to_string(State);
+    return false;
+  }
+  return true;
+}
+
 TCustBills::TCustBills(bool isPending)
     : TCollectionOf("TCustBills"),
       IsPending(isPending),
       symbols_(&BillSymbol),
-      accounts_(&BillCustId) {}
+      accounts_(&BillCustId) {
+  MaxCount = kMaxBills;
+}
 
 void TCustBills::MergeFrom(const TCustBills& source) {
   std::lock_guard lock(Mutex());
   const int wantedState = IsPending ? 2 : 1;
+  // One pass over each list: the bills by ticket in a table that follows the
+  // merge, the removed ones deleted together at the end.
+  std::unordered_map<std::string, TCustBillItem*> byTicket;
+  std::unordered_set<const TCollectionItemEx*> removed;
+  for (int i = Count() - 1; i >= 0; --i) byTicket[UpperCase(Items(i)->BillId)] = Items(i);
   for (int i = 0; i < source.Count(); ++i) {
     const TCustBillItem& incoming = *source.Items(i);
+    const std::string ticket = UpperCase(incoming.BillId);
+    auto found = byTicket.find(ticket);
     if (incoming.State != wantedState) {
-      DeleteBill(incoming.BillId);
+      if (found != byTicket.end()) {
+        removed.insert(found->second);
+        byTicket.erase(found);
+      }
       continue;
     }
-    TCustBillItem* bill = nullptr;
-    if (!FindBill(incoming.BillId, bill)) bill = Add();
+    TCustBillItem* bill = found != byTicket.end() ? found->second : byTicket[ticket] = Add();
     bill->Assign(incoming);
-    // The assignment may have moved the bill to another symbol or account.
-    symbols_.Invalidate();
-    accounts_.Invalidate();
     RecalcBill(*bill);
   }
+  if (!removed.empty()) DeleteWhere([&](const TCollectionItemEx& bill) { return removed.count(&bill) > 0; });
+  // The assignments may have moved bills to another symbol or account.
+  symbols_.Invalidate();
+  accounts_.Invalidate();
 }
 
 void TCustBills::DeleteBill(std::string_view billId) {
@@ -135,9 +162,13 @@ bool TCustBills::IndexOfBill(std::string_view billId, int& index) {
 }
 
 bool TCustBills::FindBill(std::string_view billId, TCustBillItem*& bill) {
-  int index = -1;
-  bill = IndexOfBill(billId, index) ? Items(index) : nullptr;
+  bill = FindBill(billId);
   return bill != nullptr;
+}
+
+TCustBillItem* TCustBills::FindBill(std::string_view billId) {
+  int index = -1;
+  return IndexOfBill(billId, index) ? Items(index) : nullptr;
 }
 
 void TCustBills::RecalcBill(TCustBillItem& bill) {
@@ -229,11 +260,12 @@ void TCustBillSumms::Rebuild() {
   Clear();
   if (!Positions) return;
   std::lock_guard positionsLock(Positions->Mutex());
+  // The sides of each symbol seen so far: one pass, however many symbols.
+  std::unordered_set<std::string> seen;
   for (int i = 0; i < Positions->Count(); ++i) {
     const TCustBillItem& bill = *Positions->Items(i);
-    TCustBillSummItem* summ = nullptr;
-    if (FindSumm(bill.Symbol, bill.itype, summ)) continue;
-    summ = Add();
+    if (!seen.insert(std::to_string(bill.itype) + ':' + UpperCase(bill.Symbol)).second) continue;
+    TCustBillSummItem* summ = Add();
     summ->Symbol = bill.Symbol;
     summ->itype = bill.itype;
     summ->CustId = bill.CustId;
@@ -307,7 +339,16 @@ const TPropertyTable& TCustHistoryItem::PropertyTable() {
   return table;
 }
 
-TCustHistorys::TCustHistorys() : TCollectionOf("TCustHistorys") {}
+bool TCustHistoryItem::Validate(std::string& reason) const {
+  if (!TCollectionDBItem::Validate(reason)) return false;
+  if (QTY < 0 || AMOUNT < 0) {
+    reason = "negative quantity or amount";
+    return false;
+  }
+  return true;
+}
+
+TCustHistorys::TCustHistorys() : TCollectionOf("TCustHistorys") { MaxCount = kMaxRows; }
 
 void TCustHistorys::FillFieldDefs(std::vector<TFieldDef>& defs) {
   using F = TFieldType;

@@ -74,13 +74,22 @@ class TCustBillItem : public TRecord<TCustBillItem, TCollectionDBItem> {
   static const TPropertyTable& PropertyTable();
   // Fills the dataset's "LIMIT_" column with Limit as well, when it has one.
   bool CopyToCurrentRecord(TMemDataSet* dataSet) const override;
+  // Every number finite, no quantity or amount below zero, and an open
+  // position or active pending order with some quantity still open.
+  bool Validate(std::string& reason) const override;
 };
 
 // The bills are indexed by Symbol and CustId, so a tick and the account sum
-// reach their bills directly. The indexes follow every addition, deletion and
-// merge; a bill's Symbol or CustId changed in place elsewhere is not seen.
+// reach their bills directly. The indexes follow every addition,
+// deletion and merge; a bill's keys changed in place elsewhere are not seen.
+//
+// Pushes reload and merge these lists while dialogs are open: whatever
+// outlives one event keeps the BillId and calls FindBill when it needs the
+// bill, never a TCustBillItem pointer (see TProducts).
 class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
  public:
+  static constexpr size_t kMaxBills = 200000;
+
   // `isPending`: false for the open positions, true for the pending orders.
   explicit TCustBills(bool isPending);
 
@@ -94,8 +103,11 @@ class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
   void MergeFrom(const TCustBills& source);
   // Removes the last bill with that ticket.
   void DeleteBill(std::string_view billId);
+  // The first bill with that ticket; the pointer is good for the current
+  // event only.
   bool IndexOfBill(std::string_view billId, int& index);
   bool FindBill(std::string_view billId, TCustBillItem*& bill);
+  TCustBillItem* FindBill(std::string_view billId);
   // Recomputes one position's closing price, pips, profit and pip value.
   void RecalcBill(TCustBillItem& bill);
 
@@ -198,10 +210,13 @@ class TCustHistoryItem : public TRecord<TCustHistoryItem, TCollectionDBItem>,
   int32_t UNITSIZE = 0;
 
   static const TPropertyTable& PropertyTable();
+  // Every number finite, no quantity or amount below zero.
+  bool Validate(std::string& reason) const override;
 };
 
 class TCustHistorys : public TCollectionOf<TCustHistoryItem, TCollectionDBEx> {
  public:
+  static constexpr size_t kMaxRows = 1000000;
   TCustHistorys();
   // The report's dataset layout of closed trades.
   static void FillFieldDefs(std::vector<TFieldDef>& defs);

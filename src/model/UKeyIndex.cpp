@@ -23,6 +23,15 @@ const std::vector<TCollectionItemEx*>& TKeyIndex::Find(const TCollectionEx& list
   return *lastFound_;
 }
 
+void TKeyIndex::Appended(const TCollectionEx& list, TCollectionItemEx* item) {
+  if (!valid_ || revision_ + 1 != list.Revision()) return;  // the next Find rebuilds
+  std::string upper;
+  AssignUpper(upper, keyOf_(*item));
+  items_[upper].push_back(item);
+  lastFound_ = nullptr;
+  revision_ = list.Revision();
+}
+
 void TKeyIndex::Rebuild(const TCollectionEx& list) {
   items_.clear();
   lastFound_ = nullptr;

@@ -21,6 +21,9 @@ class TKeyIndex {
   // Call under the list's lock; valid until the list changes.
   const std::vector<TCollectionItemEx*>& Find(const TCollectionEx& list, std::string_view key);
   void Invalidate() { valid_ = false; }
+  // The list has just gained `item` at its end (one Add): the index takes it
+  // in without a rebuild, so building a list one item at a time stays linear.
+  void Appended(const TCollectionEx& list, TCollectionItemEx* item);
 
  private:
   void Rebuild(const TCollectionEx& list);

@@ -217,7 +217,7 @@ TTicketField TOrderTicket::CheckPendingStopLimit(const TCustBillItem& order, dou
 // ---- Texts of a result --------------------------------------------------------
 
 std::string RefusedResultText(TSYSResources& resources, int code) {
-  return resources.GetCodeText("", code, "交易发生未知错误.");
+  return resources.GetCodeText("", code, default_text::kTrade);
 }
 
 namespace {

@@ -106,13 +106,27 @@ const TPropertyTable& TProductItem::PropertyTable() {
   return table;
 }
 
+bool TProductItem::Validate(std::string& reason) const {
+  if (!TCollectionDBItem::Validate(reason)) return false;
+  if (Digit < 0 || Digit > 10) {
+    reason = "Digit " + std::to_string(Digit) + " outside 0-10";
+    return false;
+  }
+  return true;
+}
+
 namespace {
 const std::string& ProductSymbol(const TCollectionItemEx& item) {
   return static_cast<const TProductItem&>(item).Symbol;
 }
+const std::string& CompParamSymbol(const TCollectionItemEx& item) {
+  return static_cast<const TCompParamItem&>(item).Symbol;
+}
 }  // namespace
 
-TProducts::TProducts() : TCollectionOf("TProducts"), symbols_(&ProductSymbol) {}
+TProducts::TProducts() : TCollectionOf("TProducts"), symbols_(&ProductSymbol) {
+  MaxCount = kMaxProducts;
+}
 
 template <class Fn>
 void TProducts::ForEachProductOf(std::string_view symbol, Fn&& fn) {
@@ -185,7 +199,8 @@ std::string_view TickSymbol(const TTickRecord& tick) {
 }
 
 void TProducts::UpdateTick(const TTickRecord& tick) {
-  // A price that is not a number would spread to every figure of the account.
+  // A price that is not a number would spread to every figure of the account
+  // (the price store refuses every other tick out of range before this).
   if (!std::isfinite(tick.Bid) || !std::isfinite(tick.Ask)) return;
   std::lock_guard lock(Mutex());
   TProductItem* product = FindItem(TickSymbol(tick));
@@ -278,17 +293,18 @@ const TPropertyTable& TCompParamItem::PropertyTable() {
   return table;
 }
 
-TCompParams::TCompParams() : TCollectionOf("TCompParams") {}
+TCompParams::TCompParams() : TCollectionOf("TCompParams"), symbols_(&CompParamSymbol) {}
 
 TCompParamItem* TCompParams::FirstRow(std::string_view compId, std::string_view symbol) {
-  for (int i = 0; i < Count(); ++i) {
-    TCompParamItem* row = Items(i);
-    if (SameText(row->CompId, compId) && SameText(row->Symbol, symbol)) return row;
+  for (auto* item : symbols_.Find(*this, symbol)) {
+    auto* row = static_cast<TCompParamItem*>(item);
+    if (SameText(row->CompId, compId)) return row;
   }
   return nullptr;
 }
 
 bool TCompParams::IsTradable(std::string_view compId, std::string_view symbol) {
+  std::lock_guard lock(Mutex());
   const TCompParamItem* row = FirstRow(compId, symbol);
   return !row || row->CanTrade == 1;
 }

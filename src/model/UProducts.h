@@ -90,12 +90,21 @@ class TProductItem : public TRecord<TProductItem, TCollectionDBItem>, public TRe
   bool ZeroAskLogged = false;
 
   static const TPropertyTable& PropertyTable();
+  // Every number finite and Digit within 0..10.
+  bool Validate(std::string& reason) const override;
 };
 
 // Products are indexed by Symbol; the index follows every addition and
 // deletion, not a Symbol changed in place.
+//
+// A reload (push 2012) frees every product and makes new ones, so nothing
+// that lives longer than the handling of one event (a dialog, a pending
+// order, a timer) may keep a TProductItem pointer: keep the symbol and look
+// the product up when it is used (TProductRef), and let a product that has
+// gone end what was waiting for it. The same holds for bills, by BillId.
 class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
  public:
+  static constexpr size_t kMaxProducts = 10000;
   TProducts();
 
   int64_t LastTickTime = 0;  // Unix seconds of the last tick of any product
@@ -122,6 +131,24 @@ class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
   template <class Fn>
   void ForEachProductOf(std::string_view symbol, Fn&& fn);
   TKeyIndex symbols_;
+};
+
+// A product named by its symbol and looked up at every use, so holding one
+// across ticks and pushes is safe: after a reload it finds the new product
+// of that symbol, or none when the product has gone.
+class TProductRef {
+ public:
+  TProductRef() = default;
+  TProductRef(TProducts& products, std::string symbol)
+      : products_(&products), symbol_(std::move(symbol)) {}
+  const std::string& Symbol() const { return symbol_; }
+  // Null when no product has that symbol now. The pointer is good for the
+  // current event only; never store it.
+  TProductItem* Get() const { return products_ ? products_->FindItem(symbol_) : nullptr; }
+
+ private:
+  TProducts* products_ = nullptr;
+  std::string symbol_;
 };
 
 // Digit as a number of decimals RoundTo can use (0 to 15).
@@ -167,4 +194,5 @@ class TCompParams : public TCollectionOf<TCompParamItem, TCollectionDBEx> {
 
  private:
   TCompParamItem* FirstRow(std::string_view compId, std::string_view symbol);
+  TKeyIndex symbols_;
 };

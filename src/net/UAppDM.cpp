@@ -376,18 +376,19 @@ bool TAppDM::RunInitStep(int step, std::string& errorText) {
     case 5:
       return t.LoadProducts(*Products, errorText);
     case 6:
-      return t.LoadCompParams(Customer->CompId, *CompParams);
+      return t.LoadCompParams(Customer->CompId, *CompParams, &errorText);
     case 7:
-      return t.LoadBillsByState(Customer->CustId, 1, *Bills);
+      return t.LoadBillsByState(Customer->CustId, 1, *Bills, &errorText);
     case 8:
-      if (!t.LoadBillsByState(Customer->CustId, 2, *PendBills)) return false;
+      if (!t.LoadBillsByState(Customer->CustId, 2, *PendBills, &errorText)) return false;
       BillSumms->Rebuild();
       return true;
     case 9: {
       std::lock_guard lock(Products->Mutex());
-      for (int i = Products->Count() - 1; i >= 0; --i)
-        if (!CompParams->IsTradable(Customer->CompId, Products->Items(i)->Symbol))
-          Products->Delete(i);
+      Products->DeleteWhere([&](const TCollectionItemEx& product) {
+        return !CompParams->IsTradable(Customer->CompId,
+                                       static_cast<const TProductItem&>(product).Symbol);
+      });
       return true;
     }
     default:

@@ -98,11 +98,28 @@ bool TClientTrading::RecordPayload(const TCollectionItemEx& record, std::string&
   return true;
 }
 
-bool TClientTrading::Request(uint16_t code, std::string_view payload, int16_t& replyCode,
-                             std::string_view& reply, std::string* errorText) {
+bool TClientTrading::Request(const char* operation, uint16_t code, std::string_view payload,
+                             int16_t& replyCode, std::string_view& reply, std::string* errorText) {
   if (channel_.SendData(code, payload, replyCode, reply)) return true;
-  if (errorText) *errorText = CodeText(result_code::kNetwork, default_text::kNetwork);
+  return Fail(operation, "no reply", result_code::kNetwork, default_text::kNetwork, errorText);
+}
+
+bool TClientTrading::Fail(const char* operation, const std::string& cause, int code,
+                          const char* defaultText, std::string* errorText) const {
+  LogFmt("TClientTrading.%s failed: %s", operation, cause.c_str());
+  if (errorText) *errorText = CodeText(code, defaultText);
   return false;
+}
+
+bool TClientTrading::FailUnexpected(const char* operation, int16_t replyCode,
+                                    std::string* errorText) const {
+  return Fail(operation, "unexpected reply code " + std::to_string(replyCode), result_code::kUnexpectedReply,
+              default_text::kUnexpected, errorText);
+}
+
+bool TClientTrading::FailRecords(const char* operation, const std::string& why,
+                                 std::string* errorText) const {
+  return Fail(operation, why, result_code::kSerialize, default_text::kSerialize, errorText);
 }
 
 void TClientTrading::Fire(const TNotify& event) {
@@ -119,11 +136,14 @@ void TClientTrading::Fire(const TNotify& event) {
 bool TClientTrading::Login(int& errorCode) {
   if (!Customer) return false;
   std::string payload;
-  if (!RecordPayload(*Customer, payload)) return false;
+  if (!RecordPayload(*Customer, payload)) {
+    LogFmt("TClientTrading.Login failed: the customer record does not fit a request");
+    return false;
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
     int16_t replyCode = 0;
     std::string_view reply;
-    if (!Request(trade_code::kLogin, payload, replyCode, reply)) {
+    if (!Request("Login", trade_code::kLogin, payload, replyCode, reply)) {
       errorCode = result_code::kNetwork;
       continue;
     }
@@ -133,6 +153,7 @@ bool TClientTrading::Login(int& errorCode) {
       return true;
     }
     errorCode = ReplyErrorCode(reply);
+    LogFmt("TClientTrading.Login failed: reply code %d, result %d", replyCode, errorCode);
     return false;
   }
   return false;
@@ -141,33 +162,46 @@ bool TClientTrading::Login(int& errorCode) {
 bool TClientTrading::ReLoginCustomer(std::string& errorText) {
   if (!Customer) return false;
   std::string payload;
-  if (!RecordPayload(*Customer, payload)) return false;
+  if (!RecordPayload(*Customer, payload))
+    return Fail("ReLoginCustomer", "the customer record does not fit a request", result_code::kSerialize,
+                default_text::kSerialize, nullptr);
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kReLogin, payload, replyCode, reply, &errorText)) return false;
+  if (!Request("ReLoginCustomer", trade_code::kReLogin, payload, replyCode, reply, &errorText))
+    return false;
   if (replyCode == trade_code::kLoginOk) return true;
-  errorText = CodeText(ReplyErrorCode(reply), default_text::kLogin);
-  return false;
+  const int code = ReplyErrorCode(reply);
+  return Fail("ReLoginCustomer", "result " + std::to_string(code), code, default_text::kLogin, &errorText);
 }
 
 // ---- Loads -----------------------------------------------------------------
 
-bool TClientTrading::ApplyCompany(TCompanyItem* company, std::string_view data) {
+bool TClientTrading::ApplyCompany(TCompanyItem* company, std::string_view data,
+                                  std::string& why) {
   if (!company) return true;
   // Read into a scratch record, so a malformed one changes nothing.
   TCompanyItem incoming;
   size_t used = 0;
-  if (!incoming.ReadObjectFromBuf(Bytes(data), data.size(), used)) return false;
+  if (!incoming.ReadObjectFromBuf(Bytes(data), data.size(), used)) {
+    why = "the company record does not parse";
+    return false;
+  }
+  if (!incoming.Validate(why)) return false;
   incoming.Online = company->Online;
   company->Assign(incoming);
   return true;
 }
 
-bool TClientTrading::ApplyCustomer(TCustomerItem* customer, std::string_view data) {
+bool TClientTrading::ApplyCustomer(TCustomerItem* customer, std::string_view data,
+                                   std::string& why) {
   if (!customer) return true;
   TCustomerItem incoming;
   size_t used = 0;
-  if (!incoming.ReadObjectFromBuf(Bytes(data), data.size(), used)) return false;
+  if (!incoming.ReadObjectFromBuf(Bytes(data), data.size(), used)) {
+    why = "the customer record does not parse";
+    return false;
+  }
+  if (!incoming.Validate(why)) return false;
   incoming.bOnline = customer->bOnline;
   customer->Assign(incoming);
   customer->Recalc(false);
@@ -175,8 +209,14 @@ bool TClientTrading::ApplyCustomer(TCustomerItem* customer, std::string_view dat
   return true;
 }
 
-bool TClientTrading::ApplyProducts(TProducts& list, std::string_view data) {
-  if (!ReadList(list, data, true)) return false;
+bool TClientTrading::ApplyProducts(TProducts& list, std::string_view data, std::string& why) {
+  // Read aside: a list that is refused leaves the products as they were.
+  TProducts incoming;
+  if (!ReadList(incoming, data, true)) {
+    why = "the product list is refused";
+    return false;
+  }
+  list.TakeItemsOf(incoming);
   if (Ticks) {
     std::lock_guard lock(list.Mutex());
     for (int i = 0; i < list.Count(); ++i) {
@@ -191,80 +231,101 @@ bool TClientTrading::ApplyProducts(TProducts& list, std::string_view data) {
 bool TClientTrading::LoadSysParams(TSYSParams& list, std::string& errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kSysParams, {}, replyCode, reply, &errorText)) return false;
-  if (replyCode != trade_code::kSysParams) return false;
+  if (!Request("LoadSysParams", trade_code::kSysParams, {}, replyCode, reply, &errorText))
+    return false;
+  if (replyCode != trade_code::kSysParams)
+    return FailUnexpected("LoadSysParams", replyCode, &errorText);
   if (ReadList(list, reply, true)) return true;
-  errorText = CodeText(result_code::kUnexpectedReply, default_text::kUnexpected);
-  return false;
+  return FailRecords("LoadSysParams", "the parameter list is refused", &errorText);
 }
 
 bool TClientTrading::LoadCompany(const std::string& compId, TCompanyItem* company,
                                  std::string& errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kCompany, compId, replyCode, reply, &errorText)) return false;
-  if (replyCode != trade_code::kCompany) return false;
-  if (ApplyCompany(company, reply)) return true;
-  errorText = CodeText(result_code::kUnexpectedReply, default_text::kUnexpected);
-  return false;
+  if (!Request("LoadCompany", trade_code::kCompany, compId, replyCode, reply, &errorText))
+    return false;
+  if (replyCode != trade_code::kCompany) return FailUnexpected("LoadCompany", replyCode, &errorText);
+  std::string why;
+  return ApplyCompany(company, reply, why) || FailRecords("LoadCompany", why, &errorText);
 }
 
 bool TClientTrading::LoadCustomer(const std::string& custId, TCustomerItem* customer,
                                   std::string& errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kCustomer, custId, replyCode, reply, &errorText)) return false;
-  if (replyCode == trade_code::kCustomer && ApplyCustomer(customer, reply)) return true;
-  errorText = CodeText(result_code::kUnexpectedReply, default_text::kUnexpected);
-  return false;
+  if (!Request("LoadCustomer", trade_code::kCustomer, custId, replyCode, reply, &errorText))
+    return false;
+  if (replyCode != trade_code::kCustomer)
+    return FailUnexpected("LoadCustomer", replyCode, &errorText);
+  std::string why;
+  return ApplyCustomer(customer, reply, why) || FailRecords("LoadCustomer", why, &errorText);
 }
 
 bool TClientTrading::LoadProducts(TProducts& list, std::string& errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kProducts, {}, replyCode, reply, &errorText)) return false;
-  if (replyCode == trade_code::kProducts && ApplyProducts(list, reply)) return true;
-  errorText = CodeText(result_code::kUnexpectedReply, default_text::kUnexpected);
-  return false;
+  if (!Request("LoadProducts", trade_code::kProducts, {}, replyCode, reply, &errorText))
+    return false;
+  if (replyCode != trade_code::kProducts)
+    return FailUnexpected("LoadProducts", replyCode, &errorText);
+  std::string why;
+  return ApplyProducts(list, reply, why) || FailRecords("LoadProducts", why, &errorText);
 }
 
-bool TClientTrading::LoadCompParams(const std::string& compId, TCompParams& list) {
+bool TClientTrading::LoadCompParams(const std::string& compId, TCompParams& list,
+                                    std::string* errorText) {
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kCompParams, compId, replyCode, reply)) return false;
-  return replyCode == trade_code::kCompParams && ReadList(list, reply, true);
+  if (!Request("LoadCompParams", trade_code::kCompParams, compId, replyCode, reply, errorText))
+    return false;
+  if (replyCode != trade_code::kCompParams)
+    return FailUnexpected("LoadCompParams", replyCode, errorText);
+  return ReadList(list, reply, true) ||
+         FailRecords("LoadCompParams", "the company terms are refused", errorText);
 }
 
-bool TClientTrading::LoadList(uint16_t code, const TCollectionItemEx& query,
-                              std::initializer_list<uint16_t> listCodes, TCollectionEx& list) {
+bool TClientTrading::LoadList(const char* operation, uint16_t code, const TCollectionItemEx& query,
+                              std::initializer_list<uint16_t> accepted, TCollectionEx& list,
+                              std::string* errorText) {
   std::string payload;
-  if (!RecordPayload(query, payload)) return false;
+  if (!RecordPayload(query, payload))
+    return Fail(operation, "the query does not fit a request", result_code::kSerialize, default_text::kSerialize,
+                errorText);
   list.Clear();
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(code, payload, replyCode, reply)) return false;
-  return std::ranges::find(listCodes, static_cast<uint16_t>(replyCode)) != listCodes.end() &&
-         ReadList(list, reply, false);
+  if (!Request(operation, code, payload, replyCode, reply, errorText)) return false;
+  if (std::find(accepted.begin(), accepted.end(), static_cast<uint16_t>(replyCode)) ==
+      accepted.end())
+    return FailUnexpected(operation, replyCode, errorText);
+  return ReadList(list, reply, false) || FailRecords(operation, "the list is refused", errorText);
 }
 
-bool TClientTrading::LoadBills(const TCustBill_Query& query, TCustBills& list) {
-  return LoadList(trade_code::kBills, query,
+bool TClientTrading::LoadBills(const TCustBill_Query& query, TCustBills& list,
+                               std::string* errorText) {
+  return LoadList("LoadBills", trade_code::kBills, query,
                   {trade_code::kBills, trade_code::kEmpty, trade_code::kBillsReload,
                    trade_code::kPendBillsReload},
-                  list);
+                  list, errorText);
 }
 
-bool TClientTrading::LoadHistory(const TCustBill_Query& query, TCustHistorys& list) {
-  return LoadList(trade_code::kHistory, query, {trade_code::kHistory}, list);
+bool TClientTrading::LoadHistory(const TCustBill_Query& query, TCustHistorys& list,
+                                 std::string* errorText) {
+  return LoadList("LoadHistory", trade_code::kHistory, query, {trade_code::kHistory}, list,
+                  errorText);
 }
 
-bool TClientTrading::LoadFunds(const TCustFund_Query& query, TCustFunds& list) {
-  return LoadList(trade_code::kFunds, query, {trade_code::kFunds, trade_code::kEmpty}, list);
+bool TClientTrading::LoadFunds(const TCustFund_Query& query, TCustFunds& list,
+                               std::string* errorText) {
+  return LoadList("LoadFunds", trade_code::kFunds, query, {trade_code::kFunds, trade_code::kEmpty},
+                  list, errorText);
 }
 
-bool TClientTrading::LoadFundSumms(const TCustFund_Query& query, TCustFundSumms& list) {
-  return LoadList(trade_code::kFundSumms, query, {trade_code::kFundSumms, trade_code::kEmpty},
-                  list);
+bool TClientTrading::LoadFundSumms(const TCustFund_Query& query, TCustFundSumms& list,
+                                   std::string* errorText) {
+  return LoadList("LoadFundSumms", trade_code::kFundSumms, query,
+                  {trade_code::kFundSumms, trade_code::kEmpty}, list, errorText);
 }
 
 namespace {
@@ -277,10 +338,11 @@ void FillBillQuery(const std::string& custId, int billState, TCustBill_Query& qu
 }
 }  // namespace
 
-bool TClientTrading::LoadBillsByState(const std::string& custId, int billState, TCustBills& list) {
+bool TClientTrading::LoadBillsByState(const std::string& custId, int billState, TCustBills& list,
+                                      std::string* errorText) {
   TCustBill_Query query;
   FillBillQuery(custId, billState, query);
-  return LoadBills(query, list);
+  return LoadBills(query, list, errorText);
 }
 
 bool TClientTrading::QueryHistory(const std::string& custId, int billState, TCustHistorys& list,
@@ -296,18 +358,25 @@ bool TClientTrading::QueryHistory(const std::string& custId, int billState, TCus
 
 bool TClientTrading::RegisterCustomer(TCustomerItem& customer, std::string& errorText) {
   std::string payload;
-  if (!RecordPayload(customer, payload)) return false;
+  if (!RecordPayload(customer, payload))
+    return Fail("RegisterCustomer", "the customer record does not fit a request", result_code::kSerialize,
+                default_text::kSerialize, nullptr);
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kRegister, payload, replyCode, reply, &errorText)) return false;
-  if (replyCode != trade_code::kOk) {
-    errorText = CodeText(ReplyErrorCode(reply), default_text::kRegister);
+  if (!Request("RegisterCustomer", trade_code::kRegister, payload, replyCode, reply, &errorText))
     return false;
+  if (replyCode != trade_code::kOk) {
+    const int code = ReplyErrorCode(reply);
+    return Fail("RegisterCustomer", "result " + std::to_string(code), code, default_text::kRegister,
+                &errorText);
   }
+  TCustomerItem created;
   size_t used = 0;
-  if (customer.ReadObjectFromBuf(Bytes(reply), reply.size(), used)) return true;
-  errorText = CodeText(result_code::kSerialize, default_text::kSerialize);
-  return false;
+  std::string why = "the customer record does not parse";
+  if (!created.ReadObjectFromBuf(Bytes(reply), reply.size(), used) || !created.Validate(why))
+    return FailRecords("RegisterCustomer", why, &errorText);
+  customer.Assign(created);
+  return true;
 }
 
 bool TClientTrading::ChangePassword(const std::string& custId, uint8_t kind,
@@ -318,61 +387,56 @@ bool TClientTrading::ChangePassword(const std::string& custId, uint8_t kind,
   change.NewPassword = newPassword;
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(trade_code::kChangePassword, EncodePasswordChange(change), replyCode, reply,
-               &errorText))
+  if (!Request("ChangePassword", trade_code::kChangePassword, EncodePasswordChange(change),
+               replyCode, reply, &errorText))
     return false;
   if (replyCode == trade_code::kOk) return true;
-  errorText = CodeText(ReplyErrorCode(reply), default_text::kPassword);
-  return false;
+  const int code = ReplyErrorCode(reply);
+  return Fail("ChangePassword", "result " + std::to_string(code), code, default_text::kPassword, &errorText);
 }
 
 // ---- Orders ----------------------------------------------------------------
 
-bool TClientTrading::TradeRequest(uint16_t code, const TCustBillItem& bill,
+bool TClientTrading::TradeRequest(const char* operation, uint16_t code, const TCustBillItem& bill,
                                   std::string& errorText) {
   std::string payload;
-  if (!RecordPayload(bill, payload)) {
-    errorText = CodeText(result_code::kSerialize, default_text::kSerialize);
-    return false;
-  }
+  if (!RecordPayload(bill, payload))
+    return FailRecords(operation, "the bill does not fit a request", &errorText);
   int16_t replyCode = 0;
   std::string_view reply;
-  if (!Request(code, payload, replyCode, reply, &errorText)) return false;
+  if (!Request(operation, code, payload, replyCode, reply, &errorText)) return false;
   TTradeResult result;
-  if (!DecodeTradeResult(reply, result)) {
-    errorText = CodeText(result_code::kBadTradeReply, default_text::kTrade);
-    return false;
-  }
+  if (!DecodeTradeResult(reply, result))
+    return Fail(operation, "no trade result in reply code " + std::to_string(replyCode),
+                result_code::kBadTradeReply, default_text::kTrade, &errorText);
   if (replyCode == trade_code::kOk && result.Status == kTradeStatusExecuted) return true;
-  errorText = CodeText(result.Code, default_text::kTrade);
-  return false;
+  return Fail(operation, "refused with result " + std::to_string(result.Code), result.Code,
+              default_text::kTrade, &errorText);
 }
 
 bool TClientTrading::CancelOrder(const TCustBillItem& bill, std::string& errorText) {
-  return TradeRequest(trade_code::kCancelOrder, bill, errorText);
+  return TradeRequest("CancelOrder", trade_code::kCancelOrder, bill, errorText);
 }
 
 bool TClientTrading::ModifyOrder(const TCustBillItem& bill, std::string& errorText) {
-  return TradeRequest(trade_code::kModifyOrder, bill, errorText);
+  return TradeRequest("ModifyOrder", trade_code::kModifyOrder, bill, errorText);
 }
 
-bool TClientTrading::PostRecord(uint16_t code, const TCustBillItem& bill, std::string& errorText) {
+bool TClientTrading::PostRecord(const char* operation, uint16_t code, const TCustBillItem& bill,
+                                std::string& errorText) {
   std::string payload;
-  if (!RecordPayload(bill, payload)) {
-    errorText = CodeText(result_code::kSerialize, default_text::kSerialize);
-    return false;
-  }
+  if (!RecordPayload(bill, payload))
+    return FailRecords(operation, "the bill does not fit a request", &errorText);
   if (channel_.PostData(code, payload)) return true;
-  errorText = CodeText(result_code::kNetwork, default_text::kNetwork);
-  return false;
+  return Fail(operation, "not sent", result_code::kNetwork, default_text::kNetwork, &errorText);
 }
 
 bool TClientTrading::NewOrder(const TCustBillItem& bill, std::string& errorText) {
-  return PostRecord(trade_code::kNewOrder, bill, errorText);
+  return PostRecord("NewOrder", trade_code::kNewOrder, bill, errorText);
 }
 
 bool TClientTrading::CloseOrder(const TCustBillItem& bill, std::string& errorText) {
-  return PostRecord(trade_code::kCloseOrder, bill, errorText);
+  return PostRecord("CloseOrder", trade_code::kCloseOrder, bill, errorText);
 }
 
 bool TClientTrading::CloseAll(const std::string& custId) {
@@ -405,22 +469,20 @@ void TClientTrading::DeliverTradeResult(std::string_view data) {
   sink(result);
 }
 
-namespace {
-// A positions or pending-orders push merged (or, for a reload, put in place
-// of the list) under the list's lock; false, changing nothing, when it does
-// not read.
-bool ApplyBills(TCustBills& list, std::string_view data, bool reload) {
-  // Read aside first, so that a malformed push changes nothing.
-  TCustBills update(list.IsPending);
-  if (!ReadList(update, data, false)) return false;
-  std::lock_guard lock(list.Mutex());
-  if (reload) list.Clear();
-  list.MergeFrom(update);
-  return true;
-}
-}  // namespace
-
 void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
+  // A push that cannot be applied leaves the data as they were, with one log
+  // line a minute for each push code.
+  auto refused = [code](const std::string& why) {
+    LogOncePerMinute("push " + std::to_string(code),
+                     "TClientTrading push " + std::to_string(code) + " refused: " + why);
+  };
+  // A list read aside and taken over only when whole.
+  auto reload = [&](TCollectionEx& list, TCollectionEx& incoming) {
+    if (!ReadList(incoming, data, true)) return refused("the list is refused"), false;
+    list.TakeItemsOf(incoming);
+    return true;
+  };
+  std::string why;
   try {
     switch (code) {
       case trade_code::kForcedExit:
@@ -434,39 +496,69 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
         });
         break;
       case trade_code::kCustomer:
-        ApplyCustomer(Customer, data);
+        if (!ApplyCustomer(Customer, data, why)) refused(why);
         break;
       case trade_code::kCompany:
-        ApplyCompany(Company, data);
+        if (!ApplyCompany(Company, data, why)) refused(why);
         break;
       case trade_code::kProducts:
-        if (Products) ApplyProducts(*Products, data);
+        if (Products && !ApplyProducts(*Products, data, why)) refused(why);
         break;
       case trade_code::kSysParams:
-        if (SysParams) ReadList(*SysParams, data, true);
+        if (SysParams) {
+          TSYSParams incoming;
+          reload(*SysParams, incoming);
+        }
         break;
       case trade_code::kBillsUpdate:
+        if (Bills) {
+          TCustBills update(false);
+          if (!ReadList(update, data, false)) {
+            refused("the positions are refused");
+            break;
+          }
+          Bills->MergeFrom(update);
+          RecomputeSummaries();
+          Fire(OnBillsChange);
+        }
+        break;
       case trade_code::kBillsReload:
-        if (Bills && ApplyBills(*Bills, data, code == trade_code::kBillsReload)) {
+        if (Bills) {
+          TCustBills incoming(false);
+          reload(*Bills, incoming);
           RecomputeSummaries();
           Fire(OnBillsChange);
         }
         break;
       case trade_code::kPendBillsReload:
       case trade_code::kPendBillsUpdate:
-        if (PendBills && ApplyBills(*PendBills, data, code == trade_code::kPendBillsReload))
+        if (PendBills) {
+          TCustBills update(true);
+          if (!ReadList(update, data, false)) {
+            refused("the pending orders are refused");
+            break;
+          }
+          std::lock_guard lock(PendBills->Mutex());
+          if (code == trade_code::kPendBillsReload) PendBills->Clear();
+          PendBills->MergeFrom(update);
           Fire(OnPendBillsChange);
+        }
         break;
-      case trade_code::kHistoryAdd:
       case trade_code::kHistory:
         if (Historys) {
-          ReadList(*Historys, data, code == trade_code::kHistory);
+          TCustHistorys incoming;
+          if (reload(*Historys, incoming)) Fire(OnHistoryChange);
+        }
+        break;
+      case trade_code::kHistoryAdd:
+        if (Historys) {
+          if (!ReadList(*Historys, data, false)) refused("the closed trades are refused");
           Fire(OnHistoryChange);
         }
         break;
       case trade_code::kMails:
         if (Mails) {
-          ReadList(*Mails, data, false);
+          if (!ReadList(*Mails, data, false)) refused("the messages are refused");
           Fire(OnMailsChange);
         }
         break;

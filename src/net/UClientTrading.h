@@ -115,11 +115,15 @@ class TClientTrading {
   bool LoadCompany(const std::string& compId, TCompanyItem* company, std::string& errorText);
   bool LoadCustomer(const std::string& custId, TCustomerItem* customer, std::string& errorText);
   bool LoadProducts(TProducts& list, std::string& errorText);
-  bool LoadCompParams(const std::string& compId, TCompParams& list);
-  bool LoadBills(const TCustBill_Query& query, TCustBills& list);
-  bool LoadHistory(const TCustBill_Query& query, TCustHistorys& list);
-  bool LoadFunds(const TCustFund_Query& query, TCustFunds& list);
-  bool LoadFundSumms(const TCustFund_Query& query, TCustFundSumms& list);
+  // The list loads fill `errorText`, when given, on failure as the others do.
+  bool LoadCompParams(const std::string& compId, TCompParams& list,
+                      std::string* errorText = nullptr);
+  bool LoadBills(const TCustBill_Query& query, TCustBills& list, std::string* errorText = nullptr);
+  bool LoadHistory(const TCustBill_Query& query, TCustHistorys& list,
+                   std::string* errorText = nullptr);
+  bool LoadFunds(const TCustFund_Query& query, TCustFunds& list, std::string* errorText = nullptr);
+  bool LoadFundSumms(const TCustFund_Query& query, TCustFundSumms& list,
+                     std::string* errorText = nullptr);
   bool RegisterCustomer(TCustomerItem& customer, std::string& errorText);
   // `newPassword` is the digest (HashPassword) of the new password.
   bool ChangePassword(const std::string& custId, uint8_t kind, const std::string& newPassword,
@@ -136,7 +140,8 @@ class TClientTrading {
 
   // ---- Built on the above ----
   // State 1 loads the open positions, 2 the pending orders.
-  bool LoadBillsByState(const std::string& custId, int billState, TCustBills& list);
+  bool LoadBillsByState(const std::string& custId, int billState, TCustBills& list,
+                        std::string* errorText = nullptr);
   bool QueryHistory(const std::string& custId, int billState, TCustHistorys& list, TDateTime dtEnd,
                     TDateTime dtStart);
 
@@ -150,18 +155,31 @@ class TClientTrading {
   friend class TTradeResultSinkRegistration;
   // Serialises a record into a request payload; false when it does not fit.
   static bool RecordPayload(const TCollectionItemEx& record, std::string& payload);
-  // SendData; false, with the network error text when asked, when no reply came.
-  bool Request(uint16_t code, std::string_view payload, int16_t& replyCode, std::string_view& reply,
-               std::string* errorText = nullptr);
-  // Sends a query record; the reply is the list when its code is one of
-  // `listCodes`. The list is emptied first.
-  bool LoadList(uint16_t code, const TCollectionItemEx& query,
-                std::initializer_list<uint16_t> listCodes, TCollectionEx& list);
-  bool TradeRequest(uint16_t code, const TCustBillItem& bill, std::string& errorText);
-  bool PostRecord(uint16_t code, const TCustBillItem& bill, std::string& errorText);
-  bool ApplyCompany(TCompanyItem* company, std::string_view data);
-  bool ApplyCustomer(TCustomerItem* customer, std::string_view data);
-  bool ApplyProducts(TProducts& list, std::string_view data);
+  // SendData; false, logged with the network error text when asked, when no
+  // reply came.
+  bool Request(const char* operation, uint16_t code, std::string_view payload, int16_t& replyCode,
+               std::string_view& reply, std::string* errorText = nullptr);
+  // Every failure ends here: one log line naming the operation and the
+  // cause, and the resource text of `code` when a text is asked for.
+  bool Fail(const char* operation, const std::string& cause, int code, const char* defaultText,
+            std::string* errorText) const;
+  // The failure of a reply with an unexpected code (10001), or of records
+  // that cannot be loaded (10003).
+  bool FailUnexpected(const char* operation, int16_t replyCode, std::string* errorText) const;
+  bool FailRecords(const char* operation, const std::string& why, std::string* errorText) const;
+  // A list of any class read from a reply; false (logged) when refused.
+  bool LoadList(const char* operation, uint16_t code, const TCollectionItemEx& query,
+                std::initializer_list<uint16_t> accepted, TCollectionEx& list,
+                std::string* errorText);
+  bool TradeRequest(const char* operation, uint16_t code, const TCustBillItem& bill,
+                    std::string& errorText);
+  bool PostRecord(const char* operation, uint16_t code, const TCustBillItem& bill,
+                  std::string& errorText);
+  // False, with `why`, for a record or list that does not parse or breaks
+  // the record rules; nothing is changed then.
+  bool ApplyCompany(TCompanyItem* company, std::string_view data, std::string& why);
+  bool ApplyCustomer(TCustomerItem* customer, std::string_view data, std::string& why);
+  bool ApplyProducts(TProducts& list, std::string_view data, std::string& why);
   void RecomputeSummaries();
   void OnChannelConnected();
   void DeliverTradeResult(std::string_view data);

@@ -15,6 +15,7 @@ TIPClientBase::TIPClientBase(QObject* parent) : QObject(parent), transport_(this
     if (connectWait_) connectWait_->quit();
   };
   transport_.OnDisconnected = [this] {
+    DoDisconnected();
     if (OnDisconnected) OnDisconnected(this, RemoteHost, RemotePort);
   };
   transport_.OnError = [this](int code, const std::string& description) {
@@ -31,6 +32,12 @@ TIPClientBase::~TIPClientBase() {
   keepAlive_.stop();
   transport_.OnDisconnected = nullptr;
   transport_.Disconnect();
+}
+
+void TIPClientBase::SetMaxInflatedSize(uint32_t bytes) {
+  maxInflated_ = bytes;
+  // A compressed body is never much longer than what it inflates to.
+  splitter_ = TFrameSplitter(size_t{bytes} + (1u << 20));
 }
 
 void TIPClientBase::SetKeepAliveInterval(int milliseconds) {
@@ -73,6 +80,7 @@ void TIPClientBase::Connect() {
     return;
   }
   wasConnected_ = true;
+  DoConnected();
   if (OnConnected) OnConnected(this, RemoteHost, RemotePort);
   if (AutoReconnect) keepAlive_.start();
 }
@@ -100,8 +108,8 @@ void TIPClientBase::OnTransportData(std::string_view bytes) {
   size_t dropped =
       splitter_.Feed(bytes, [this](std::string_view frame) { pending_.emplace_back(frame); });
   if (dropped)
-    LogFmt("TIPClientBase: dropped a message longer than %zu bytes from %s:%d", kMaxFrameBodySize,
-           RemoteHost.c_str(), RemotePort);
+    LogFmt("TIPClientBase: dropped a message longer than %zu bytes from %s:%d",
+           size_t{maxInflated_} + (1u << 20), RemoteHost.c_str(), RemotePort);
   DeliverPending();
 }
 
@@ -113,7 +121,7 @@ void TIPClientBase::DeliverPending() {
   while (!pending_.empty()) {
     std::string frame = std::move(pending_.front());
     pending_.pop_front();
-    if (!DecodeFrameBody(frame, Compress, body, error)) {
+    if (!DecodeFrameBody(frame, Compress, body, error, maxInflated_)) {
       LogFmt("TIPClientBase: dropped a message from %s:%d: %s", RemoteHost.c_str(), RemotePort,
              error.c_str());
       continue;
@@ -128,6 +136,10 @@ void TIPClientBase::DeliverPending() {
 
 void TIPClientBase::DoClientRevData(std::string_view data) {
   if (OnRecvData) OnRecvData(this, RemoteHost, data, RemotePort);
+}
+
+TIPClientX::TIPClientX(QObject* parent) : TIPClientBase(parent) {
+  SetMaxInflatedSize(kMaxInflatedSize);
 }
 
 void TIPClientX::DoClientRevData(std::string_view data) {

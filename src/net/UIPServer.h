@@ -51,6 +51,11 @@ class TIPClientBase : public QObject {
   // Frames and sends one message; a failure is logged, not returned.
   void SendBuffer(std::string_view data);
 
+  // The largest body a received message may inflate to (64 MiB unless
+  // set); a larger one is dropped with a log line before it is inflated.
+  void SetMaxInflatedSize(uint32_t bytes);
+  uint32_t MaxInflatedSize() const { return maxInflated_; }
+
   // The socket's own time-out for a connection attempt (60 s by default).
   void SetSocketTimeout(int milliseconds) { transport_.SetTimeout(milliseconds); }
   // Test seams: the keep-alive period and the connect wait.
@@ -61,6 +66,10 @@ class TIPClientBase : public QObject {
  protected:
   // Called once per complete message; fires OnRecvData.
   virtual void DoClientRevData(std::string_view data);
+  // A connection stands (before OnConnected) or has ended, lost or closed
+  // (before OnDisconnected).
+  virtual void DoConnected() {}
+  virtual void DoDisconnected() {}
   // Frames (and compresses) the body and hands it to the socket.
   bool SendBody(std::string_view body);
 
@@ -72,6 +81,7 @@ class TIPClientBase : public QObject {
 
   TTcpTransport transport_;
   QTimer keepAlive_;
+  uint32_t maxInflated_ = kMaxDecompressedSize;
   TFrameSplitter splitter_;
   std::deque<std::string> pending_;  // complete frames not yet delivered
   QEventLoop* connectWait_ = nullptr;
@@ -84,7 +94,10 @@ class TIPClientBase : public QObject {
 // whose first two bytes are the message code.
 class TIPClientX : public TIPClientBase {
  public:
-  using TIPClientBase::TIPClientBase;
+  // Prices and bars come in small messages; one that claims more is hostile.
+  static constexpr uint32_t kMaxInflatedSize = 4u << 20;
+
+  explicit TIPClientX(QObject* parent = nullptr);
 
   std::function<void(TIPClientX* sender, const std::string& remoteHost, std::string_view data,
                      uint16_t code, int remotePort)>

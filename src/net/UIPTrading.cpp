@@ -48,6 +48,7 @@ bool TIPClientTrading::SendData(uint16_t code, std::string_view data, int16_t& r
   TSlot& slot = slots_[index];
   slot.InUse = true;
   slot.Replied = false;
+  slot.Dropped = false;
   slot.Tag = NextTag(index);
 
   if (!SendBody(EncodeEnvelope(slot.Tag, code, data))) {
@@ -56,7 +57,7 @@ bool TIPClientTrading::SendData(uint16_t code, std::string_view data, int16_t& r
     return false;
   }
 
-  if (!slot.Replied) {
+  if (!slot.Replied && !slot.Dropped) {
     QEventLoop wait;
     QTimer timer;
     timer.setSingleShot(true);
@@ -73,8 +74,13 @@ bool TIPClientTrading::SendData(uint16_t code, std::string_view data, int16_t& r
   if (replied) {
     replyCode = static_cast<int16_t>(reply.Code);
     replyData = reply.Payload;
+  } else if (slot.Dropped) {
+    LogFmt("TIPClientTrading.SendData connection lost Code=%u", unsigned{code});
   } else {
     LogFmt("TIPClientTrading.SendData TimeOut Code=%u", unsigned{code});
+    // Its reply may still come on this connection, as a push.
+    abandoned_.push_back(slot.Tag);
+    if (abandoned_.size() > kMaxAbandoned) abandoned_.pop_front();
   }
   slot.InUse = false;
   slot.Replied = false;
@@ -86,6 +92,10 @@ bool TIPClientTrading::SendData(uint16_t code, std::string_view data, int16_t& r
 }
 
 bool TIPClientTrading::PostData(uint16_t code, std::string_view data) {
+  if (!Connected() && WasConnected()) {
+    LogFmt("TIPClientTrading.PostData Code=%u refused: the connection is down", unsigned{code});
+    return false;
+  }
   if (!EnsureConnected()) return false;
   return SendBody(EncodeEnvelope(0, code, data));
 }
@@ -119,11 +129,17 @@ void TIPClientTrading::DoClientRevData(std::string_view data) {
   if (!DecodeEnvelope(data, envelope)) return;  // the keep-alive, for one
   uint32_t index = (envelope.Tag & kSlotMask) - 1;
   if (envelope.Tag != 0 && index < kPoolSize && slots_[index].InUse &&
-      slots_[index].Tag == envelope.Tag) {
+      slots_[index].Tag == envelope.Tag && !slots_[index].Dropped) {
     TSlot& slot = slots_[index];
     slot.Reply.assign(data);
     slot.Replied = true;
     if (slot.Waiter) slot.Waiter->quit();
+  } else if (envelope.Tag != 0 && std::erase(abandoned_, envelope.Tag) == 0) {
+    // Nothing of this connection asked for it: applying it as a push would
+    // let a confused or hostile server change the account at will.
+    LogFmt("TIPClientTrading dropped a reply with tag %u code %u: no request of this connection",
+           envelope.Tag, unsigned{envelope.Code});
+    return;
   } else {
     try {
       if (OnRecvCommand) OnRecvCommand(this, envelope.Code, envelope.Payload);
@@ -132,4 +148,20 @@ void TIPClientTrading::DoClientRevData(std::string_view data) {
     }
   }
   TIPClientBase::DoClientRevData(data);
+}
+
+void TIPClientTrading::DoConnected() {
+  // Replies are never carried over from an earlier connection.
+  abandoned_.clear();
+}
+
+void TIPClientTrading::DoDisconnected() {
+  // No reply can come any more: wake every waiting request now rather than
+  // at its time-out, so its caller can retry on the next connection.
+  for (TSlot& slot : slots_) {
+    if (!slot.InUse || slot.Replied) continue;
+    slot.Dropped = true;
+    if (slot.Waiter) slot.Waiter->quit();
+  }
+  abandoned_.clear();
 }

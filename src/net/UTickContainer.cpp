@@ -79,8 +79,16 @@ void TSymbolTicks::AppendTick(const TTickRecord& tick) {
 
 // ---- TTickContainer --------------------------------------------------------
 
+namespace {
+const std::string& SymbolOf(const TCollectionItemEx& item) {
+  return static_cast<const TSymbolTicks&>(item).Symbol;
+}
+}  // namespace
+
 TTickContainer::TTickContainer()
-    : TCollectionOf<TSymbolTicks>("TTickContainer"), client_(std::make_unique<TIPClientX>()) {
+    : TCollectionOf<TSymbolTicks>("TTickContainer"),
+      symbols_(&SymbolOf),
+      client_(std::make_unique<TIPClientX>()) {
   client_->Compress = true;
   client_->AutoReconnect = true;
   client_->OnRecvDataX = [this](TIPClientX*, const std::string&, std::string_view data,
@@ -99,6 +107,7 @@ TSymbolTicks* TTickContainer::AddSymbol(const std::string& symbol, const std::st
   if (FindSymbol(symbol, item)) return item;
   item = Add();
   item->Symbol = symbol;
+  symbols_.Appended(*this, item);
   item->DSymbol = dSymbol;
   item->dUnit = unit;
   item->Pips = pips;
@@ -107,14 +116,16 @@ TSymbolTicks* TTickContainer::AddSymbol(const std::string& symbol, const std::st
   return item;
 }
 
+TSymbolTicks* TTickContainer::FirstOf(std::string_view symbol) {
+  const auto& items = symbols_.Find(*this, symbol);
+  return items.empty() ? nullptr : static_cast<TSymbolTicks*>(items.front());
+}
+
 bool TTickContainer::FindSymbol(std::string_view symbol, TSymbolTicks*& item) {
   std::lock_guard guard(Mutex());
-  for (int i = 0; i < Count(); ++i)
-    if (SameText(Items(i)->Symbol, symbol)) {
-      item = Items(i);
-      return true;
-    }
-  return false;
+  TSymbolTicks* found = FirstOf(symbol);
+  if (found) item = found;
+  return found != nullptr;
 }
 
 bool TTickContainer::GetLastTick(std::string_view symbol, TTickRecord& tick) {
@@ -188,16 +199,19 @@ void TTickContainer::OnIPClientRecvDataX(std::string_view data, uint16_t code) {
 
 void TTickContainer::UpdateTick(const TTickRecord& tick) {
   if (tick.Bid == 0) return;
+  std::string_view symbol = WireSymbol(tick);
+  if (const char* fault = TickFault(tick)) {
+    LogOncePerMinute(symbol, "TTickContainer.UpdateTick refused a tick of " + std::string(symbol) +
+                                 ": " + fault);
+    return;
+  }
   TTickRecord stamped = tick;
   stamped.Time = static_cast<int32_t>(UnixNow());
-  std::string_view symbol = WireSymbol(tick);
   std::lock_guard guard(Mutex());
-  for (int i = 0; i < Count() && active_; ++i) {
-    TSymbolTicks* item = Items(i);
-    if (!SameText(item->Symbol, symbol)) continue;
+  if (!active_) return;
+  if (TSymbolTicks* item = FirstOf(symbol)) {
     item->AppendTick(stamped);
     DoUpdateTick(stamped, item->DSymbol);
-    break;
   }
 }
 

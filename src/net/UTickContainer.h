@@ -16,6 +16,7 @@
 
 #include "Public/USerializer.h"
 #include "Public/UTickRecord.h"
+#include "model/UKeyIndex.h"
 #include "net/UIPServer.h"
 
 class TSymbolTicks : public TRecord<TSymbolTicks, TCollectionItemEx> {
@@ -81,7 +82,9 @@ class TTickContainer : public TCollectionOf<TSymbolTicks> {
 
   // Stamps the tick with the local clock, stores it with its symbol and
   // notifies the observers. Ticks with a zero bid or of unknown symbols,
-  // and every tick while the store is not active, change nothing.
+  // and every tick while the store is not active, change nothing; a tick
+  // out of range (TickFault) is refused with a log line, at most one a
+  // minute per symbol.
   void UpdateTick(const TTickRecord& tick) override;
 
   TIPClientX& Client() { return *client_; }
@@ -92,6 +95,9 @@ class TTickContainer : public TCollectionOf<TSymbolTicks> {
  private:
   void OnIPClientRecvDataX(std::string_view data, uint16_t code);
 
+  TSymbolTicks* FirstOf(std::string_view symbol);  // under the list lock
+
+  TKeyIndex symbols_;
   std::unique_ptr<TIPClientX> client_;
   std::vector<TCollectionEx*> observers_;
   std::recursive_mutex observerLock_;

@@ -217,6 +217,12 @@ TEST(BarView, BarsInViewLeftBarAndZoomLimits) {
   view.SetPlotWidth(200);
   EXPECT_EQ(view.Scale(), 32);
   EXPECT_GE(view.BarsInView(), 4);
+  // A plot that had no room at all keeps the chosen step for later.
+  view.SetPlotWidth(-40);
+  EXPECT_EQ(view.Scale(), 1);
+  view.SetPlotWidth(600);
+  EXPECT_EQ(view.Scale(), 64);
+  view.SetPlotWidth(200);
   EXPECT_EQ(view.BarAt(65), view.LeftBar() + 2);
 }
 

@@ -23,6 +23,7 @@ namespace {
 
 const std::string kNetworkText = "网络连接无效或操作超时网络连接无效或操作超时";
 const std::string kUnexpectedText = "未知的错误.";
+const std::string kSerializeText = "对象序列化错误";
 const std::string kTradeText = "交易发生未知错误.";
 
 // An application core in an empty folder, its service pointed at the server.
@@ -80,8 +81,8 @@ TEST_F(TServiceFixture, LoadsAcceptTheirReplyCodesAndNameTheirFailures) {
     std::string text;
   } cases[] = {
       {2041, paramBytes, false, true, ""},
-      {2041, "\x05", false, false, kUnexpectedText},  // records that do not load
-      {2040, paramBytes, false, false, ""},           // another reply: no text
+      {2041, "\x05", false, false, kSerializeText},  // records that do not load
+      {2040, paramBytes, false, false, kUnexpectedText},
       {2041, paramBytes, true, false, kNetworkText},
   };
   for (const TCase& c : cases) {

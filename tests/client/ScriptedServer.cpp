@@ -20,6 +20,11 @@ TScriptedServer::TScriptedServer() : TNetPeer(true) {
       --n;
       return;
     }
+    if (int& n = drop_[env.Code]; n > 0) {
+      --n;
+      DropClient();
+      return;
+    }
     auto it = Script.find(env.Code);
     if (it != Script.end()) {
       TScriptedReply reply = it->second(std::string(env.Payload));
@@ -48,8 +53,10 @@ const TScriptedServer::TRequest* TScriptedServer::Last(uint16_t code) const {
   return nullptr;
 }
 
-void TScriptedServer::Push(uint16_t code, std::string_view payload) {
-  SendBody(EncodeEnvelope(0, code, payload));
+void TScriptedServer::Push(uint16_t code, std::string_view payload) { Reply(0, code, payload); }
+
+void TScriptedServer::Reply(uint32_t tag, uint16_t code, std::string_view payload) {
+  SendBody(EncodeEnvelope(tag, code, payload));
 }
 
 std::string RecordBytes(const TCollectionItemEx& record) {
@@ -61,7 +68,7 @@ std::string RecordBytes(const TCollectionItemEx& record) {
 }
 
 std::string ListBytes(TCollectionEx& list) {
-  std::string bytes(1 << 20, '\0');
+  std::string bytes(size_t{4096} * static_cast<size_t>(list.Count()) + 4096, '\0');
   size_t length = 0;
   list.WriteToBuf(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), length);
   bytes.resize(length);

@@ -35,6 +35,11 @@ class TScriptedServer : public TNetPeer {
   void Answer(uint16_t code, uint16_t replyCode, std::string payload = {});
   // The next `n` requests of `code` get no reply.
   void Ignore(uint16_t code, int n) { ignore_[code] = n; }
+  // The next `n` requests of `code` make the server drop the connection
+  // instead of answering.
+  void DropOn(uint16_t code, int n) { drop_[code] = n; }
+  // A reply with any tag, as a confused or hostile server sends one.
+  void Reply(uint32_t tag, uint16_t code, std::string_view payload);
 
   int Count(uint16_t code) const;
   const TRequest* Last(uint16_t code) const;
@@ -42,6 +47,7 @@ class TScriptedServer : public TNetPeer {
 
  private:
   std::map<uint16_t, int> ignore_;
+  std::map<uint16_t, int> drop_;
 };
 
 std::string RecordBytes(const TCollectionItemEx& record);

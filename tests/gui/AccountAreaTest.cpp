@@ -37,9 +37,10 @@ class TModalScript : public QObject {
   using TStep = std::function<bool(QWidget&)>;
   explicit TModalScript(std::vector<TStep> steps) : steps_(std::move(steps)) {
     connect(&timer_, &QTimer::timeout, this, [this] {
+      // A mark, not the address: the next dialog may reuse the last one's.
       QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || modal == last_ || next_ >= steps_.size()) return;
-      last_ = modal;
+      if (!modal || modal->property("closedByTest").toBool() || next_ >= steps_.size()) return;
+      modal->setProperty("closedByTest", true);
       const bool accept = steps_[next_++](*modal);
       if (auto* dialog = qobject_cast<QDialog*>(modal))
         accept ? dialog->accept() : dialog->reject();
@@ -53,7 +54,6 @@ class TModalScript : public QObject {
  private:
   std::vector<TStep> steps_;
   size_t next_ = 0;
-  QWidget* last_ = nullptr;
   QTimer timer_;
 };
 

@@ -47,7 +47,7 @@ struct TLoggedIn : TLoggedInWindowTest {
 };
 
 TEST_F(TLoggedIn, PasswordChangeRefusalsAndRoundTrip) {
-  TfrmAccountPwd dlg(*dm->Resources, *dm->Trading, *dm->Customer);
+  TfrmAccountPwd dlg(*dm);
   auto* oldPwd = Child<QLineEdit>(dlg, "edtOldPwd");
   auto* newPwd = Child<QLineEdit>(dlg, "edtNewPwd");
   auto* confirm = Child<QLineEdit>(dlg, "edtConfirmPwd");
@@ -97,7 +97,7 @@ TEST_F(TLoggedIn, PasswordChangeRefusalsAndRoundTrip) {
 }
 
 TEST_F(TLoggedIn, PasswordChangeRefusedByTheServerKeepsTheDialogOpen) {
-  TfrmAccountPwd dlg(*dm->Resources, *dm->Trading, *dm->Customer);
+  TfrmAccountPwd dlg(*dm);
   dlg.show();
   Child<QLineEdit>(dlg, "edtOldPwd")->setText("8001");
   Child<QLineEdit>(dlg, "edtNewPwd")->setText("x1");
@@ -113,7 +113,7 @@ TEST_F(TLoggedIn, PasswordChangeRefusedByTheServerKeepsTheDialogOpen) {
 }
 
 TEST_F(TLoggedIn, AccountFiguresAreRefilledAfterRecomputedTicks) {
-  TfrmAccountDlgX dlg(*dm->Resources, *dm->Customer, *dm->Ticks);
+  TfrmAccountDlgX dlg(*dm);
   EXPECT_EQ(Child<QLineEdit>(dlg, "edtCustId")->text(), "8001");
   EXPECT_EQ(Child<QLineEdit>(dlg, "edtBalance")->text().toStdString(),
             FormatAmount(2, false, "", dm->Customer->Balance));
@@ -132,7 +132,7 @@ TEST_F(TLoggedIn, AccountFiguresAreRefilledAfterRecomputedTicks) {
   };
   dm->Ticks->AddObserver(&recompute);
   {
-    TfrmAccountDlgX later(*dm->Resources, *dm->Customer, *dm->Ticks);
+    TfrmAccountDlgX later(*dm);
     EXPECT_TRUE(WaitFor([&] {
       return later.Field("Balance")->text() == QString::fromStdString(FormatAmount(2, false, "", 123456.785));
     }));

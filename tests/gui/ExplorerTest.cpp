@@ -105,20 +105,23 @@ TEST_F(TExplorerFixture, StartsPricesAfterTheTimerAndHandsTicksToAreas) {
   EXPECT_GE(TProbeArea::ticks, 3);
   EXPECT_TRUE(form.SummaryText().contains("账户 <B>8001</B>"));
 
-  // Pages keep their order whatever the order they were added in.
+  // Pages keep their order whatever the order they were added in (the real
+  // areas of the program add theirs too).
   auto* pages = form.findChild<QTabWidget*>("pgcBills");
-  ASSERT_EQ(pages->count(), 2);
-  EXPECT_EQ(pages->widget(0)->objectName(), "tabPositions");
+  const auto at = [&](const char* name) { return pages->indexOf(form.findChild<QWidget*>(name)); };
+  ASSERT_GE(at("tabPositions"), 0);
+  EXPECT_LT(at("tabPositions"), at("tabHistory"));
   form.Action("actView_HistBill")->trigger();
   EXPECT_EQ(pages->currentWidget()->objectName(), "tabHistory");
-  EXPECT_FALSE(form.Action("actView_PendBill")->isVisible());  // no such page
+  // A page's action shows only when there is such a page.
+  EXPECT_EQ(form.Action("actView_PendBill")->isVisible(),
+            form.Page(TExplorerPage::PendOrders) != nullptr);
 }
 
 TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) {
   {
     TfrmExplorer form(*dm);
     EXPECT_TRUE(form.Action("actSysAbout")->isVisible());
-    EXPECT_FALSE(form.Action("actAccountPwd")->isVisible()) << "no window for it";
     ASSERT_TRUE(form.Action("actTrade_New")->isVisible());
     EXPECT_TRUE(form.Action("actTrade_New")->isEnabled());
     EXPECT_EQ(form.Action("actTrade_New")->shortcut(), QKeySequence(Qt::Key_F9));
@@ -128,10 +131,11 @@ TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) 
     form.Action("actTrade_New")->trigger();
     form.Action("actTradePend_New")->trigger();
     EXPECT_EQ(TProbeArea::orders, (std::vector<std::string>{"XAUUSD buy", "XAUUSD buy pending"}));
-    // A menu without a visible action is absent.
+    // A menu shows only while one of its actions does.
     auto* fund = form.menuBar()->findChild<QMenu*>("mnuFund");
     ASSERT_NE(fund, nullptr);
-    EXPECT_FALSE(fund->menuAction()->isVisible());
+    EXPECT_EQ(fund->menuAction()->isVisible(),
+              form.Action("actPay1")->isVisible() || form.Action("actPay2")->isVisible());
   }
   dm->Customer->bCanTrade = 0;
   TfrmExplorer form(*dm);

@@ -26,6 +26,7 @@
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
+#include "net/protocol/UWireCodes.h"
 #include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/grids/UQvOrderGridS.h"
@@ -38,8 +39,9 @@
 namespace {
 
 bool IsTradePush(uint16_t code) {
-  return code == 5302 || code == 5303 || code == 5305 || code == 5306 || code == 5105 ||
-         code == 5106;
+  using namespace trade_code;
+  return code == kMarketResult || code == kPendingResult || code == kCloseResult ||
+         code == kCloseAllResult || code == kBillsUpdate || code == kPendBillsUpdate;
 }
 
 struct TOrderDialogs : TLoggedInWindowTest {
@@ -235,7 +237,7 @@ TEST_F(TOrderDialogs, APendingSellAtBidIsRefusedUnlessThereIsNoHangDistance) {
   EXPECT_FALSE(IsMarkedRefused(*Find<QWidget>(dialog, "spnPendPrice")));
   ASSERT_TRUE(WaitFor([&] { return PageName(dialog) == "pgFailed"; }));
   EXPECT_EQ(Find<QLabel>(dialog, "lblFailedText")->text().toStdString(),
-            dm->Resources->GetCodeText("", 30009, ""));
+            dm->Resources->GetCodeText("", result_code::kBadOrder, ""));
   Click(dialog, "btnFailedOk");
   EXPECT_EQ(PageName(dialog), "pgPending");
 }
@@ -380,7 +382,7 @@ TEST_F(TOrderDialogs, ARefusedPendingChangeKeepsTheOldValuesAndCancelIsImmediate
   Click(dialog, "btnModify");
   EXPECT_TRUE(dialog.isVisible());
   ASSERT_EQ(dialogs->Shown.size(), 1u);
-  EXPECT_EQ(dialogs->Shown[0], dm->Resources->GetCodeText("", 30009, ""));
+  EXPECT_EQ(dialogs->Shown[0], dm->Resources->GetCodeText("", result_code::kBadOrder, ""));
   RunEventsFor(200);
   ASSERT_TRUE(dm->PendBills->FindBill(billId, order));
   EXPECT_EQ(order->Stop, oldStop);

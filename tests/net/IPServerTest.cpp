@@ -250,3 +250,26 @@ TEST(IPClientX, SplitsTheHeaderAndDropsShortMessages) {
   EXPECT_EQ(got[2], (std::pair<uint16_t, std::string>{401, "ticks"}));
   EXPECT_EQ(log.Count("TIPClientX.DoClientRevData Failed handler broke"), 1);
 }
+
+TEST(IPClientX, ABodyInflatingBeyondFourMebibytesIsDroppedBeforeInflating) {
+  EXPECT_EQ(TIPClientBase().MaxInflatedSize(), kMaxDecompressedSize);  // the trading channel's cap
+  TLogCapture log;
+  TNetPeer peer(true);
+  TIPClientX client;
+  client.Compress = true;
+  std::vector<size_t> sizes;
+  client.OnRecvDataX = [&](TIPClientX*, const std::string&, std::string_view data, uint16_t,
+                           int) { sizes.push_back(data.size()); };
+  Aim(client, peer.Port());
+  client.SetConnected(true);
+  ASSERT_TRUE(WaitUntil([&] { return peer.HasClient(); }));
+  // Valid ticks, highly compressible: a 64 MiB body in a small frame, then
+  // one just over the cap, then one at it.
+  for (size_t size : {size_t{64} << 20, (size_t{4} << 20) + 1, size_t{4} << 20})
+    peer.SendBody(EncodePriceMessage(401, std::string(size - 5, '\x01')));
+  ASSERT_TRUE(WaitUntil([&] { return !sizes.empty(); }));
+  EXPECT_EQ(sizes, std::vector<size_t>{(size_t{4} << 20) - 5});
+  EXPECT_EQ(log.Count("exceeds the limit"), 2);
+  EXPECT_EQ(log.Count("TIPClientBase: dropped a message from"), 2);
+  EXPECT_TRUE(client.Connected());
+}

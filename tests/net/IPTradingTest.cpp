@@ -73,6 +73,7 @@ struct TChannel {
 }  // namespace
 
 TEST(IPClientTrading, RequestGetsItsReplyAndPushesGoToOnRecvCommand) {
+  TLogCapture log;
   TTradingPeer peer;
   TChannel ch(peer.Port());
   int16_t code = 0;
@@ -89,12 +90,15 @@ TEST(IPClientTrading, RequestGetsItsReplyAndPushesGoToOnRecvCommand) {
   EXPECT_EQ(code, 101);
   EXPECT_TRUE(reply.empty());
 
+  // A reply to a tag this connection never issued is not a push.
+  peer.Reply(0xDEAD0001, 301, "stray");
+  peer.Reply(peer.requests[0].Tag, 301, "answered already");
   peer.Reply(0, 5105, "pushed");
-  peer.Reply(0xDEAD0001, 5302, "unknown tag");
   peer.SendBody("\r");  // a keep-alive carries no envelope
-  ASSERT_TRUE(WaitUntil([&] { return ch.pushes.size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return ch.pushes.size() == 1; }));
   EXPECT_EQ(ch.pushes[0], (std::pair<uint16_t, std::string>{5105, "pushed"}));
-  EXPECT_EQ(ch.pushes[1], (std::pair<uint16_t, std::string>{5302, "unknown tag"}));
+  EXPECT_EQ(log.Count("TIPClientTrading dropped a reply with tag 3735879681 code 301"), 1);
+  EXPECT_EQ(log.Count("TIPClientTrading dropped a reply with tag"), 2);
 
   ASSERT_TRUE(ch.client.PostData(5301, "order"));
   ASSERT_TRUE(WaitUntil([&] { return peer.requests.size() == 3; }));
@@ -119,10 +123,61 @@ TEST(IPClientTrading, TimeOutLogsBothLinesAndTheLateReplyIsAPush) {
   EXPECT_EQ(log.Count("TIPClientTrading.SendData TimeOut Code=65535"), 1);
   EXPECT_EQ(log.Count("TIPClientTrading.SendData no rev 65535"), 1);
 
-  // The late reply is a push, and does not satisfy the slot's next request.
+  // The late reply is a push, once, and does not satisfy the slot's next
+  // request.
   peer.Reply(peer.requests[0].Tag, 0xFFFF, "late");
-  ASSERT_TRUE(WaitUntil([&] { return ch.pushes.size() == 1; }));
+  peer.Reply(peer.requests[0].Tag, 0xFFFF, "again");
+  peer.Reply(0, 5105, "after");
+  ASSERT_TRUE(WaitUntil([&] { return ch.pushes.size() == 2; }));
   EXPECT_EQ(ch.pushes[0].second, "late");
+  EXPECT_EQ(ch.pushes[1].second, "after");
+}
+
+TEST(IPClientTrading, ADropEndsEveryWaitingRequestAtOnce) {
+  TLogCapture log;
+  TTradingPeer peer;
+  peer.hold = true;
+  TChannel ch(peer.Port());
+  ch.client.TimeOut = 25000;
+  ch.client.AutoReconnect = true;
+  ch.client.SetKeepAliveInterval(60000);  // no reconnection during the test
+  ch.client.SetConnected(true);
+  ASSERT_TRUE(ch.client.Connected());
+  bool innerDone = false, innerOk = true;
+  // The inner request is issued while the outer one waits, and the peer
+  // drops the connection while both wait.
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      if (peer.AwaitTagged(2)) peer.DropClient();
+    });
+    int16_t code = 0;
+    std::string reply;
+    innerOk = ch.Send(6021, "inner", code, reply);
+    innerDone = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  int16_t code = 0;
+  std::string reply;
+  EXPECT_FALSE(ch.Send(2012, "outer", code, reply));
+  EXPECT_TRUE(innerDone);
+  EXPECT_FALSE(innerOk);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(log.Count("TIPClientTrading.SendData connection lost Code=2012"), 1);
+  EXPECT_EQ(log.Count("TIPClientTrading.SendData connection lost Code=6021"), 1);
+  EXPECT_EQ(log.Count("TimeOut"), 0);
+
+  // A one-way message while the link waits to come back is refused at once.
+  EXPECT_FALSE(ch.client.Connected());
+  clock.restart();
+  EXPECT_FALSE(ch.client.PostData(5301, "order"));
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(log.Count("TIPClientTrading.PostData Code=5301 refused: the connection is down"), 1);
+
+  // A request connects again, and its own reply comes.
+  peer.hold = false;
+  EXPECT_TRUE(ch.Send(2012, "again", code, reply));
+  EXPECT_EQ(code, 2013);
 }
 
 TEST(IPClientTrading, NestedRequestsCompleteInEitherOrder) {

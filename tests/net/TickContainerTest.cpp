@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,6 +115,28 @@ TEST_F(TStoreFixture, WhichTicksAreStored) {
     EXPECT_EQ(Count("XAUUSD"), c.xauAfter) << c.tick.Symbol << " " << c.tick.Bid;
   }
   EXPECT_EQ(static_cast<int>(observer.ticks.size()), notified);
+}
+
+TEST_F(TStoreFixture, TicksOutOfRangeAreRefusedWithOneLinePerSymbol) {
+  ForgetLoggedKeys();
+  TRecordingObserver observer("Obs", nullptr);
+  store.AddObserver(&observer);
+  const double nan = std::nan(""), inf = INFINITY;
+  const TTickRecord refused[] = {
+      {"XAUUSD", -1900, 1901, 0, 0, 0, 1},   {"XAUUSD", nan, 1901, 0, 0, 0, 1},
+      {"XAUUSD", 1900, inf, 0, 0, 0, 1},     {"XAUUSD", 1e308, 1e308, 0, 0, 0, 1},
+      {"XAUUSD", 1900, 1899.5, 0, 0, 0, 1},  {"XAUUSD", 1900, 0, 0, 0, 0, 1},
+      {"XAUUSD", 1900, 1901, nan, 0, 0, 1},  {"EURUSD", 1.1, 1.0, 0, 0, 0, 1},
+  };
+  for (const TTickRecord& tick : refused) store.UpdateTick(tick);
+  EXPECT_TRUE(observer.ticks.empty());
+  EXPECT_EQ(Count("XAUUSD"), 0);
+  EXPECT_EQ(log.Count("TTickContainer.UpdateTick refused a tick of XAUUSD: bid out of range"), 1);
+  EXPECT_EQ(log.Count("TTickContainer.UpdateTick refused a tick of XAUUSD"), 1);
+  EXPECT_EQ(log.Count("TTickContainer.UpdateTick refused a tick of EURUSD: ask below bid"), 1);
+  // A sane tick still passes, with an ask equal to the bid too.
+  store.UpdateTick({"XAUUSD", 1900, 1900, 1905, 1890, 0, 1});
+  EXPECT_EQ(Count("XAUUSD"), 1);
 }
 
 TEST_F(TStoreFixture, HistoryKeepsTheLastThirty) {

@@ -591,9 +591,13 @@ void TfrmExplorer::SetActiveChart(const std::string& symbol, int digits) {
 }
 
 void TfrmExplorer::ShowChartPrices(double bid, double ask) {
-  Action("actTrade_Sell")
-      ->setText(Q(sellCaption_ + " " + FormatPrice(chartDigits_, false, "", bid)));
-  Action("actTrade_Buy")->setText(Q(buyCaption_ + " " + FormatPrice(chartDigits_, false, "", ask)));
+  // The buttons show the actions' icon texts, which Retranslate has set.
+  for (auto [name, text] :
+       {std::pair{"actTrade_Sell", sellCaption_ + " " + FormatPrice(chartDigits_, false, "", bid)},
+        std::pair{"actTrade_Buy", buyCaption_ + " " + FormatPrice(chartDigits_, false, "", ask)}}) {
+    Action(name)->setText(Q(text));
+    Action(name)->setIconText(Q(text));
+  }
 }
 
 // ---- Service events, ticks, start-up ------------------------------------------------

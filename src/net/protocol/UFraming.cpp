@@ -24,13 +24,13 @@ std::string EncodeFrame(std::string_view body, bool compressed) {
 }
 
 bool DecodeFrameBody(std::string_view frame, bool compressed, std::string& body,
-                     std::string& error) {
+                     std::string& error, uint32_t maxInflated) {
   if (!compressed || frame.size() < 4) {
     body.assign(frame);
     return true;
   }
   TMemoryStream stream(frame);
-  if (!DecompressStream(stream, &error)) return false;
+  if (!DecompressStream(stream, &error, maxInflated)) return false;
   body.assign(stream.View());
   return true;
 }

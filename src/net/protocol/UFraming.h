@@ -44,9 +44,9 @@ std::string EncodeFrame(std::string_view body, bool compressed);
 // The body of one received frame. With compression on, a frame shorter than
 // the length field (the one-byte keep-alive, an empty body) cannot be a
 // compressed body and passes as it is; any other frame must inflate to its
-// stated length within the cap. False with `error` set otherwise.
+// stated length within `maxInflated`. False with `error` set otherwise.
 bool DecodeFrameBody(std::string_view frame, bool compressed, std::string& body,
-                     std::string& error);
+                     std::string& error, uint32_t maxInflated = kMaxDecompressedSize);
 
 // ---- implementation --------------------------------------------------------
 

@@ -29,12 +29,12 @@ TAccountArea::TAccountArea(TAppDM& dm, QWidget* mainWindow)
 TAccountArea::~TAccountArea() = default;
 
 void TAccountArea::ChangePassword() {
-  TfrmAccountPwd dlg(*dm_.Resources, *dm_.Trading, *dm_.Customer, mainWindow_);
+  TfrmAccountPwd dlg(dm_, mainWindow_);
   dlg.exec();
 }
 
 void TAccountArea::ShowAccountInfo() {
-  TfrmAccountDlgX dlg(*dm_.Resources, *dm_.Customer, *dm_.Ticks, mainWindow_);
+  TfrmAccountDlgX dlg(dm_, mainWindow_);
   dlg.exec();
 }
 

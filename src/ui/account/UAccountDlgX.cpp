@@ -11,8 +11,6 @@
 
 #include "Public/ToolsUtils.h"
 #include "model/UCustomers.h"
-#include "net/UTickContainer.h"
-#include "ui/UQtTranslate.h"
 #include "ui/account/UAccountDialogs.h"
 
 namespace {
@@ -70,9 +68,7 @@ std::string FieldText(const TCustomerItem& c, const TFieldSpec& f) {
 
 }  // namespace
 
-TfrmAccountDlgX::TfrmAccountDlgX(TSYSResources& resources, TCustomerItem& customer,
-                                 TTickContainer& ticks, QWidget* parent)
-    : QDialog(parent), customer_(customer), ticks_(ticks) {
+TfrmAccountDlgX::TfrmAccountDlgX(TAppDM& core, QWidget* parent) : TfrmBaseDlgEx(core, parent) {
   setObjectName("TfrmAccountDlgX");
   setWindowTitle(QStringLiteral("账户信息"));
   auto* grid = new QGridLayout;
@@ -101,28 +97,23 @@ TfrmAccountDlgX::TfrmAccountDlgX(TSYSResources& resources, TCustomerItem& custom
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(buttons);
-  TranslateWidget(resources, *this);
+  FormCreated();
   FillFields();
-
-  // Ticks arrive on the main thread; a refill is queued so several ticks of
-  // one burst fill the fields once.
-  observer_ = std::make_unique<TTickUpdateObserver>();
-  observer_->OnTickUpdate = [this](TTickUpdateObserver*, const TTickRecord&) {
-    if (!customer_.Calculated || refillQueued_) return;
-    refillQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-      refillQueued_ = false;
-      FillFields();
-    }, Qt::QueuedConnection);
-  };
-  ticks_.AddObserver(observer_.get());
+  StartTickWatch();
 }
 
-TfrmAccountDlgX::~TfrmAccountDlgX() { ticks_.RemoveObserver(observer_.get()); }
+void TfrmAccountDlgX::TickArrived(const TTickRecord&) {
+  if (!Customer().Calculated || refillQueued_) return;
+  refillQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    refillQueued_ = false;
+    FillFields();
+  }, Qt::QueuedConnection);
+}
 
 void TfrmAccountDlgX::FillFields() {
   size_t i = 0;
-  for (const TFieldSpec& f : kFields) fields_[i++].second->setText(QString::fromStdString(FieldText(customer_, f)));
+  for (const TFieldSpec& f : kFields) fields_[i++].second->setText(QString::fromStdString(FieldText(Customer(), f)));
 }
 
 QLineEdit* TfrmAccountDlgX::Field(const char* property) const {

@@ -1,31 +1,27 @@
 #pragma once
 // "账户信息": the logged-in account's figures, read-only, refilled on every
 // tick after which the account's figures were recomputed.
-#include <QDialog>
-#include <memory>
 #include <vector>
 
-class QLineEdit;
-class TCustomerItem;
-class TSYSResources;
-class TTickContainer;
-class TTickUpdateObserver;
+#include "ui/UBaseDlgEx.h"
 
-class TfrmAccountDlgX : public QDialog {
+class QLineEdit;
+
+class TfrmAccountDlgX : public TfrmBaseDlgEx {
   Q_OBJECT
  public:
-  TfrmAccountDlgX(TSYSResources& resources, TCustomerItem& customer, TTickContainer& ticks,
-                  QWidget* parent = nullptr);
-  ~TfrmAccountDlgX() override;
+  explicit TfrmAccountDlgX(TAppDM& core, QWidget* parent = nullptr);
 
   void FillFields();
   // The field showing a customer property ("Balance", "usedMrg" ...).
   QLineEdit* Field(const char* property) const;
 
+ protected:
+  // After a tick that recomputed the figures, a refill is queued, so the
+  // ticks of one burst fill the fields once.
+  void TickArrived(const TTickRecord& tick) override;
+
  private:
-  TCustomerItem& customer_;
-  TTickContainer& ticks_;
-  std::unique_ptr<TTickUpdateObserver> observer_;
   std::vector<std::pair<const char*, QLineEdit*>> fields_;
   bool refillQueued_ = false;
 };

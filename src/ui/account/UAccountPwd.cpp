@@ -8,10 +8,8 @@
 #include <QVBoxLayout>
 
 #include "Public/ToolsUtils.h"
-#include "Public/USYSResources.h"
 #include "model/UCustomers.h"
 #include "net/UClientTrading.h"
-#include "ui/UQtTranslate.h"
 #include "ui/account/UAccountDialogs.h"
 
 namespace {
@@ -24,9 +22,7 @@ QLineEdit* PasswordEdit(const char* name, QWidget* parent) {
 }
 }  // namespace
 
-TfrmAccountPwd::TfrmAccountPwd(TSYSResources& resources, TClientTrading& trading,
-                               TCustomerItem& customer, QWidget* parent)
-    : QDialog(parent), resources_(resources), trading_(trading), customer_(customer) {
+TfrmAccountPwd::TfrmAccountPwd(TAppDM& core, QWidget* parent) : TfrmBaseDlgEx(core, parent) {
   setObjectName("TfrmAccountPwd");
   setWindowTitle(QStringLiteral("设置密码"));
   lblOld_ = NamedLabel(QStringLiteral("旧密码："), "lblOldPwd", this);
@@ -53,12 +49,12 @@ TfrmAccountPwd::TfrmAccountPwd(TSYSResources& resources, TClientTrading& trading
   layout->addLayout(form);
   layout->addWidget(buttons);
   setMinimumWidth(320);
-  TranslateWidget(resources_, *this);
+  FormCreated();
 }
 
 void TfrmAccountPwd::Submit() {
   for (QLabel* label : {lblOld_, lblNew_, lblConfirm_}) MarkLabel(*label, false);
-  if (!SameText(HashPassword(edtOld_->text().toStdString()), customer_.password)) {
+  if (!SameText(HashPassword(edtOld_->text().toStdString()), Customer().password)) {
     MarkLabel(*lblOld_, true);
     edtOld_->setFocus();
     return;
@@ -72,13 +68,13 @@ void TfrmAccountPwd::Submit() {
   }
   const std::string digest = HashPassword(newPassword);
   std::string error;
-  if (!trading_.ChangePassword(customer_.CustId, 0, digest, error)) {
+  if (!Trading().ChangePassword(Customer().CustId, 0, digest, error)) {
     ShowInfo(this, error);
     return;
   }
   // The stored digest follows, so the automatic log-in after a dropped
   // connection and the next change use the new password.
-  customer_.password = digest;
-  ShowInfo(this, resources_.GetText("", "ChangePasswordSucc", "操作成功."));
+  Customer().password = digest;
+  ShowInfo(this, ResText("ChangePasswordSucc", "操作成功."));
   accept();
 }

@@ -30,6 +30,7 @@ TFormNewsDetail::TFormNewsDetail(QWidget* mainWindow)
   viewer_->setFrameShape(QFrame::NoFrame);
   viewer_->setOpenLinks(false);
   viewer_->setOpenExternalLinks(false);
+  viewer_->document()->setDocumentMargin(8);
   QFont font = viewer_->font();
   font.setPointSize(10);
   viewer_->setFont(font);

@@ -10,7 +10,7 @@
 
 #include "ui/UQvColGrid.h"
 
-class TFormNewsDetail;
+#include "ui/news/UFormNewsDetail.h"
 class TNewsFeedReader;
 
 class TQvRSSNewsModel : public TQvGridModel {

@@ -17,6 +17,7 @@
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
+#include "net/protocol/UWireCodes.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -26,7 +27,7 @@ QString ToQt(const std::string& text) {
 }  // namespace
 
 std::string MissingPendingOrderText(TSYSResources& resources) {
-  return RefusedResultText(resources, 30011);
+  return RefusedResultText(resources, result_code::kNotPending);
 }
 
 TfrmOrderPendDlg::TfrmOrderPendDlg(TAppDM& core, QWidget* parent)

@@ -17,6 +17,7 @@
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
+#include "net/protocol/UWireCodes.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -250,7 +251,7 @@ void TfrmOrderSellDlg::SubmitClose() {
   const TCustBillItem* position = Position();
   const TProductItem* product = Product();
   if (!position || !product) {  // closed or reloaded away meanwhile
-    ShowFailed(ToQt(RefusedResultText(Resources(), 30010)));
+    ShowFailed(ToQt(RefusedResultText(Resources(), result_code::kAlreadyClosed)));
     return;
   }
   const TOrderTicket ticket(*product, Customer());
@@ -269,7 +270,7 @@ void TfrmOrderSellDlg::SubmitStopLimit() {
   const TCustBillItem* position = Position();
   const TProductItem* product = Product();
   if (!position || !product) {
-    ShowInfo(this, RefusedResultText(Resources(), 30010));
+    ShowInfo(this, RefusedResultText(Resources(), result_code::kAlreadyClosed));
     return;
   }
   const TOrderTicket ticket(*product, Customer());

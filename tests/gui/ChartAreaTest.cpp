@@ -1,0 +1,102 @@
+// The chart tabs in the main window against a real dealer: the first chart
+// at start-up, the period, style, zoom and crosshair actions, the sell and
+// buy buttons and the bar hint following the active chart.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "Public/ToolsUtils.h"
+
+#include "chart/UGP.h"
+#include "chart/UQvChartXMng.h"
+#include "chart/UStockChart.h"
+#include "model/UProducts.h"
+#include "net/UTickContainer.h"
+#include "net/app/UExplorer.h"
+#include "support/LoggedInWindowTest.h"
+
+namespace {
+
+class ChartArea : public TLoggedInWindowTest {
+ protected:
+  void SetUp() override {
+    Login();
+    form = std::make_unique<TfrmExplorer>(*dm);
+    form->resize(1440, 900);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->StartUp();
+    tabs = form->findChild<TQvChartXMng*>("ChartXMng");
+    ASSERT_NE(tabs, nullptr);
+  }
+  void TearDown() override {
+    form.reset();
+    TLoggedInWindowTest::TearDown();
+  }
+  std::unique_ptr<TfrmExplorer> form;
+  TQvChartXMng* tabs = nullptr;
+};
+
+TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
+  // Start-up opens the first product at M30.
+  TProductItem* first = dm->Products->Items(0);
+  TfrmStockChart* chart = tabs->ActiveChart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->Symbol(), first->Symbol);
+  EXPECT_EQ(chart->Period(), 30);
+  EXPECT_EQ(tabs->count(), 1);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), first->sName + ",M30");
+  ASSERT_TRUE(WaitFor([&] { return chart->Loaded() && chart->Count() > 100; }));
+  EXPECT_EQ(form->ActiveChartSymbol(), first->Symbol);
+  EXPECT_TRUE(form->Action("actChart_period_M30")->isChecked());
+
+  // The buttons follow the chart's prices.
+  auto* sell = form->findChild<QToolButton*>("btnSell");
+  auto* buy = form->findChild<QToolButton*>("btnBuy");
+  ASSERT_TRUE(sell && buy);
+  ASSERT_TRUE(
+      WaitFor([&] { return sell->text().startsWith("卖出 ") && buy->text().startsWith("买入 "); }));
+  TTickRecord last;
+  ASSERT_TRUE(dm->Ticks->GetLastTick(first->Symbol, last));
+  EXPECT_TRUE(WaitFor([&] {
+    dm->Ticks->GetLastTick(first->Symbol, last);
+    return sell->text() ==
+           QString::fromStdString("卖出 " + FormatPrice(first->Digit, false, "", last.Bid));
+  }));
+
+  // Periods, bar style, zoom and crosshair act on the active chart.
+  form->Action("actChart_period_H1")->trigger();
+  EXPECT_EQ(tabs->tabText(0).toStdString(), first->sName + ",H1");
+  ASSERT_TRUE(WaitFor([&] { return chart->Loaded() && chart->Period() == 60; }));
+  EXPECT_EQ(chart->Chart().ZhouQi(), TZhouQi::wsH1);
+  form->Action("actChart_StockBar2")->trigger();
+  EXPECT_EQ(chart->Chart().KStyle(), TKStyle::ksAmericia);
+  const int scale = chart->Chart().Scale();
+  form->Action("actChart_Zoomin")->trigger();
+  EXPECT_EQ(chart->Chart().Scale(), scale * 2);
+  form->Action("actChart_CrossHairs")->trigger();
+  EXPECT_TRUE(chart->Chart().ShowCursor());
+
+  // The bar under the cursor goes to the hint line.
+  ASSERT_TRUE(WaitFor([&] { return form->ChartHint()->text().contains("开:<b>"); }));
+  EXPECT_TRUE(form->ChartHint()->text().contains("时间:<b>"));
+}
+
+TEST_F(ChartArea, ChartsFromTheQuoteBoardButNeverTheIndexes) {
+  ASSERT_GE(dm->Products->Count(), 2);
+  TProductItem* second = dm->Products->Items(1);
+  form->OpenChart(second->Symbol);
+  EXPECT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->ActiveChart()->Symbol(), second->Symbol);
+  EXPECT_EQ(form->ActiveChartSymbol(), second->Symbol);
+  form->OpenChart("USDX");
+  form->OpenChart("USDCNY");
+  EXPECT_EQ(tabs->count(), 2);
+  // Switching tabs moves the buttons to that chart.
+  tabs->setCurrentIndex(0);
+  EXPECT_EQ(form->ActiveChartSymbol(), dm->Products->Items(0)->Symbol);
+}
+}  // namespace
