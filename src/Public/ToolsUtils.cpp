@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -957,6 +958,9 @@ bool SpawnUrlHandler(const std::string& url) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
     return false;
+  // A thread of its own waits for exactly this child, so none is left a
+  // zombie and no other child's status is taken.
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
   return true;
 }
 
@@ -1010,8 +1014,12 @@ std::string WithoutExe(std::string_view name) {
 }
 }  // namespace
 
-int FindProcessByName(std::string_view name) {
+namespace {
+// The first process of that name; with a `folder`, only one of the current
+// user whose executable lies in that folder.
+int FindProcess(std::string_view name, const std::string& folder) {
   std::string wanted = WithoutExe(name);
+  const fs::path inFolder = folder.empty() ? fs::path() : fs::weakly_canonical(folder);
   std::error_code ec;
   int examined = 0;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
@@ -1019,9 +1027,23 @@ int FindProcessByName(std::string_view name) {
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     if (++examined > 1025) break;
     std::string base = ProcessBaseName(pid);
-    if (!base.empty() && SameText(WithoutExe(base), wanted)) return std::stoi(pid);
+    if (base.empty() || !SameText(WithoutExe(base), wanted)) continue;
+    if (!inFolder.empty()) {
+      struct stat info {};
+      std::error_code linkError;
+      const fs::path exe = fs::read_symlink("/proc/" + pid + "/exe", linkError);
+      if (::stat(("/proc/" + pid).c_str(), &info) != 0 || info.st_uid != ::getuid() || linkError ||
+          exe.parent_path() != inFolder)
+        continue;
+    }
+    return std::stoi(pid);
   }
   return 0;
+}
+}  // namespace
+
+int FindProcessByName(std::string_view name) {
+  return FindProcess(name, {});
 }
 
 bool KillProcess(int pid) {
@@ -1040,7 +1062,9 @@ bool KillProcess(int pid) {
 }
 
 bool KillProcessByName(std::string_view name) {
-  int pid = FindProcessByName(name);
+  // Only what runs from the application folder: never another user's
+  // process, nor one of the same name installed elsewhere.
+  int pid = FindProcess(name, GetAppPath());
   return pid != 0 && KillProcess(pid);
 }
 

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "Public/ToolsUtils.h"
 #include "Public/UAppFolder.h"
@@ -283,6 +289,47 @@ TEST(ToolsUtils, InputChecks) {
   EXPECT_FALSE(IsPhoneNo("1234567a"));
 }
 
+// Checks `done` every few milliseconds until it holds or 5 s have passed.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Children of this process, zombies included.
+int ChildCount() {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    std::string stat;
+    if (pid.find_first_not_of("0123456789") != std::string::npos ||
+        !ReadFileBytes(entry.path().string() + "/stat", stat))
+      continue;
+    const size_t close = stat.rfind(')');
+    int ppid = 0;
+    char state = 0;
+    if (close != std::string::npos &&
+        std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid())
+      ++count;
+  }
+  return count;
+}
+
+TEST(ToolsUtils, UrlHandlerIsReaped) {
+  TempDir bin;
+  WriteAll(bin.File("xdg-open"), "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
+  for (int i = 0; i < 3; ++i) OpenUrl("http://example.test/");  // the default handler
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(WaitFor([] { return ChildCount() == 0; })) << ChildCount() << " children left";
+}
+
 TEST(ToolsUtils, InteractionHooksAndUrls) {
   std::vector<std::string> opened;
   SetUserInteraction({nullptr, nullptr, [&](const std::string& url) {
@@ -312,6 +359,29 @@ TEST(ToolsUtils, ProcessesAndVersion) {
   }
   EXPECT_TRUE(KillProcess(child));
   EXPECT_NE(kill(child, 0), 0) << "the child is gone";
+
+  // By name only what runs from the application folder: a copy of sleep
+  // there, never the system's sleep.
+  TempDir home;
+  std::filesystem::copy_file("/bin/sleep", home.File("cvtsleep"));
+  setenv("CORVANTA_HOME", home.Path().c_str(), 1);
+  pid_t ours = fork();
+  if (ours == 0) {
+    execl(home.File("cvtsleep").c_str(), "cvtsleep", "30", nullptr);
+    _exit(127);
+  }
+  pid_t system = fork();
+  if (system == 0) {
+    execl("/bin/sleep", "sleep", "30", nullptr);
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return FindProcessByName("cvtsleep") == ours; }));
+  EXPECT_FALSE(KillProcessByName("sleep"));
+  EXPECT_EQ(kill(system, 0), 0) << "a process outside the folder lives on";
+  EXPECT_TRUE(KillProcessByName("cvtsleep"));
+  EXPECT_NE(kill(ours, 0), 0);
+  KillProcess(system);
+  unsetenv("CORVANTA_HOME");
 
   EXPECT_EQ(GetFileVersionText(GetAppFileName()), CORVANTA_VERSION_TEXT);
   TempDir dir;

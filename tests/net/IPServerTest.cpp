@@ -191,18 +191,20 @@ TEST(IPClientBase, RefusedConnectionReturnsAtOnce) {
   EXPECT_EQ(log.Count("!!Error: "), 1);
 }
 
-TEST(IPClientBase, UnansweredConnectionGivesUpAfterFiveSeconds) {
+TEST(IPClientBase, UnansweredConnectionGivesUpAfterTheConnectWait) {
+  EXPECT_EQ(TIPClientBase::kConnectWaitMs, 5000);
   TFullBacklog backlog;
   TLogCapture log;
   TIPClientBase client;
+  client.SetConnectWait(400);  // the five seconds, shortened through the seam
   Aim(client, backlog.Port());
   QElapsedTimer clock;
   clock.start();
   client.SetConnected(true);
   qint64 elapsed = clock.elapsed();
   EXPECT_FALSE(client.Connected());
-  EXPECT_GE(elapsed, 4900);
-  EXPECT_LT(elapsed, 9000);
+  EXPECT_GE(elapsed, 390);
+  EXPECT_LT(elapsed, 4000);
 }
 
 TEST(IPClientBase, AnAttemptGivenUpDoesNotConnectLater) {
