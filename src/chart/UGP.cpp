@@ -174,6 +174,16 @@ void TGP::ApplyIndicators() {
   Mark();
 }
 
+TGS& TGP::EngineOfPane(int pane) {
+  if (pane <= 0) return *data_;
+  return *panes_[static_cast<size_t>(std::min(pane, kPaneEngines) - 1)];
+}
+
+void TGP::PanesChanged() {
+  runPending_ = true;
+  Mark();
+}
+
 // ---- View --------------------------------------------------------------------------
 
 void TGP::ZoomIn() {

@@ -81,6 +81,8 @@ class TGP : public QWidget {
   bool SetValue(const std::string& name, double value, bool append, bool run);
   TGS& DataEngine() { return *data_; }
   TGS& PaneEngine(int index) { return *panes_[static_cast<size_t>(index)]; }  // 0..8
+  // The engine that draws pane `pane` (0, the price pane, is the data engine).
+  TGS& EngineOfPane(int pane);
   int DataLength() const;
   // The last tick of the symbol, for the information board.
   void SetLastTick(const TTickRecord& tick);
@@ -95,6 +97,10 @@ class TGP : public QWidget {
   const std::vector<std::string>& PaneList() const { return paneList_; }
   // Compiles the listed indicators into the price pane and the next panes.
   void ApplyIndicators();
+  const TIndicators* Definitions() const { return definitions_; }
+  // A pane's program or data changed from outside (an editor, a loaded
+  // file): the panes run again and the control repaints at the next frame.
+  void PanesChanged();
 
   // ---- View ------------------------------------------------------------------------
   void ZoomIn();
@@ -126,9 +132,19 @@ class TGP : public QWidget {
   void SetHigh(bool on);
   void SetShowHighLow(bool on);
   void SetShowCurWindow(bool on);
+  bool High() const { return high_; }
+  bool ShowHighLow() const { return showHighLow_; }
+  bool ShowCurWindow() const { return showCurWindow_; }
   void SetShowMargins(bool top, bool bottom, bool left, bool right);
+  bool ShowTop() const { return showTop_; }
+  bool ShowBottom() const { return showBottom_; }
+  bool ShowLeft() const { return showLeft_; }
+  bool ShowRight() const { return showRight_; }
   void SetFillStyle(TFillStyle style, QColor fill);
+  TFillStyle FillStyle() const { return fillStyle_; }
+  QColor FillColor() const { return fillColor_; }
   void SetBackground(QColor color);
+  QColor Background() const { return background_; }
 
   // ---- Chart settings ----------------------------------------------------------------
   void SetFormatStr(const std::string& format) { formatStr_ = format; }

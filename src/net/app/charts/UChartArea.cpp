@@ -68,6 +68,9 @@ class TChartArea : public TExplorerArea {
     });
     Form.Connect("actChart_StockBar", [this] { SetBarStyle(TKStyle::ksBar); });
     Form.Connect("actChart_StockBar2", [this] { SetBarStyle(TKStyle::ksAmericia); });
+    Form.Connect("actChart_Indicators", [this] {
+      tabs_->ConfigureIndicators(Form.DM().DebugFlag, Form.DM().Resources.get(), &Form);
+    });
 
     if (Form.TradingAllowed())
       tabs_->OnSymbolTrade = [this](TfrmStockChart&, const std::string& symbol, bool buy) {
