@@ -24,7 +24,7 @@ class ChartDrawing : public testing::Test {
     chart.AssignDefinitions(&definitions);
     chart.resize(1000, 700);
     chart.SetPaneList({"MACD"});
-    FeedBars(chart, WalkBars(400, kStart));
+    FeedBars(chart, HistoryWalk(400, kStart));
     chart.ApplyIndicators();
     chart.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
