@@ -83,7 +83,7 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   ASSERT_NE(viewer, nullptr);
   viewer->hide();
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "通知", "收市提醒"}).substr(0, 2), "ok");
-  ASSERT_TRUE(WaitFor([&] { return viewer->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return viewer->isVisible(); }));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
   EXPECT_EQ(QApplication::activeWindow(), &form);
   form.Action("actSysMessages")->trigger();
@@ -92,7 +92,7 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   // The news page fills once the window has started.
   auto* news = form.findChild<TQvRSSNewsGrid*>();
   ASSERT_NE(news, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return news->DataRowCount() > 0; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return news->DataRowCount() > 0; }, 15000));
 }
 
 }  // namespace
