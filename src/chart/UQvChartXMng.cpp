@@ -74,6 +74,7 @@ TQvChartTabSheet* TQvChartXMng::AddSheet() {
   TfrmStockChart* frame = sheet->Frame();
   frame->Ticks = ticks_;
   frame->Chart().AssignDefinitions(&definitions_);
+  frame->Chart().Services = services_;
   frame->OnTrade = [this](TfrmStockChart& f, const std::string& symbol, bool buy) {
     if (OnSymbolTrade) OnSymbolTrade(f, symbol, buy);
   };
@@ -101,6 +102,12 @@ TQvChartTabSheet* TQvChartXMng::NewBlankTab() {
   setCurrentWidget(sheet);
   UpdateCloseButtons();
   return sheet;
+}
+
+void TQvChartXMng::SetChartServices(const TChartServices& services) {
+  services_ = services;
+  for (int i = 0; i < count(); ++i)
+    if (TQvChartTabSheet* sheet = Sheet(i)) sheet->Frame()->Chart().Services = services_;
 }
 
 TfrmStockChart* TQvChartXMng::OpenChart(const std::string& displayName, const std::string& symbol,

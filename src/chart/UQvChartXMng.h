@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chart/UChartDataContainer.h"
+#include "chart/UGP.h"
 #include "chart/formula/UIndicators.h"
 
 class TfrmStockChart;
@@ -54,6 +55,8 @@ class TQvChartXMng : public QTabWidget {
   void Tick(const TTickRecord& tick);
 
   TIndicators& Definitions() { return definitions_; }
+  // What every chart, open or opened later, asks of the main window.
+  void SetChartServices(const TChartServices& services);
   // After the definitions changed: every chart applies its indicators again.
   void ReapplyIndicators();
   // The configuration dialog on the definitions; on confirmation they are
@@ -75,4 +78,5 @@ class TQvChartXMng : public QTabWidget {
   TTickContainer* ticks_;
   std::string appFolder_;
   TIndicators definitions_;
+  TChartServices services_;
 };
