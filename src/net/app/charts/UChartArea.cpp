@@ -15,6 +15,7 @@
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
+#include "chart/dialogs/UIndicatorWindows.h"
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UTickContainer.h"
@@ -95,6 +96,12 @@ class TChartArea : public TExplorerArea {
     Form.Connect("actChart_StockBar2", [this] { SetBarStyle(TKStyle::ksAmericia); });
     Form.Connect("actChart_Indicators", [this] {
       tabs_->ConfigureIndicators(Form.DM().DebugFlag, Form.DM().Resources.get(), &Form);
+    });
+    Form.Connect("actChart_Option", [this] {
+      TfrmStockChart* f = tabs_->ActiveChart();
+      if (!f) return;
+      EditChartOptions(f->Chart(), Form.DM().Resources.get(), &Form);
+      ActiveChanged();  // the bar-style actions follow the chart
     });
 
     if (Form.TradingAllowed())
