@@ -1,6 +1,7 @@
 // Seeding a fresh database: the parameters, the two companies and their
-// terms, the simulated products and two demo accounts with positions,
-// pending orders and a welcome message.
+// terms, the simulated products and the demo accounts (two that trade, one
+// whose trading is stopped) with positions, pending orders and a welcome
+// message.
 #include <memory>
 
 #include "Public/ToolsUtils.h"
@@ -126,11 +127,14 @@ void TDealerBook::SeedAccounts(TChange& change) {
     int IType;
     const char* Name;
     double Balance;
+    int32_t CanTrade = 1;
   };
-  for (const TDemo& d :
-       {TDemo{"8001", 0, "模拟客户", 100000.0}, TDemo{"9001", 1, "真实客户", 50000.0}}) {
+  for (const TDemo& d : {TDemo{"8001", 0, "模拟客户", 100000.0},
+                         TDemo{"9001", 1, "真实客户", 50000.0},
+                         TDemo{"8002", 0, "停止交易客户", 100000.0, 0}}) {
     auto account = std::make_unique<TAccount>();
     InitCustomer(account->Customer, d.Id, d.IType, d.Name);
+    account->Customer.bCanTrade = d.CanTrade;
     TAccount& a = AddAccount(std::move(account));
     change.Touch(a);
     AddFund(change, a, "DP", d.Balance, nullptr, "开户入金");

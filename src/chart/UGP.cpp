@@ -1,6 +1,7 @@
 #include "chart/UGP.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -77,6 +78,8 @@ void TGP::Reset() {
   stkName_.clear();
   stkLabel_.clear();
   cursorBar_ = -1;
+  drawing_.Clear();
+  toolDown_ = false;
   Mark();
 }
 
@@ -170,6 +173,16 @@ void TGP::ApplyIndicators() {
   if (!priceProgram.empty() && !data_->CompileText(priceProgram)) data_->ClearProgram();
   techWindows_ = static_cast<int>(std::min<size_t>(next + 1, kMaxTechWindows));
   if (currentPane_ >= techWindows_) currentPane_ = 0;
+  runPending_ = true;
+  Mark();
+}
+
+TGS& TGP::EngineOfPane(int pane) {
+  if (pane <= 0) return *data_;
+  return *panes_[static_cast<size_t>(std::min(pane, kPaneEngines) - 1)];
+}
+
+void TGP::PanesChanged() {
   runPending_ = true;
   Mark();
 }
@@ -379,12 +392,12 @@ void TGP::Render() {
       p.drawLine(area.left(), area.top(), area.right(), area.top());
     }
   }
+  if (!layouts_.empty()) drawing_.Paint(p, layouts_.front(), std::max(3, digits_));
   if (showCurWindow_ && techWindows_ > 1 && currentPane_ < static_cast<int>(layouts_.size())) {
     p.setPen(QPen(QColor(0xC0, 0x90, 0x30), 1, Qt::DotLine));
     p.drawRect(layouts_[static_cast<size_t>(currentPane_)].Area.adjusted(0, 0, -1, -1));
   }
   if (showBoard_) PaintBoard(p);
-  if (OnPaintOverlay) OnPaintOverlay(p);
   dirty_ = false;
   RaiseKLine();
 }
@@ -663,6 +676,10 @@ void TGP::keyPressEvent(QKeyEvent* e) {
                  SeriesAt("close", cursorBar_));
       return;
     case Qt::Key_Escape:
+      if (drawing_.ActiveTool() != ctNone) {
+        CancelTool();
+        return;
+      }
       if (showCursor_) {
         SetShowCursor(false);
         return;
@@ -676,8 +693,14 @@ void TGP::keyPressEvent(QKeyEvent* e) {
 
 void TGP::mousePressEvent(QMouseEvent* e) {
   setFocus(Qt::MouseFocusReason);
-  if (OnMouseTool && OnMouseTool(e)) return;
   const QPoint at = e->position().toPoint();
+  if (drawing_.ActiveTool() != ctNone) {
+    if (e->button() == Qt::RightButton) {
+      CancelTool();
+      return;
+    }
+    if (e->button() == Qt::LeftButton && ToolPress(at)) return;
+  }
   weiStyle_ = RegionAt(at);
   if (e->button() != Qt::LeftButton) return;
   if (weiStyle_ == TWeiStyle::wsBSize) {
@@ -707,8 +730,8 @@ void TGP::mousePressEvent(QMouseEvent* e) {
 }
 
 void TGP::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseTool && OnMouseTool(e)) return;
   const QPoint at = e->position().toPoint();
+  if (ToolMove(at)) return;
   if (boardDragX_ >= 0) {
     SetBoardWidth(width() - at.x());
     return;
@@ -740,14 +763,14 @@ void TGP::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TGP::mouseReleaseEvent(QMouseEvent* e) {
-  if (OnMouseTool && OnMouseTool(e)) return;
+  if (e->button() == Qt::LeftButton && ToolRelease(e->position().toPoint())) return;
   dragging_ = false;
   boardDragX_ = -1;
   separatorDrag_ = -1;
 }
 
 void TGP::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (OnMouseTool && OnMouseTool(e)) return;
+  if (drawing_.ActiveTool() != ctNone) return;
   const TWeiStyle region = RegionAt(e->position().toPoint());
   if (region == TWeiStyle::wsGS1) SetShowCursor(!showCursor_);
   if (ONGPDBClick) ONGPDBClick(*this, region);
@@ -770,6 +793,102 @@ void TGP::hideEvent(QHideEvent*) {
   // A chart behind another tab gives its image back; it is drawn anew when shown.
   image_ = QImage();
   dirty_ = true;
+}
+
+// ---- Drawing tools ---------------------------------------------------------------------
+
+void TGP::StartTool(int tool, uint32_t color) {
+  drawing_.Start(tool, color);
+  toolDown_ = false;
+  setCursor(drawing_.ActiveTool() != ctNone ? Qt::CrossCursor : Qt::ArrowCursor);
+  Mark();
+}
+
+void TGP::CancelTool() {
+  StartTool(ctNone);
+  unsetCursor();
+}
+
+void TGP::AddDrawnObject(TDrawnObject object) {
+  drawing_.Add(std::move(object));
+  Mark();
+}
+
+void TGP::DeleteDrawnObjects() {
+  drawing_.Clear();
+  toolDown_ = false;
+  unsetCursor();
+  Mark();
+}
+
+QPoint TGP::ConfinedToPlot(const QPoint& at) const {
+  if (layouts_.empty()) return at;
+  const QRect plot = layouts_.front().Plot;
+  return {std::clamp(at.x(), plot.left(), plot.right()),
+          std::clamp(at.y(), plot.top(), plot.bottom())};
+}
+
+bool TGP::ToolPress(const QPoint& at) {
+  if (layouts_.empty()) return false;
+  if (drawing_.Collecting()) return true;  // the release sets the next anchor
+  if (!layouts_.front().Plot.contains(at)) return false;
+  if (currentPane_ != 0) currentPane_ = 0;
+  toolPress_ = at;
+  toolDown_ = true;
+  // One-anchor tools complete on the release, so their dialog follows the click.
+  if (AnchorCount(drawing_.ActiveTool()) > 1) {
+    TDrawnObject object;
+    drawing_.AddAnchor(TChartDrawing::AnchorAt(layouts_.front(), at), object);
+    drawing_.SetCurrent(TChartDrawing::AnchorAt(layouts_.front(), at));
+  }
+  Mark();
+  return true;
+}
+
+bool TGP::ToolMove(const QPoint& at) {
+  if (!drawing_.Collecting() || layouts_.empty()) return false;
+  // The mouse stays inside the price pane's plot until the object is complete.
+  const QPoint inside = ConfinedToPlot(at);
+  if (inside != at) QCursor::setPos(mapToGlobal(inside));
+  drawing_.SetCurrent(TChartDrawing::AnchorAt(layouts_.front(), inside));
+  Mark();
+  return true;
+}
+
+bool TGP::ToolRelease(const QPoint& at) {
+  if (drawing_.ActiveTool() == ctNone || layouts_.empty() || !toolDown_) return false;
+  const QPoint inside = ConfinedToPlot(at);
+  const bool oneAnchor = AnchorCount(drawing_.ActiveTool()) == 1;
+  // A click without moving leaves the first anchor down; the next release
+  // sets the second.
+  if (!oneAnchor && (inside - toolPress_).manhattanLength() < 3) return true;
+  TDrawnObject object;
+  if (!drawing_.AddAnchor(
+          TChartDrawing::AnchorAt(layouts_.front(), oneAnchor ? toolPress_ : inside), object))
+    return true;
+  toolDown_ = false;
+  unsetCursor();
+  CompleteObject(std::move(object));
+  return true;
+}
+
+void TGP::CompleteObject(TDrawnObject object) {
+  if (object.Tool == ctText) {
+    bool ok = false;
+    if (AskToolText) {
+      ok = AskToolText(object);
+    } else {
+      TfrmAddText dialog(this);
+      if (Services.Translate) Services.Translate(dialog);
+      ok = dialog.exec() == QDialog::Accepted;
+      if (ok) dialog.ApplyTo(object);
+    }
+    if (!ok || object.Text.empty()) {
+      Mark();
+      return;
+    }
+  }
+  AddDrawnObject(std::move(object));
 }
 
 void TGP::contextMenuEvent(QContextMenuEvent* e) {

@@ -163,7 +163,7 @@ TEST_F(TLoggedIn, BroadcastViewerShowsTheNewestMessage) {
   viewer.LoadMessages();
   const int before = dm->Mails->Count();
   dm->Trading->OnMailsChange = [&](TClientTrading*) {
-    if (dm->Mails->Count() > 0) viewer.ShowMessages();
+    if (dm->Mails->Count() > 0) viewer.ShowMessages(false);
   };
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "维护通知", "今晚", "22:00", "维护"}).substr(0, 2), "ok");
   // The welcome message of the log-in may still arrive first.

@@ -137,12 +137,23 @@ TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) 
     EXPECT_EQ(fund->menuAction()->isVisible(),
               form.Action("actPay1")->isVisible() || form.Action("actPay2")->isVisible());
   }
-  dm->Customer->bCanTrade = 0;
+  // The dealer's demo account whose trading is stopped: it sees, it asks for nothing.
+  dm.reset();
+  std::string error;
+  dm = home.LoadedCore(&error, "8002", "8002");
+  ASSERT_TRUE(dm) << error;
+  ASSERT_NE(dm->Customer->bCanTrade, 1);
   TfrmExplorer form(*dm);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   for (const char* name :
        {"actTrade_New", "actTrade_New2", "actTradePend_New", "actTrade_Sell", "actTrade_Buy"})
     EXPECT_FALSE(form.Action(name)->isEnabled()) << name;
   EXPECT_TRUE(form.Action("actAccountRefresh")->isEnabled());
+  TProbeArea::orders.clear();
+  form.SelectSymbol("XAUUSD", "黄金");
+  QTest::keyClick(&form, Qt::Key_F9);
+  EXPECT_TRUE(TProbeArea::orders.empty());
 }
 
 TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {

@@ -75,7 +75,7 @@ REGISTER_SHOTS(NewsAndBroadcasts, 41, [](TShotContext& shot) {
   shot.Home.Dealer().Admin({"broadcast", "系统维护通知", "本周六 22:00 至 24:00 系统维护，期间暂停交易。"});
   WaitFor([&] { return dm.Mails->Count() > before; });
   if (auto* viewer = shot.Explorer.findChild<TfrmBroadcastDlg*>()) {
-    viewer->ShowMessages();
+    viewer->ShowMessages(false);
     shot.Save(*viewer, "broadcast");
     viewer->hide();
   }

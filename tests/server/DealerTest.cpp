@@ -525,6 +525,13 @@ TEST_F(DealerTest, RefusalsOfOrders) {
   TMessage m;
   EXPECT_FALSE(c.WaitPush(trade_code::kBillsUpdate, m, std::chrono::milliseconds(300)))
       << "nothing was opened";
+
+  // The demo account whose trading is stopped logs in and looks, but trades nothing.
+  TTradeClient stopped;
+  LogIn(stopped, "8002", 0);
+  ASSERT_TRUE(stopped.Post(trade_code::kNewOrder, Bytes(*Order("8002", eur, 1, 1))));
+  ASSERT_TRUE(stopped.WaitPush(trade_code::kMarketResult, m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kStopTrading);
 }
 
 TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {
@@ -744,7 +751,7 @@ TEST_F(DealerTest, AdministrationPushesAndKicks) {
   EXPECT_EQ(mails.Items(0)->content, "今晚 22:00 维护");
   std::string status = dealer.Admin({"status"});
   EXPECT_NE(status.find("connections trade=1"), std::string::npos) << status;
-  EXPECT_NE(status.find("open-positions 6"), std::string::npos) << status;
+  EXPECT_NE(status.find("open-positions 9"), std::string::npos) << status;
   EXPECT_EQ(dealer.Admin({"kick", "8001"}), "ok\nkicked 1\n");
   ASSERT_TRUE(c.WaitPush(trade_code::kForcedExit, m));
   EXPECT_TRUE(c.Frames().WaitClosed());

@@ -87,7 +87,11 @@ void TAccountArea::ShowAbout() {
   dlg.Open(*dm_.Distribution);
 }
 
-void TAccountArea::ShowMessages() { broadcasts_->ShowMessages(); }
+void TAccountArea::ShowMessages() { broadcasts_->ShowMessages(true); }
+
+void TAccountArea::MessagesArrived() {
+  if (dm_.Mails->Count() > 0) broadcasts_->ShowMessages(false);
+}
 
 bool RegisterPracticeAccount(TAppDM& dm, QWidget* parent, std::string& custId) {
   TfrmCustRegister dlg(*dm.Resources, dm, parent);

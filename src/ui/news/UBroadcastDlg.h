@@ -1,7 +1,9 @@
 #pragma once
 // "系统广播": pages through the dealer's system messages, newest first
-// shown; stays on top of the other windows.
+// shown; stays on top of the other windows. Messages that arrive open it
+// without taking the keyboard from the window the trader works in.
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,13 +16,18 @@ class TfrmBroadcastDlg : public QDialog {
  public:
   TfrmBroadcastDlg(TSYSResources& resources, TMails* mails, QWidget* parent = nullptr);
 
-  // LoadMessages, then shows the window without blocking.
-  void ShowMessages();
+  // LoadMessages, then shows the window without blocking. `activate` (the
+  // trader asked for it) gives it the keyboard; otherwise the active window
+  // keeps it.
+  void ShowMessages(bool activate);
   // Goes to the newest message; without a list both arrows are disabled.
   void LoadMessages();
   // Shows message i when it exists; "<<" while i > 0, ">>" while i < count - 1.
   void ShowMessageAt(int index);
   int Index() const { return index_; }
+
+ protected:
+  bool event(QEvent* event) override;
 
  private:
   TMails* mails_;
@@ -28,4 +35,6 @@ class TfrmBroadcastDlg : public QDialog {
   QLineEdit *subject_, *sender_;
   QPlainTextEdit* content_;
   QPushButton *prior_, *next_;
+  // Shown unasked and not painted yet: where an activation goes back to.
+  QPointer<QWidget> handBack_;
 };
