@@ -25,6 +25,7 @@
 class TGS;
 class TIndicators;
 class THintWin;
+class QMenu;
 class TGP;
 
 enum class TKStyle { ksBar, ksAmericia };  // candles, OHLC bars
@@ -89,6 +90,7 @@ class TGP : public QWidget {
   static constexpr int kPaneEngines = 9;
   static constexpr int kMaxListedPanes = 4;  // panes the pane list may fill
   static constexpr int kFrameMs = 16;
+  static constexpr int kTabStripHeight = 20;
 
   explicit TGP(QWidget* parent = nullptr);
   ~TGP() override;
@@ -102,6 +104,11 @@ class TGP : public QWidget {
   bool SetValue(const std::string& name, double value, bool append, bool run);
   TGS& DataEngine() { return *data_; }
   TGS& PaneEngine(int index) { return *panes_[static_cast<size_t>(index)]; }  // 0..8
+  // The engine of the current pane: the data engine for the price pane.
+  TGS& CurrentEngine();
+  // After a program was compiled into an engine or its data loaded: the
+  // panes run again and the control repaints.
+  void PanesChanged();
   int DataLength() const;
   // The last tick of the symbol, for the information board.
   void SetLastTick(const TTickRecord& tick);
@@ -114,6 +121,7 @@ class TGP : public QWidget {
   bool AddIndicator(const std::string& name, bool apply);
   void SetPaneList(const std::vector<std::string>& names);
   const std::vector<std::string>& PaneList() const { return paneList_; }
+  const TIndicators* Definitions() const { return definitions_; }
   // Compiles the listed indicators into the price pane and the next panes.
   void ApplyIndicators();
 
@@ -140,6 +148,11 @@ class TGP : public QWidget {
   int CursorBar() const { return cursorBar_; }
   void SetShowBoard(bool show);
   bool ShowBoard() const { return showBoard_; }
+  // The indicator tab strip under the panes: a click adds that indicator.
+  void SetShowTab(bool show);
+  bool ShowTab() const { return showTab_; }
+  // The common indicators, in the order the menu and the tab strip list them.
+  static const std::vector<std::string>& CommonIndicatorNames();
   void SetBoardWidth(int width);
   int BoardWidth() const { return boardWidth_; }
   void SetShowBar3d(bool on);
@@ -147,7 +160,12 @@ class TGP : public QWidget {
   void SetHigh(bool on);
   void SetShowHighLow(bool on);
   void SetShowCurWindow(bool on);
+  bool High() const { return high_; }
   void SetShowMargins(bool top, bool bottom, bool left, bool right);
+  bool ShowTop() const { return showTop_; }
+  bool ShowBottom() const { return showBottom_; }
+  bool ShowLeft() const { return showLeft_; }
+  bool ShowRight() const { return showRight_; }
   void SetFillStyle(TFillStyle style, QColor fill);
   void SetBackground(QColor color);
 
@@ -164,6 +182,9 @@ class TGP : public QWidget {
   const std::string& StkName() const { return stkName_; }
   const std::string& StkLabel() const { return stkLabel_; }
   void SetPrevClose(double value);
+  // The program folder: the pane template, images and data files go there.
+  void SetAppFolder(const std::string& folder) { appFolder_ = folder; }
+  const std::string& AppFolder() const { return appFolder_; }
 
   // ---- For painting and the tools of the chart -----------------------------------------
   // Runs the engines of the shown panes when values changed since their
@@ -175,10 +196,23 @@ class TGP : public QWidget {
   // The panes as last drawn.
   const std::vector<TPaneLayout>& PaneLayouts() const { return layouts_; }
   THintWin& HintWin() { return *hint_; }
+  // The current pane as drawn, and the whole control.
+  QImage PaneImage();
+  QImage ChartImage();
+
+  // ---- Commands ----------------------------------------------------------------------------
+  // The context menu for the current pane (indicator lists from the
+  // definitions); its entries run RunCommand.
+  QMenu* BuildMenu(QWidget* parent);
+  // Runs a command of the menu by its caption ("保存模板", "显示信息板", …);
+  // false when no command has that caption.
+  bool RunCommand(const std::string& caption);
+  // Loads a raw-data file into the current pane; a refused file (its bytes
+  // or its program) changes nothing.
+  bool LoadRawData(const std::string& path);
   // The buy and sell areas of the information board.
   QRect BoardSellArea() const;
   QRect BoardBuyArea() const;
-  std::function<void(const QPoint& globalPos)> OnContextMenu;
 
   // ---- Drawing tools -------------------------------------------------------------------
   // Starts a tool of UChartTools: presses and releases in the price pane set
@@ -227,6 +261,10 @@ class TGP : public QWidget {
   void SyncWidth() const;
   QRect PanesArea() const;
   QRect BoardArea() const;
+  QRect StackArea() const;  // the panes, above the tab strip
+  QRect TabStripArea() const;
+  void PaintTabStrip(QPainter& p);
+  QString TabAt(const QPoint& at) const;
   TWeiStyle RegionAt(const QPoint& at) const;
   int PaneAt(const QPoint& at) const;
   std::vector<int> PaneHeightsNow() const;
@@ -263,6 +301,8 @@ class TGP : public QWidget {
   bool showCursor_ = false;
   bool showBoard_ = false;
   int boardWidth_ = 100;
+  bool showTab_ = false;
+  std::vector<std::pair<QRect, std::string>> tabs_;  // as last drawn
   bool showBar3d_ = false;
   bool high_ = false;
   bool showHighLow_ = false;
@@ -277,6 +317,7 @@ class TGP : public QWidget {
   TZhouQi zhouQi_ = TZhouQi::wsDay;
   std::string week_ = "日线";
   std::string stkName_, stkLabel_;
+  std::string appFolder_;
   TTickRecord lastTick_;
   bool hasTick_ = false;
 
@@ -300,4 +341,5 @@ class TGP : public QWidget {
   TChartDrawing drawing_;
   QPoint toolPress_;  // where the tool's last press went down
   bool toolDown_ = false;
+  bool menuSwallowed_ = false;
 };
