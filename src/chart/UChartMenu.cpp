@@ -13,6 +13,7 @@
 #include "chart/UGP.h"
 #include "chart/formula/UGS.h"
 #include "chart/formula/UIndicators.h"
+#include "ui/UUserDialogs.h"
 
 namespace {
 
@@ -120,12 +121,10 @@ QMenu* TGP::BuildMenu(QWidget* parent) {
           static_cast<bool>(Services.EditFormula));
   service(AddEntry(*menu, "mnuUsageNotes", "指标用法", chart),
           static_cast<bool>(Services.UsageNotes));
-  AddEntry(*menu, "mnuLoadFormula", "加载指标公式", chart)
-      ->setEnabled(static_cast<bool>(Services.AskOpenFile));
+  AddEntry(*menu, "mnuLoadFormula", "加载指标公式", chart);
   menu->addSeparator();
   AddEntry(*menu, "mnuSaveRawData", "保存原始数据", chart);
-  AddEntry(*menu, "mnuLoadRawData", "加载原始数据", chart)
-      ->setEnabled(static_cast<bool>(Services.AskOpenFile));
+  AddEntry(*menu, "mnuLoadRawData", "加载原始数据", chart);
   AddEntry(*menu, "mnuSaveData", "保存指标数据", chart);
   menu->addSeparator();
   AddSwitch(*menu, "mnuShowBoard", "显示信息板", showBoard_, chart);
@@ -160,9 +159,7 @@ bool TGP::RunCommand(const std::string& caption) {
     if (service) service(*this);
   };
   auto ask = [this](const char* title, const char* filter) {
-    return Services.AskOpenFile
-               ? Services.AskOpenFile(this, title, Q(appFolder_), filter).toStdString()
-               : std::string();
+    return AskOpenFileName(this, title, Q(appFolder_), filter).toStdString();
   };
   // Images: the ".BMP" beside the program, then the same picture as PNG
   // wherever the user chooses.
@@ -172,12 +169,10 @@ bool TGP::RunCommand(const std::string& caption) {
       return;
     }
     std::string text = "保存到:" + bmp;
-    if (Services.AskSaveFile) {
-      std::string png = bmp.substr(0, bmp.size() - 4) + ".png";
-      png = Services.AskSaveFile(this, title, Q(png), "PNG (*.png)").toStdString();
-      if (!png.empty())
-        text += SaveImage(image, "PNG", png) ? "\n保存到:" + png : "\n保存:" + png + " 失败!";
-    }
+    const std::string suggested = bmp.substr(0, bmp.size() - 4) + ".png";
+    const std::string png = AskSaveFileName(this, title, Q(suggested), "PNG (*.png)").toStdString();
+    if (!png.empty())
+      text += SaveImage(image, "PNG", png) ? "\n保存到:" + png : "\n保存:" + png + " 失败!";
     ShowInfo(this, text);
   };
 

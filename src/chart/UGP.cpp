@@ -112,17 +112,6 @@ bool TGP::SetValue(const std::string& name, double value, bool append, bool run)
   return ok;
 }
 
-TGS& TGP::CurrentEngine() {
-  return currentPane_ == 0 ? *data_ : *panes_[static_cast<size_t>(currentPane_ - 1)];
-}
-
-void TGP::PanesChanged() {
-  SyncWidth();
-  view_.SetDataLength(DataLength());
-  runPending_ = true;
-  Mark();
-}
-
 int TGP::DataLength() const {
   return data_->DataLength();
 }
@@ -187,6 +176,18 @@ void TGP::ApplyIndicators() {
   if (!priceProgram.empty() && !data_->CompileText(priceProgram)) data_->ClearProgram();
   techWindows_ = static_cast<int>(std::min<size_t>(next + 1, kMaxTechWindows));
   if (currentPane_ >= techWindows_) currentPane_ = 0;
+  runPending_ = true;
+  Mark();
+}
+
+TGS& TGP::EngineOfPane(int pane) {
+  if (pane <= 0) return *data_;
+  return *panes_[static_cast<size_t>(std::min(pane, kPaneEngines) - 1)];
+}
+
+void TGP::PanesChanged() {
+  SyncWidth();
+  view_.SetDataLength(DataLength());  // loaded data may have another length
   runPending_ = true;
   Mark();
 }

@@ -66,16 +66,9 @@ enum class TWeiStyle {
   wsTab
 };
 
-// What the chart asks of its owner. A menu entry whose service is unset is
+// What the chart asks of its owner. A menu entry whose window is unset is
 // shown disabled.
 struct TChartServices {
-  // A file to write or read, chosen by the user; empty when cancelled.
-  std::function<QString(QWidget* parent, const QString& caption, const QString& suggestedPath,
-                        const QString& filter)>
-      AskSaveFile;
-  std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
-                        const QString& filter)>
-      AskOpenFile;
   // Puts the captions of a window the chart creates into the user's language.
   std::function<void(QWidget& window)> Translate;
   // The windows of the indicator definitions, for the chart's current pane.
@@ -104,11 +97,9 @@ class TGP : public QWidget {
   bool SetValue(const std::string& name, double value, bool append, bool run);
   TGS& DataEngine() { return *data_; }
   TGS& PaneEngine(int index) { return *panes_[static_cast<size_t>(index)]; }  // 0..8
-  // The engine of the current pane: the data engine for the price pane.
-  TGS& CurrentEngine();
-  // After a program was compiled into an engine or its data loaded: the
-  // panes run again and the control repaints.
-  void PanesChanged();
+  // The engine that draws pane `pane` (0, the price pane, is the data engine).
+  TGS& EngineOfPane(int pane);
+  TGS& CurrentEngine() { return EngineOfPane(currentPane_); }
   int DataLength() const;
   // The last tick of the symbol, for the information board.
   void SetLastTick(const TTickRecord& tick);
@@ -121,9 +112,12 @@ class TGP : public QWidget {
   bool AddIndicator(const std::string& name, bool apply);
   void SetPaneList(const std::vector<std::string>& names);
   const std::vector<std::string>& PaneList() const { return paneList_; }
-  const TIndicators* Definitions() const { return definitions_; }
   // Compiles the listed indicators into the price pane and the next panes.
   void ApplyIndicators();
+  const TIndicators* Definitions() const { return definitions_; }
+  // A pane's program or data changed from outside (an editor, a loaded
+  // file): the panes run again and the control repaints at the next frame.
+  void PanesChanged();
 
   // ---- View ------------------------------------------------------------------------
   void ZoomIn();
@@ -161,13 +155,18 @@ class TGP : public QWidget {
   void SetShowHighLow(bool on);
   void SetShowCurWindow(bool on);
   bool High() const { return high_; }
+  bool ShowHighLow() const { return showHighLow_; }
+  bool ShowCurWindow() const { return showCurWindow_; }
   void SetShowMargins(bool top, bool bottom, bool left, bool right);
   bool ShowTop() const { return showTop_; }
   bool ShowBottom() const { return showBottom_; }
   bool ShowLeft() const { return showLeft_; }
   bool ShowRight() const { return showRight_; }
   void SetFillStyle(TFillStyle style, QColor fill);
+  TFillStyle FillStyle() const { return fillStyle_; }
+  QColor FillColor() const { return fillColor_; }
   void SetBackground(QColor color);
+  QColor Background() const { return background_; }
 
   // ---- Chart settings ----------------------------------------------------------------
   void SetFormatStr(const std::string& format) { formatStr_ = format; }

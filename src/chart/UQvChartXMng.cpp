@@ -10,6 +10,7 @@
 #include "chart/UChartPeriods.h"
 #include "chart/UGP.h"
 #include "chart/UStockChart.h"
+#include "chart/dialogs/UIndicatorsCfg.h"
 
 namespace {
 // Tab colours, BBGGRR.
@@ -176,6 +177,14 @@ void TQvChartXMng::CloseTab(int index) {
 void TQvChartXMng::Tick(const TTickRecord& tick) {
   for (int i = 0; i < count(); ++i)
     if (TQvChartTabSheet* sheet = Sheet(i)) sheet->Frame()->ApplyTick(tick);
+}
+
+bool TQvChartXMng::ConfigureIndicators(bool editMode, TSYSResources* resources, QWidget* parent) {
+  if (!TfrmIndicatorsCfg::Edit(definitions_, editMode, resources, parent)) return false;
+  if (!definitions_.Save(appFolder_ + "/Chart.ind"))
+    ShowInfo(parent, "保存:" + appFolder_ + "/Chart.ind" + " 失败!");
+  ReapplyIndicators();
+  return true;
 }
 
 void TQvChartXMng::ReapplyIndicators() {

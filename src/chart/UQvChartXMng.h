@@ -13,6 +13,7 @@
 
 class TfrmStockChart;
 class TGP;
+class TSYSResources;
 class TTickContainer;
 struct TTickRecord;
 
@@ -58,6 +59,9 @@ class TQvChartXMng : public QTabWidget {
   void SetChartServices(const TChartServices& services);
   // After the definitions changed: every chart applies its indicators again.
   void ReapplyIndicators();
+  // The configuration dialog on the definitions; on confirmation they are
+  // saved to "Chart.ind" and every chart re-applies them. True when confirmed.
+  bool ConfigureIndicators(bool editMode, TSYSResources* resources, QWidget* parent);
 
   std::function<void(TfrmStockChart& frame, const std::string& symbol, bool buy)> OnSymbolTrade;
   std::function<void(const std::string& displayName, int period)> OnChartActiveEvent;

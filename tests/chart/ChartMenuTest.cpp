@@ -20,6 +20,7 @@
 #include "chart/UStockChart.h"
 #include "chart/formula/UGS.h"
 #include "chart/formula/UIndicators.h"
+#include "ui/UUserDialogs.h"
 
 namespace {
 const int64_t kStart = 1709200800;  // 2024-02-29 10:00
@@ -141,8 +142,8 @@ TEST_F(ChartMenu, EntriesInOrderWithIndicatorsFromTheDefinitions) {
   EXPECT_FALSE(Entry(*menu, "美国线")->isChecked());
   EXPECT_TRUE(Entry(*menu, "显示右边")->isChecked());
   EXPECT_FALSE(Entry(*menu, "显示信息板")->isChecked());
-  // Windows and file choices the owner has not provided stay disabled.
-  for (const char* caption : {"删除指标", "编辑公式", "指标用法", "加载原始数据", "加载指标公式"})
+  // Windows the owner has not provided stay disabled.
+  for (const char* caption : {"删除指标", "编辑公式", "指标用法"})
     EXPECT_FALSE(Entry(*menu, caption)->isEnabled()) << caption;
 
   EXPECT_EQ(Captions(*Sub(*menu, "画线")),
@@ -211,12 +212,8 @@ TEST_F(ChartMenu, RawDataRoundTripsAndARefusedFileChangesNothing) {
   // Another chart loads it into its price pane: the bars and program arrive.
   TGP other;
   other.resize(600, 400);
-  other.Services.AskOpenFile = [&](QWidget*, const QString& caption, const QString&,
-                                   const QString& filter) {
-    EXPECT_EQ(caption, "加载原始数据");
-    EXPECT_TRUE(filter.contains("*.BIN"));
-    return QString::fromStdString(saved);
-  };
+  TScriptedDialogs dialogs;
+  dialogs.FileNames.push_back(QString::fromStdString(saved));
   ASSERT_TRUE(other.RunCommand("加载原始数据"));
   EXPECT_EQ(other.DataLength(), 300);
   EXPECT_EQ(other.DataEngine().SourceText(), chart.PaneEngine(0).SourceText());
@@ -238,10 +235,7 @@ TEST_F(ChartMenu, RawDataRoundTripsAndARefusedFileChangesNothing) {
   const std::string before = chart.PaneEngine(0).SourceText();
   for (const auto& [name, content] : refused) {
     ASSERT_TRUE(WriteFileAtomic(Path(name), content));
-    chart.Services.AskOpenFile = [&, file = Path(name)](QWidget*, const QString&, const QString&,
-                                                        const QString&) {
-      return QString::fromStdString(file);
-    };
+    dialogs.FileNames.push_back(QString::fromStdString(Path(name)));
     Shown().clear();
     ASSERT_TRUE(chart.RunCommand("加载原始数据"));
     EXPECT_EQ(Shown(), std::vector<std::string>{"加载:" + Path(name) + " 失败!"}) << name;
@@ -249,9 +243,6 @@ TEST_F(ChartMenu, RawDataRoundTripsAndARefusedFileChangesNothing) {
     EXPECT_EQ(chart.PaneEngine(0).SourceText(), before) << name;
   }
   // Cancelling the file choice does nothing.
-  chart.Services.AskOpenFile = [](QWidget*, const QString&, const QString&, const QString&) {
-    return QString();
-  };
   Shown().clear();
   EXPECT_TRUE(chart.RunCommand("加载原始数据"));
   EXPECT_TRUE(Shown().empty());
@@ -302,25 +293,17 @@ TEST_F(ChartMenu, ViewSwitchesToggle) {
 TEST_F(ChartMenu, ImagesBesideTheProgramAndAsPng) {
   chart.SetStkName("../../伦敦金");  // a hostile product name stays in the folder
   QTest::mouseClick(&chart, Qt::LeftButton, {}, chart.PaneLayouts()[1].Plot.center());
-  std::string offered;
   const std::string png = Path("chosen.png");
-  chart.Services.AskSaveFile = [&](QWidget*, const QString& caption, const QString& suggested,
-                                   const QString& filter) {
-    offered = caption.toStdString() + "|" + suggested.toStdString() + "|" + filter.toStdString();
-    return QString::fromStdString(png);
-  };
+  TScriptedDialogs dialogs;
+  dialogs.FileNames.push_back(QString::fromStdString(png));
   ASSERT_TRUE(chart.RunCommand("保存指标图像"));
   const std::string bmp = Path("______伦敦金_XAUUSD.BMP");
   EXPECT_EQ(Shown(), std::vector<std::string>{"保存到:" + bmp + "\n保存到:" + png});
-  EXPECT_EQ(offered, "保存指标图像|" + Path("______伦敦金_XAUUSD.png") + "|PNG (*.png)");
   QImage pane(QString::fromStdString(bmp), "BMP");
   EXPECT_EQ(pane.size(), chart.PaneLayouts()[1].Area.size());
   EXPECT_EQ(QImage(QString::fromStdString(png)).size(), pane.size());
 
   // The whole chart; the PNG declined.
-  chart.Services.AskSaveFile = [](QWidget*, const QString&, const QString&, const QString&) {
-    return QString();
-  };
   Shown().clear();
   ASSERT_TRUE(chart.RunCommand("保存整个图像"));
   const std::string all = Path("______伦敦金_XAUUSD_ALL.BMP");

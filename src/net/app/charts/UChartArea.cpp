@@ -15,13 +15,13 @@
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
+#include "chart/dialogs/UIndicatorWindows.h"
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UTickContainer.h"
 #include "net/app/UExplorer.h"
 #include "net/app/UExplorerArea.h"
 #include "ui/UQtTranslate.h"
-#include "ui/UUserDialogs.h"
 
 namespace {
 
@@ -64,8 +64,6 @@ class TChartArea : public TExplorerArea {
     Form.AddToRegion(TExplorerRegion::Charts, tabs_);
     tabs_->NewBlankTab();
     TChartServices services;
-    services.AskSaveFile = AskSaveFileName;
-    services.AskOpenFile = AskOpenFileName;
     services.Translate = [&dm](QWidget& window) { TranslateWidget(*dm.Resources, window); };
     tabs_->SetChartServices(services);
     Form.ShowChart = [this](const std::string& symbol) { Open(symbol); };
@@ -93,6 +91,15 @@ class TChartArea : public TExplorerArea {
     });
     Form.Connect("actChart_StockBar", [this] { SetBarStyle(TKStyle::ksBar); });
     Form.Connect("actChart_StockBar2", [this] { SetBarStyle(TKStyle::ksAmericia); });
+    Form.Connect("actChart_Indicators", [this] {
+      tabs_->ConfigureIndicators(Form.DM().DebugFlag, Form.DM().Resources.get(), &Form);
+    });
+    Form.Connect("actChart_Option", [this] {
+      TfrmStockChart* f = tabs_->ActiveChart();
+      if (!f) return;
+      EditChartOptions(f->Chart(), Form.DM().Resources.get(), &Form);
+      ActiveChanged();  // the bar-style actions follow the chart
+    });
 
     if (Form.TradingAllowed())
       tabs_->OnSymbolTrade = [this](TfrmStockChart&, const std::string& symbol, bool buy) {

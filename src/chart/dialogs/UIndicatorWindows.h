@@ -1,0 +1,18 @@
+#pragma once
+// The chart's windows as the chart's menu and the main window open them:
+// each acts on one chart (and pane), modal, translated through `resources`
+// (null: the design captions).
+#include <string>
+
+class QWidget;
+class TGP;
+class TSYSResources;
+
+// "对象列表" on the chart's pane list: true when an indicator was removed
+// (the chart then applies its indicators again).
+bool EditPaneIndicators(TGP& chart, TSYSResources* resources, QWidget* parent);
+// "公式编辑器" on a pane's formula (0: the price pane); on confirmation the
+// text is compiled into that pane and the chart repaints. True when done.
+bool EditPaneFormula(TGP& chart, int pane, TSYSResources* resources, QWidget* parent);
+// "图表设置" for the chart: true when kept.
+bool EditChartOptions(TGP& chart, TSYSResources* resources, QWidget* parent);
