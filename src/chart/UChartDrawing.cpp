@@ -1,6 +1,5 @@
 #include "chart/UChartDrawing.h"
 
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <algorithm>
 
 #include "chart/UChartColors.h"
+#include "ui/UUserDialogs.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ TfrmAddText::TfrmAddText(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(color_, &QPushButton::clicked, this, [this] {
-    const QColor c = QColorDialog::getColor(chosen_, this, "颜色");
+    const QColor c = AskColor(this, "颜色", chosen_);
     if (c.isValid()) SetColor(c);
   });
   SetColor(ColorOfBgr(kDefaultToolColor));

@@ -4,9 +4,13 @@
 // strings (named labels and buttons come from the account dialogs' parts).
 #include <QString>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+class QBoxLayout;
+class QDialogButtonBox;
+class QPushButton;
 class QWidget;
 class TSYSResources;
 
@@ -20,3 +24,8 @@ void TranslateCaptions(TSYSResources* resources, QWidget& form);
 // A text of the form's scope from the resources, or the default.
 QString FormText(TSYSResources* resources, const QWidget& form, const std::string& key,
                  const std::string& defaultText);
+
+// A dialog's bottom row: the commands at the left, confirm and cancel at
+// the right.
+QBoxLayout* ButtonRow(QDialogButtonBox& confirm, std::initializer_list<QPushButton*> commands);
+QPushButton* CommandButton(const QString& caption, const char* name, QWidget* parent);
