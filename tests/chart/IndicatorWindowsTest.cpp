@@ -28,12 +28,14 @@
 #include "chart/dialogs/UEditFunc1.h"
 #include "chart/dialogs/UIndContent.h"
 #include "chart/dialogs/UIndicatorWindows.h"
+#include "chart/dialogs/UNotes.h"
 #include "chart/dialogs/UIndicatorsCfg.h"
 #include "chart/formula/UFormulaEditing.h"
 #include "chart/formula/UFormulaHelp.h"
 #include "chart/formula/UGS.h"
 #include "chart/formula/UIndicators.h"
 #include "support/TestSupport.h"
+#include "Public/UTextCodec.h"
 #include "ui/UUserDialogs.h"
 
 namespace {
@@ -410,6 +412,59 @@ TEST_F(ChartWindows, OptionsApplyAtOnceAndCancelPutsThemBack) {
   kept.findChild<QCheckBox*>("chkHigh")->click();
   kept.accept();
   EXPECT_TRUE(chart.High());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartWindows, UsageNotesAreSavedIntoTheFormulaFileAndCompiled) {
+  TempDir dir;
+  const std::string path = dir.File("KDJ.WFC");
+  EXPECT_EQ(PaneNotesPath(chart, 1, dir.Path()), path);
+  OnNextModal<TNotes>([&path](TNotes& notes) {
+    EXPECT_EQ(notes.windowTitle(), QString::fromStdString(path + "指标用法"));
+    // The pane compiled the definition's program text; the notes are the definition's.
+    EXPECT_EQ(notes.Notes(), (std::vector<std::string>{"K 上穿 D 买入"}));
+    QTest::mouseClick(notes.findChild<QPushButton*>("btnClear"), Qt::LeftButton);
+    EXPECT_EQ(notes.Notes(), (std::vector<std::string>{""}));
+    notes.findChild<QPlainTextEdit*>("mmoNotes")->setPlainText(QStringLiteral("金叉买入\n\n死叉卖出"));
+    QTest::mouseClick(notes.findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+    EXPECT_EQ(notes.StatusText(), QString::fromStdString("保存到:" + path));
+    QTest::mouseClick(notes.findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+  });
+  ShowPaneNotes(chart, 1, dir.Path(), nullptr, nullptr);
+
+  const std::string saved = GbkToUtf8(ReadAll(path));
+  EXPECT_NE(saved.find("RSV:=(CLOSE-LLV(LOW,N))"), std::string::npos);
+  EXPECT_NE(saved.find("\r\n*金叉买入\r\n*死叉卖出\r\n"), std::string::npos);
+  TGS& pane = chart.EngineOfPane(1);
+  EXPECT_EQ(pane.FormulaFile(), path);
+  EXPECT_EQ(CommentLines(pane.SourceText()), (std::vector<std::string>{"金叉买入", "死叉卖出"}));
+  chart.Render();
+  ASSERT_NE(pane.FindSeries("k"), nullptr);
+  EXPECT_EQ(pane.FindSeries("k")->Count(), 300);
+
+  // Opened again, the notes come from the saved file, whose name is kept.
+  EXPECT_EQ(PaneNotesPath(chart, 1, dir.Path()), path);
+  OnNextModal<TNotes>([](TNotes& notes) {
+    EXPECT_EQ(notes.Notes(), (std::vector<std::string>{"金叉买入", "死叉卖出"}));
+    notes.reject();
+  });
+  ShowPaneNotes(chart, 1, dir.Path(), nullptr, nullptr);
+}
+
+TEST_F(ChartWindows, TheNotesFileStaysInTheApplicationFolder) {
+  TempDir dir;
+  for (const char* name : {"../../EVIL", "A/B", "..", "C:\\X"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(chart.EngineOfPane(1).CompileText(std::string("TECHNAME:=") + name + ";\r\nA:C;"));
+    const std::string path = PaneNotesPath(chart, 1, dir.Path());
+    ASSERT_EQ(path.rfind(dir.Path() + "/", 0), 0u) << path;
+    const std::string file = path.substr(dir.Path().size() + 1);
+    EXPECT_EQ(file.find('/'), std::string::npos) << file;
+    EXPECT_EQ(file.find(".."), std::string::npos) << file;
+  }
 }
 
 }  // namespace

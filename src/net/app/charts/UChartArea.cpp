@@ -65,6 +65,16 @@ class TChartArea : public TExplorerArea {
     tabs_->NewBlankTab();
     TChartServices services;
     services.Translate = [&dm](QWidget& window) { TranslateWidget(*dm.Resources, window); };
+    services.EditFormula = [&dm](TGP& chart) {
+      EditPaneFormula(chart, chart.CurrentPane(), dm.Resources.get(), &chart);
+    };
+    services.UsageNotes = [&dm](TGP& chart) {
+      ShowPaneNotes(chart, chart.CurrentPane(), GetAppPath(), dm.Resources.get(), &chart);
+    };
+    services.PaneIndicators = [&dm](TGP& chart) {
+      EditPaneIndicators(chart, dm.Resources.get(), &chart);
+    };
+    services.ChartOptions = [this](TGP& chart) { EditOptions(chart); };
     tabs_->SetChartServices(services);
     Form.ShowChart = [this](const std::string& symbol) { Open(symbol); };
   }
@@ -95,10 +105,7 @@ class TChartArea : public TExplorerArea {
       tabs_->ConfigureIndicators(Form.DM().DebugFlag, Form.DM().Resources.get(), &Form);
     });
     Form.Connect("actChart_Option", [this] {
-      TfrmStockChart* f = tabs_->ActiveChart();
-      if (!f) return;
-      EditChartOptions(f->Chart(), Form.DM().Resources.get(), &Form);
-      ActiveChanged();  // the bar-style actions follow the chart
+      if (TfrmStockChart* f = tabs_->ActiveChart()) EditOptions(f->Chart());
     });
 
     if (Form.TradingAllowed())
@@ -122,6 +129,11 @@ class TChartArea : public TExplorerArea {
     tabs_->OpenChart(product->sName, product->Symbol, kDefaultChartPeriod, product->Digit,
                      product->DSymbol);
     ActiveChanged();
+  }
+
+  void EditOptions(TGP& chart) {
+    EditChartOptions(chart, Form.DM().Resources.get(), &Form);
+    ActiveChanged();  // the bar-style actions follow the chart
   }
 
   void SetBarStyle(TKStyle style) {
