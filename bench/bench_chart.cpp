@@ -15,32 +15,16 @@
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
 #include "chart/formula/UGS.h"
+#include "support/SyntheticBars.h"
 
 namespace {
 const std::vector<std::string> kPanes = {"MA", "BOLL", "MACD", "KDJ", "RSI"};
 constexpr int kBars = 1500;
 
-// A seeded walk of half-hour bars ending now, as the history endpoint sends it.
+// A walk of half-hour bars ending now, as the history endpoint sends it.
 std::string Reply(const std::string& dSymbol, int64_t now) {
-  std::vector<THistoryBar> bars;
-  uint32_t seed = 5;
-  auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<double>((seed >> 8) % 10000) / 10000.0;
-  };
-  double price = 2000;
   const int64_t first = now - now % 1800 - int64_t{kBars - 1} * 1800;
-  for (int i = 0; i < kBars; ++i) {
-    const double open = price;
-    price += (next() - 0.5) * 8;
-    bars.push_back(THistoryBar{static_cast<uint32_t>(first + int64_t{i} * 1800), open,
-                               std::min(open, price) - next() * 2,
-                               std::max(open, price) + next() * 2, price, 0});
-  }
-  THistoryRequest header;
-  header.DSymbol = dSymbol;
-  header.Period = 30;
-  return EncodeHistoryReply(header, bars);
+  return HistoryReply(dSymbol, 30, HistoryWalk(kBars, first));
 }
 
 THistoryEndpoint Nowhere() {

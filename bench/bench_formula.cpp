@@ -12,49 +12,24 @@
 
 #include "chart/formula/UGS.h"
 #include "chart/formula/UIndicators.h"
+#include "support/SyntheticBars.h"
 
 namespace {
 
 constexpr int kCharts = 4;
-const char* const kBarNames[] = {"date", "time", "open", "high", "low", "close"};
-
 using V = std::vector<double>;
+using TBars = TBarColumns;
 
-struct TBars {
-  V Columns[6];  // date, time, open, high, low, close
-  const V& Open() const { return Columns[2]; }
-  const V& High() const { return Columns[3]; }
-  const V& Low() const { return Columns[4]; }
-  const V& Close() const { return Columns[5]; }
-};
-
-class TRandom {
- public:
-  explicit TRandom(uint32_t seed) : seed_(seed) {}
-  double Next() {
-    seed_ = seed_ * 1103515245u + 12345u;
-    return static_cast<double>((seed_ >> 8) % 10000) / 10000.0;
-  }
-
- private:
-  uint32_t seed_;
-};
-
-// One bar after `price`, at bar index i.
-void AddBar(TBars& b, TRandom& r, double& price, int i) {
-  const double o = price;
-  price += (r.Next() - 0.5) * 4;
-  const double values[6] = {
-      20120101.0 + i / 48,           static_cast<double>(i % 48 * 30 % 2400), o,
-      std::max(o, price) + r.Next(), std::min(o, price) - r.Next(),           price};
-  for (int k = 0; k < 6; ++k) b.Columns[k].push_back(values[k]);
+// The walk of chart k.
+TBarWalk Walk(int k) {
+  TWalkOptions options;
+  options.Seed = static_cast<uint32_t>(7 + k);
+  return TBarWalk(options);
 }
 
-TBars MakeBars(int count, uint32_t seed) {
+TBars MakeBars(TBarWalk& walk, int count) {
   TBars b;
-  TRandom r(seed);
-  double price = 1900;
-  for (int i = 0; i < count; ++i) AddBar(b, r, price, i);
+  for (int i = 0; i < count; ++i) b.Add(walk.Next());
   return b;
 }
 
@@ -255,20 +230,21 @@ struct TChart {
   }
   void Feed(const TBars& bars) {
     Data.ClearData();
-    for (int k = 0; k < 6; ++k)
-      Data.AddSeriesValues(kBarNames[k], bars.Columns[k].data(),
+    for (int k = 0; k < kBarSeriesCount; ++k)
+      Data.AddSeriesValues(kBarSeriesNames[k], bars.Columns[k].data(),
                            static_cast<int>(bars.Columns[k].size()));
   }
   void RunAll() {
     for (auto& pane : Panes) benchmark::DoNotOptimize(pane->Run());
   }
   void Tick(const double* bar, bool append) {
-    for (int k = 0; k < 6; ++k) Data.SetValue(kBarNames[k], bar[k], append);
+    for (int k = 0; k < kBarSeriesCount; ++k) Data.SetValue(kBarSeriesNames[k], bar[k], append);
     for (auto& pane : Panes) benchmark::DoNotOptimize(pane->RunIncremental());
   }
 };
 
 struct TCharts {
+  std::vector<TBarWalk> Walks;  // each goes on from its chart's last bar
   std::vector<TBars> Bars;
   std::vector<std::unique_ptr<TChart>> Charts;
   TIndicators List;
@@ -276,7 +252,8 @@ struct TCharts {
   explicit TCharts(int bars) {
     List.Load(CORVANTA_DIST_DIR "/Chart.ind");
     for (int k = 0; k < kCharts; ++k) {
-      Bars.push_back(MakeBars(bars, 7 + k));
+      Walks.push_back(Walk(k));
+      Bars.push_back(MakeBars(Walks.back(), bars));
       Charts.push_back(std::make_unique<TChart>(Bars.back(), List));
     }
   }
@@ -312,7 +289,10 @@ bool SameAsEngine(TChart& chart, const TReference& ref) {
 void BM_Reference(benchmark::State& state) {
   const int bars = static_cast<int>(state.range(0));
   std::vector<TBars> sets;
-  for (int k = 0; k < kCharts; ++k) sets.push_back(MakeBars(bars, 7 + k));
+  for (int k = 0; k < kCharts; ++k) {
+    TBarWalk walk = Walk(k);
+    sets.push_back(MakeBars(walk, bars));
+  }
   TReference ref(bars);
   size_t k = 0;
   for (auto _ : state) {
@@ -349,19 +329,9 @@ void BM_TickLastBar(benchmark::State& state) {
   TCharts charts(static_cast<int>(state.range(0)));
   if (!charts.Valid(state)) return;
   for (auto& chart : charts.Charts) chart->RunAll();
-  TRandom r(3);
   size_t k = 0;
   for (auto _ : state) {
-    const TBars& b = charts.Bars[k];
-    const size_t last = b.Close().size() - 1;
-    const double close = b.Close()[last] + (r.Next() - 0.5) * 2;
-    const double bar[6] = {b.Columns[0][last],
-                           b.Columns[1][last],
-                           b.Open()[last],
-                           std::max(b.High()[last], close),
-                           std::min(b.Low()[last], close),
-                           close};
-    charts.Charts[k]->Tick(bar, false);
+    charts.Charts[k]->Tick(SeriesValues(charts.Walks[k].Requote()).Values, false);
     k = (k + 1) % kCharts;
   }
 }
@@ -376,12 +346,6 @@ void BM_TickNewBar(benchmark::State& state) {
   TCharts charts(start);
   if (!charts.Valid(state)) return;
   for (auto& chart : charts.Charts) chart->RunAll();
-  std::vector<TRandom> random;
-  std::vector<double> prices;
-  for (int k = 0; k < kCharts; ++k) {
-    random.emplace_back(11 + k);
-    prices.push_back(charts.Bars[k].Close().back());
-  }
   size_t k = 0;
   for (auto _ : state) {
     TBars& b = charts.Bars[k];
@@ -392,10 +356,9 @@ void BM_TickNewBar(benchmark::State& state) {
       charts.Charts[k]->RunAll();
       state.ResumeTiming();
     }
-    AddBar(b, random[k], prices[k], static_cast<int>(b.Close().size()));
-    double bar[6];
-    for (int c = 0; c < 6; ++c) bar[c] = b.Columns[c].back();
-    charts.Charts[k]->Tick(bar, true);
+    const TBarValues bar = SeriesValues(charts.Walks[k].Next());
+    for (int c = 0; c < kBarSeriesCount; ++c) b.Columns[c].push_back(bar.Values[c]);
+    charts.Charts[k]->Tick(bar.Values, true);
     k = (k + 1) % kCharts;
   }
 }

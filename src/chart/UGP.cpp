@@ -1,8 +1,10 @@
 #include "chart/UGP.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "Public/ToolsUtils.h"
 #include "chart/UChartColors.h"
@@ -45,7 +48,8 @@ void LogMessages(TGS& engine) {
 }
 }  // namespace
 
-TGP::TGP(QWidget* parent) : QWidget(parent), data_(std::make_unique<TGS>()) {
+TGP::TGP(QWidget* parent)
+    : QWidget(parent), data_(std::make_unique<TGS>()), appFolder_(GetAppPath()) {
   LogMessages(*data_);
   for (auto& pane : panes_) {
     pane = std::make_unique<TGS>(data_.get());
@@ -77,6 +81,8 @@ void TGP::Reset() {
   stkName_.clear();
   stkLabel_.clear();
   cursorBar_ = -1;
+  drawing_.Clear();
+  toolDown_ = false;
   Mark();
 }
 
@@ -170,6 +176,18 @@ void TGP::ApplyIndicators() {
   if (!priceProgram.empty() && !data_->CompileText(priceProgram)) data_->ClearProgram();
   techWindows_ = static_cast<int>(std::min<size_t>(next + 1, kMaxTechWindows));
   if (currentPane_ >= techWindows_) currentPane_ = 0;
+  runPending_ = true;
+  Mark();
+}
+
+TGS& TGP::EngineOfPane(int pane) {
+  if (pane <= 0) return *data_;
+  return *panes_[static_cast<size_t>(std::min(pane, kPaneEngines) - 1)];
+}
+
+void TGP::PanesChanged() {
+  SyncWidth();
+  view_.SetDataLength(DataLength());  // loaded data may have another length
   runPending_ = true;
   Mark();
 }
@@ -319,6 +337,77 @@ QRect TGP::PanesArea() const {
   return r;
 }
 
+QRect TGP::StackArea() const {
+  QRect r = PanesArea();
+  if (showTab_) r.setBottom(r.bottom() - kTabStripHeight);
+  return r;
+}
+
+QRect TGP::TabStripArea() const {
+  if (!showTab_) return QRect();
+  const QRect panes = PanesArea();
+  return QRect(panes.left(), panes.bottom() - kTabStripHeight + 1, panes.width(), kTabStripHeight);
+}
+
+void TGP::SetShowTab(bool show) {
+  showTab_ = show;
+  customHeights_.clear();
+  Mark();
+}
+
+// The strip under the panes: one tab for each common indicator that has a
+// definition; those the chart shows are highlighted.
+void TGP::PaintTabStrip(QPainter& p) {
+  const QRect strip = TabStripArea();
+  tabs_.clear();
+  p.fillRect(strip,
+             background_.lightness() < 96 ? QColor(0x20, 0x20, 0x28) : QColor(0xE8, 0xE8, 0xE8));
+  p.setPen(ColorOfBgr(ChartColor::Border));
+  p.drawLine(strip.topLeft(), strip.topRight());
+  QFont f = font();
+  f.setPointSize(9);
+  p.setFont(f);
+  const QFontMetrics metrics(f);
+  int x = strip.left() + 2;
+  for (const std::string& name : CommonIndicatorNames()) {
+    if (!definitions_ || !definitions_->Find(name)) continue;
+    const QString text = QString::fromStdString(name);
+    const QRect tab(x, strip.top() + 2, metrics.horizontalAdvance(text) + 14, strip.height() - 3);
+    if (tab.right() > strip.right()) break;
+    const bool shown = std::find(paneList_.begin(), paneList_.end(), name) != paneList_.end();
+    p.fillRect(tab, shown ? QColor(0x30, 0x58, 0x98) : background_);
+    p.setPen(ColorOfBgr(ChartColor::Border));
+    p.drawRect(tab.adjusted(0, 0, -1, -1));
+    p.setPen(shown ? QColor(Qt::white) : LabelColorOn(background_));
+    p.drawText(tab, Qt::AlignCenter, text);
+    tabs_.push_back({tab, name});
+    x = tab.right() + 3;
+  }
+}
+
+QString TGP::TabAt(const QPoint& at) const {
+  for (const auto& [rect, name] : tabs_)
+    if (rect.contains(at)) return QString::fromStdString(name);
+  return {};
+}
+
+bool TGP::LoadRawData(const std::string& path) {
+  // The file is checked whole, its program included, before anything
+  // changes: a refused file leaves the chart as it was.
+  std::string bytes;
+  TRawDataFile file;
+  if (!ReadFileBytes(path, bytes) || !ParseRawDataFile(bytes, file)) return false;
+  TGS check;
+  check.OnShowMessage = [](const std::string&) {};
+  for (const auto& [name, values] : file.Series)
+    check.AddSeriesValues(name, values.data(), static_cast<int>(values.size()));
+  if (!check.CompileText(file.Text) || !CurrentEngine().LoadRawData(path)) return false;
+  cursorBar_ = -1;
+  PanesChanged();
+  view_.ScrollToEnd();
+  return true;
+}
+
 QRect TGP::BoardArea() const {
   return showBoard_ ? QRect(width() - boardWidth_, 0, boardWidth_, height()) : QRect();
 }
@@ -339,7 +428,7 @@ void TGP::Render() {
     image_.setDevicePixelRatio(ratio);
   }
   QPainter p(&image_);
-  const QRect panes = PanesArea();
+  const QRect panes = StackArea();
   PaintBackground(p, rect());
 
   layouts_.clear();
@@ -379,12 +468,13 @@ void TGP::Render() {
       p.drawLine(area.left(), area.top(), area.right(), area.top());
     }
   }
+  if (!layouts_.empty()) drawing_.Paint(p, layouts_.front(), std::max(3, digits_));
   if (showCurWindow_ && techWindows_ > 1 && currentPane_ < static_cast<int>(layouts_.size())) {
     p.setPen(QPen(QColor(0xC0, 0x90, 0x30), 1, Qt::DotLine));
     p.drawRect(layouts_[static_cast<size_t>(currentPane_)].Area.adjusted(0, 0, -1, -1));
   }
   if (showBoard_) PaintBoard(p);
-  if (OnPaintOverlay) OnPaintOverlay(p);
+  if (showTab_) PaintTabStrip(p);
   dirty_ = false;
   RaiseKLine();
 }
@@ -610,7 +700,7 @@ int TGP::PaneAt(const QPoint& at) const {
 }
 
 std::vector<int> TGP::PaneHeightsNow() const {
-  const int available = PanesArea().height();
+  const int available = StackArea().height();
   int sum = 0;
   for (int h : customHeights_) sum += h;
   if (static_cast<int>(customHeights_.size()) == techWindows_ && sum == available)
@@ -631,6 +721,7 @@ TWeiStyle TGP::RegionAt(const QPoint& at) const {
     if (std::abs(at.x() - board.left()) <= 2) return TWeiStyle::wsBSize;
     if (board.contains(at)) return TWeiStyle::wsInfo;
   }
+  if (TabStripArea().contains(at)) return TWeiStyle::wsTab;
   if (SeparatorAt(at) > 0) return TWeiStyle::wsKSize;
   const int pane = PaneAt(at);
   if (pane < 0) return TWeiStyle::wsNone;
@@ -663,6 +754,10 @@ void TGP::keyPressEvent(QKeyEvent* e) {
                  SeriesAt("close", cursorBar_));
       return;
     case Qt::Key_Escape:
+      if (drawing_.ActiveTool() != ctNone) {
+        CancelTool();
+        return;
+      }
       if (showCursor_) {
         SetShowCursor(false);
         return;
@@ -676,8 +771,15 @@ void TGP::keyPressEvent(QKeyEvent* e) {
 
 void TGP::mousePressEvent(QMouseEvent* e) {
   setFocus(Qt::MouseFocusReason);
-  if (OnMouseTool && OnMouseTool(e)) return;
   const QPoint at = e->position().toPoint();
+  if (drawing_.ActiveTool() != ctNone) {
+    if (e->button() == Qt::RightButton) {
+      CancelTool();
+      menuSwallowed_ = true;
+      return;
+    }
+    if (e->button() == Qt::LeftButton && ToolPress(at)) return;
+  }
   weiStyle_ = RegionAt(at);
   if (e->button() != Qt::LeftButton) return;
   if (weiStyle_ == TWeiStyle::wsBSize) {
@@ -687,6 +789,11 @@ void TGP::mousePressEvent(QMouseEvent* e) {
   if (weiStyle_ == TWeiStyle::wsKSize) {
     separatorDrag_ = SeparatorAt(at);
     separatorY_ = at.y();
+    return;
+  }
+  if (weiStyle_ == TWeiStyle::wsTab) {
+    const QString name = TabAt(at);
+    if (!name.isEmpty()) AddIndicator(name.toStdString(), true);
     return;
   }
   if (weiStyle_ == TWeiStyle::wsInfo) {
@@ -707,8 +814,8 @@ void TGP::mousePressEvent(QMouseEvent* e) {
 }
 
 void TGP::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseTool && OnMouseTool(e)) return;
   const QPoint at = e->position().toPoint();
+  if (ToolMove(at)) return;
   if (boardDragX_ >= 0) {
     SetBoardWidth(width() - at.x());
     return;
@@ -740,14 +847,14 @@ void TGP::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TGP::mouseReleaseEvent(QMouseEvent* e) {
-  if (OnMouseTool && OnMouseTool(e)) return;
+  if (e->button() == Qt::LeftButton && ToolRelease(e->position().toPoint())) return;
   dragging_ = false;
   boardDragX_ = -1;
   separatorDrag_ = -1;
 }
 
 void TGP::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (OnMouseTool && OnMouseTool(e)) return;
+  if (drawing_.ActiveTool() != ctNone) return;
   const TWeiStyle region = RegionAt(e->position().toPoint());
   if (region == TWeiStyle::wsGS1) SetShowCursor(!showCursor_);
   if (ONGPDBClick) ONGPDBClick(*this, region);
@@ -772,6 +879,110 @@ void TGP::hideEvent(QHideEvent*) {
   dirty_ = true;
 }
 
+// ---- Drawing tools ---------------------------------------------------------------------
+
+void TGP::StartTool(int tool, uint32_t color) {
+  drawing_.Start(tool, color);
+  toolDown_ = false;
+  setCursor(drawing_.ActiveTool() != ctNone ? Qt::CrossCursor : Qt::ArrowCursor);
+  Mark();
+}
+
+void TGP::CancelTool() {
+  StartTool(ctNone);
+  unsetCursor();
+}
+
+void TGP::AddDrawnObject(TDrawnObject object) {
+  drawing_.Add(std::move(object));
+  Mark();
+}
+
+void TGP::DeleteDrawnObjects() {
+  drawing_.Clear();
+  toolDown_ = false;
+  unsetCursor();
+  Mark();
+}
+
+QPoint TGP::ConfinedToPlot(const QPoint& at) const {
+  if (layouts_.empty()) return at;
+  const QRect plot = layouts_.front().Plot;
+  return {std::clamp(at.x(), plot.left(), plot.right()),
+          std::clamp(at.y(), plot.top(), plot.bottom())};
+}
+
+bool TGP::ToolPress(const QPoint& at) {
+  if (layouts_.empty()) return false;
+  if (drawing_.Collecting()) return true;  // the release sets the next anchor
+  if (!layouts_.front().Plot.contains(at)) return false;
+  if (currentPane_ != 0) currentPane_ = 0;
+  toolPress_ = at;
+  toolDown_ = true;
+  // One-anchor tools complete on the release, so their dialog follows the click.
+  if (AnchorCount(drawing_.ActiveTool()) > 1) {
+    TDrawnObject object;
+    drawing_.AddAnchor(TChartDrawing::AnchorAt(layouts_.front(), at), object);
+    drawing_.SetCurrent(TChartDrawing::AnchorAt(layouts_.front(), at));
+  }
+  Mark();
+  return true;
+}
+
+bool TGP::ToolMove(const QPoint& at) {
+  if (!drawing_.Collecting() || layouts_.empty()) return false;
+  // The mouse stays inside the price pane's plot until the object is complete.
+  const QPoint inside = ConfinedToPlot(at);
+  if (inside != at) QCursor::setPos(mapToGlobal(inside));
+  drawing_.SetCurrent(TChartDrawing::AnchorAt(layouts_.front(), inside));
+  Mark();
+  return true;
+}
+
+bool TGP::ToolRelease(const QPoint& at) {
+  if (drawing_.ActiveTool() == ctNone || layouts_.empty() || !toolDown_) return false;
+  const QPoint inside = ConfinedToPlot(at);
+  const bool oneAnchor = AnchorCount(drawing_.ActiveTool()) == 1;
+  // A click without moving leaves the first anchor down; the next release
+  // sets the second.
+  if (!oneAnchor && (inside - toolPress_).manhattanLength() < 3) return true;
+  TDrawnObject object;
+  if (!drawing_.AddAnchor(
+          TChartDrawing::AnchorAt(layouts_.front(), oneAnchor ? toolPress_ : inside), object))
+    return true;
+  toolDown_ = false;
+  unsetCursor();
+  CompleteObject(std::move(object));
+  return true;
+}
+
+void TGP::CompleteObject(TDrawnObject object) {
+  if (object.Tool == ctText) {
+    bool ok = false;
+    if (AskToolText) {
+      ok = AskToolText(object);
+    } else {
+      TfrmAddText dialog(this);
+      if (Services.Translate) Services.Translate(dialog);
+      ok = dialog.exec() == QDialog::Accepted;
+      if (ok) dialog.ApplyTo(object);
+    }
+    if (!ok || object.Text.empty()) {
+      Mark();
+      return;
+    }
+  }
+  AddDrawnObject(std::move(object));
+}
+
 void TGP::contextMenuEvent(QContextMenuEvent* e) {
-  if (OnContextMenu) OnContextMenu(e->globalPos());
+  if (std::exchange(menuSwallowed_, false)) return;  // the right button dropped a tool
+  weiStyle_ = RegionAt(e->pos());
+  const int pane = PaneAt(e->pos());
+  if (pane >= 0 && pane != currentPane_) {
+    currentPane_ = pane;
+    Mark();
+  }
+  std::unique_ptr<QMenu> menu(BuildMenu(this));
+  menu->exec(e->globalPos());
 }

@@ -5,8 +5,8 @@
 //
 // Ticks mark, frames paint: feeding values marks the panes; the engines run
 // and the panes are drawn into the off-screen image at most once per frame.
-// Drawing tools and the context menu plug in through the pane layouts, the
-// overlay painter and the mouse hook below.
+// The drawing tools work in the price pane; their objects are anchored to
+// bars and prices and drawn over the panes.
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "Public/UTickRecord.h"
+#include "chart/UChartDrawing.h"
 #include "chart/UChartLayout.h"
 #include "chart/UPaneRenderer.h"
 
 class TGS;
 class TIndicators;
 class THintWin;
+class QMenu;
+class TGP;
 
 enum class TKStyle { ksBar, ksAmericia };  // candles, OHLC bars
 enum class TFillStyle {
@@ -63,11 +66,24 @@ enum class TWeiStyle {
   wsTab
 };
 
+// What the chart asks of its owner. A menu entry whose window is unset is
+// shown disabled.
+struct TChartServices {
+  // Puts the captions of a window the chart creates into the user's language.
+  std::function<void(QWidget& window)> Translate;
+  // The windows of the indicator definitions, for the chart's current pane.
+  std::function<void(TGP& chart)> EditFormula;
+  std::function<void(TGP& chart)> UsageNotes;
+  std::function<void(TGP& chart)> PaneIndicators;
+  std::function<void(TGP& chart)> ChartOptions;
+};
+
 class TGP : public QWidget {
  public:
   static constexpr int kPaneEngines = 9;
   static constexpr int kMaxListedPanes = 4;  // panes the pane list may fill
   static constexpr int kFrameMs = 16;
+  static constexpr int kTabStripHeight = 20;
 
   explicit TGP(QWidget* parent = nullptr);
   ~TGP() override;
@@ -81,6 +97,9 @@ class TGP : public QWidget {
   bool SetValue(const std::string& name, double value, bool append, bool run);
   TGS& DataEngine() { return *data_; }
   TGS& PaneEngine(int index) { return *panes_[static_cast<size_t>(index)]; }  // 0..8
+  // The engine that draws pane `pane` (0, the price pane, is the data engine).
+  TGS& EngineOfPane(int pane);
+  TGS& CurrentEngine() { return EngineOfPane(currentPane_); }
   int DataLength() const;
   // The last tick of the symbol, for the information board.
   void SetLastTick(const TTickRecord& tick);
@@ -95,6 +114,10 @@ class TGP : public QWidget {
   const std::vector<std::string>& PaneList() const { return paneList_; }
   // Compiles the listed indicators into the price pane and the next panes.
   void ApplyIndicators();
+  const TIndicators* Definitions() const { return definitions_; }
+  // A pane's program or data changed from outside (an editor, a loaded
+  // file): the panes run again and the control repaints at the next frame.
+  void PanesChanged();
 
   // ---- View ------------------------------------------------------------------------
   void ZoomIn();
@@ -119,6 +142,11 @@ class TGP : public QWidget {
   int CursorBar() const { return cursorBar_; }
   void SetShowBoard(bool show);
   bool ShowBoard() const { return showBoard_; }
+  // The indicator tab strip under the panes: a click adds that indicator.
+  void SetShowTab(bool show);
+  bool ShowTab() const { return showTab_; }
+  // The common indicators, in the order the menu and the tab strip list them.
+  static const std::vector<std::string>& CommonIndicatorNames();
   void SetBoardWidth(int width);
   int BoardWidth() const { return boardWidth_; }
   void SetShowBar3d(bool on);
@@ -126,9 +154,19 @@ class TGP : public QWidget {
   void SetHigh(bool on);
   void SetShowHighLow(bool on);
   void SetShowCurWindow(bool on);
+  bool High() const { return high_; }
+  bool ShowHighLow() const { return showHighLow_; }
+  bool ShowCurWindow() const { return showCurWindow_; }
   void SetShowMargins(bool top, bool bottom, bool left, bool right);
+  bool ShowTop() const { return showTop_; }
+  bool ShowBottom() const { return showBottom_; }
+  bool ShowLeft() const { return showLeft_; }
+  bool ShowRight() const { return showRight_; }
   void SetFillStyle(TFillStyle style, QColor fill);
+  TFillStyle FillStyle() const { return fillStyle_; }
+  QColor FillColor() const { return fillColor_; }
   void SetBackground(QColor color);
+  QColor Background() const { return background_; }
 
   // ---- Chart settings ----------------------------------------------------------------
   void SetFormatStr(const std::string& format) { formatStr_ = format; }
@@ -143,6 +181,9 @@ class TGP : public QWidget {
   const std::string& StkName() const { return stkName_; }
   const std::string& StkLabel() const { return stkLabel_; }
   void SetPrevClose(double value);
+  // The program folder: the pane template, images and data files go there.
+  void SetAppFolder(const std::string& folder) { appFolder_ = folder; }
+  const std::string& AppFolder() const { return appFolder_; }
 
   // ---- For painting and the tools of the chart -----------------------------------------
   // Runs the engines of the shown panes when values changed since their
@@ -154,14 +195,39 @@ class TGP : public QWidget {
   // The panes as last drawn.
   const std::vector<TPaneLayout>& PaneLayouts() const { return layouts_; }
   THintWin& HintWin() { return *hint_; }
+  // The current pane as drawn, and the whole control.
+  QImage PaneImage();
+  QImage ChartImage();
+
+  // ---- Commands ----------------------------------------------------------------------------
+  // The context menu for the current pane (indicator lists from the
+  // definitions); its entries run RunCommand.
+  QMenu* BuildMenu(QWidget* parent);
+  // Runs a command of the menu by its caption ("保存模板", "显示信息板", …);
+  // false when no command has that caption.
+  bool RunCommand(const std::string& caption);
+  // Loads a raw-data file into the current pane; a refused file (its bytes
+  // or its program) changes nothing.
+  bool LoadRawData(const std::string& path);
   // The buy and sell areas of the information board.
   QRect BoardSellArea() const;
   QRect BoardBuyArea() const;
-  // Drawn over the panes at every render (drawn objects of the tools).
-  std::function<void(QPainter& painter)> OnPaintOverlay;
-  // Offered every mouse event first; true consumes it (an active tool).
-  std::function<bool(QMouseEvent* event)> OnMouseTool;
-  std::function<void(const QPoint& globalPos)> OnContextMenu;
+
+  // ---- Drawing tools -------------------------------------------------------------------
+  // Starts a tool of UChartTools: presses and releases in the price pane set
+  // its anchors, the mouse staying inside the plot meanwhile; Escape or the
+  // right button drops it.
+  void StartTool(int tool, uint32_t color = kDefaultToolColor);
+  void CancelTool();
+  int ActiveTool() const { return drawing_.ActiveTool(); }
+  const std::vector<TDrawnObject>& DrawnObjects() const { return drawing_.Objects(); }
+  void AddDrawnObject(TDrawnObject object);
+  void DeleteDrawnObjects();
+  // Asks for the text tool's text, colour and size; false drops the object.
+  // Unset: the "添加文字" dialog.
+  std::function<bool(TDrawnObject& object)> AskToolText;
+
+  TChartServices Services;
 
   // ---- Events ----------------------------------------------------------------------------
   std::function<void(TGP& chart, int date, double price)> OnGPDate;
@@ -194,6 +260,10 @@ class TGP : public QWidget {
   void SyncWidth() const;
   QRect PanesArea() const;
   QRect BoardArea() const;
+  QRect StackArea() const;  // the panes, above the tab strip
+  QRect TabStripArea() const;
+  void PaintTabStrip(QPainter& p);
+  QString TabAt(const QPoint& at) const;
   TWeiStyle RegionAt(const QPoint& at) const;
   int PaneAt(const QPoint& at) const;
   std::vector<int> PaneHeightsNow() const;
@@ -207,6 +277,12 @@ class TGP : public QWidget {
   void PaintBoard(QPainter& p);
   double SeriesAt(const char* name, int bar);
   void RaiseKLine();
+  // The drawing tool's share of the mouse; true when it took the event.
+  bool ToolPress(const QPoint& at);
+  bool ToolMove(const QPoint& at);
+  bool ToolRelease(const QPoint& at);
+  QPoint ConfinedToPlot(const QPoint& at) const;
+  void CompleteObject(TDrawnObject object);
 
   std::unique_ptr<TGS> data_;
   std::array<std::unique_ptr<TGS>, kPaneEngines> panes_;
@@ -224,6 +300,8 @@ class TGP : public QWidget {
   bool showCursor_ = false;
   bool showBoard_ = false;
   int boardWidth_ = 100;
+  bool showTab_ = false;
+  std::vector<std::pair<QRect, std::string>> tabs_;  // as last drawn
   bool showBar3d_ = false;
   bool high_ = false;
   bool showHighLow_ = false;
@@ -238,6 +316,7 @@ class TGP : public QWidget {
   TZhouQi zhouQi_ = TZhouQi::wsDay;
   std::string week_ = "日线";
   std::string stkName_, stkLabel_;
+  std::string appFolder_;
   TTickRecord lastTick_;
   bool hasTick_ = false;
 
@@ -258,4 +337,8 @@ class TGP : public QWidget {
   QImage image_;
   std::vector<TPaneLayout> layouts_;
   THintWin* hint_ = nullptr;
+  TChartDrawing drawing_;
+  QPoint toolPress_;  // where the tool's last press went down
+  bool toolDown_ = false;
+  bool menuSwallowed_ = false;
 };

@@ -10,6 +10,7 @@
 #include "chart/UChartPeriods.h"
 #include "chart/UGP.h"
 #include "chart/UStockChart.h"
+#include "chart/dialogs/UIndicatorsCfg.h"
 
 namespace {
 // Tab colours, BBGGRR.
@@ -73,6 +74,8 @@ TQvChartTabSheet* TQvChartXMng::AddSheet() {
   TfrmStockChart* frame = sheet->Frame();
   frame->Ticks = ticks_;
   frame->Chart().AssignDefinitions(&definitions_);
+  frame->Chart().Services = services_;
+  frame->Chart().SetAppFolder(appFolder_);
   frame->OnTrade = [this](TfrmStockChart& f, const std::string& symbol, bool buy) {
     if (OnSymbolTrade) OnSymbolTrade(f, symbol, buy);
   };
@@ -100,6 +103,12 @@ TQvChartTabSheet* TQvChartXMng::NewBlankTab() {
   setCurrentWidget(sheet);
   UpdateCloseButtons();
   return sheet;
+}
+
+void TQvChartXMng::SetChartServices(const TChartServices& services) {
+  services_ = services;
+  for (int i = 0; i < count(); ++i)
+    if (TQvChartTabSheet* sheet = Sheet(i)) sheet->Frame()->Chart().Services = services_;
 }
 
 TfrmStockChart* TQvChartXMng::OpenChart(const std::string& displayName, const std::string& symbol,
@@ -168,6 +177,14 @@ void TQvChartXMng::CloseTab(int index) {
 void TQvChartXMng::Tick(const TTickRecord& tick) {
   for (int i = 0; i < count(); ++i)
     if (TQvChartTabSheet* sheet = Sheet(i)) sheet->Frame()->ApplyTick(tick);
+}
+
+bool TQvChartXMng::ConfigureIndicators(bool editMode, TSYSResources* resources, QWidget* parent) {
+  if (!TfrmIndicatorsCfg::Edit(definitions_, editMode, resources, parent)) return false;
+  if (!definitions_.Save(appFolder_ + "/Chart.ind"))
+    ShowInfo(parent, "保存:" + appFolder_ + "/Chart.ind" + " 失败!");
+  ReapplyIndicators();
+  return true;
 }
 
 void TQvChartXMng::ReapplyIndicators() {

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "chart/UChartDataContainer.h"
+#include "chart/UGP.h"
 #include "chart/formula/UIndicators.h"
 
 class TfrmStockChart;
 class TGP;
+class TSYSResources;
 class TTickContainer;
 struct TTickRecord;
 
@@ -53,8 +55,13 @@ class TQvChartXMng : public QTabWidget {
   void Tick(const TTickRecord& tick);
 
   TIndicators& Definitions() { return definitions_; }
+  // What every chart, open or opened later, asks of the main window.
+  void SetChartServices(const TChartServices& services);
   // After the definitions changed: every chart applies its indicators again.
   void ReapplyIndicators();
+  // The configuration dialog on the definitions; on confirmation they are
+  // saved to "Chart.ind" and every chart re-applies them. True when confirmed.
+  bool ConfigureIndicators(bool editMode, TSYSResources* resources, QWidget* parent);
 
   std::function<void(TfrmStockChart& frame, const std::string& symbol, bool buy)> OnSymbolTrade;
   std::function<void(const std::string& displayName, int period)> OnChartActiveEvent;
@@ -71,4 +78,5 @@ class TQvChartXMng : public QTabWidget {
   TTickContainer* ticks_;
   std::string appFolder_;
   TIndicators definitions_;
+  TChartServices services_;
 };

@@ -111,7 +111,33 @@ TCustBills::TCustBills(bool isPending)
   MaxCount = kMaxBills;
 }
 
-void TCustBills::MergeFrom(const TCustBills& source) {
+namespace {
+// Whether merging `source` (its tickets upper-cased in `tickets`) leaves
+// `list`, whose bills `byTicket` holds by ticket, within its cap; logs when not.
+bool MergeFits(const TCustBills& list, const TCustBills& source,
+               const std::vector<std::string>& tickets,
+               const std::unordered_map<std::string, TCustBillItem*>& byTicket) {
+  if (!list.MaxCount) return true;
+  const int wantedState = list.IsPending ? 2 : 1;
+  // Whether each ticket the merge touches is held afterwards; the list moves
+  // by one for every ticket that changes.
+  std::unordered_map<std::string_view, bool> held;
+  size_t count = list.Count();
+  for (int i = 0; i < source.Count(); ++i) {
+    const bool wanted = source.Items(i)->State == wantedState;
+    auto it = held.try_emplace(tickets[i], byTicket.count(tickets[i]) > 0).first;
+    if (it->second == wanted) continue;
+    it->second = wanted;
+    wanted ? ++count : --count;
+  }
+  if (count <= list.MaxCount) return true;
+  LogOncePerMinute(list.ClassName(), list.ClassName() + ".MergeFrom refused: more than " +
+                                         std::to_string(list.MaxCount) + " records");
+  return false;
+}
+}  // namespace
+
+bool TCustBills::MergeFrom(const TCustBills& source) {
   std::lock_guard lock(Mutex());
   const int wantedState = IsPending ? 2 : 1;
   // One pass over each list: the bills by ticket in a table that follows the
@@ -119,10 +145,12 @@ void TCustBills::MergeFrom(const TCustBills& source) {
   std::unordered_map<std::string, TCustBillItem*> byTicket;
   std::unordered_set<const TCollectionItemEx*> removed;
   for (int i = Count() - 1; i >= 0; --i) byTicket[UpperCase(Items(i)->BillId)] = Items(i);
+  std::vector<std::string> tickets(source.Count());
+  for (int i = 0; i < source.Count(); ++i) tickets[i] = UpperCase(source.Items(i)->BillId);
+  if (!MergeFits(*this, source, tickets, byTicket)) return false;
   for (int i = 0; i < source.Count(); ++i) {
     const TCustBillItem& incoming = *source.Items(i);
-    const std::string ticket = UpperCase(incoming.BillId);
-    auto found = byTicket.find(ticket);
+    auto found = byTicket.find(tickets[i]);
     if (incoming.State != wantedState) {
       if (found != byTicket.end()) {
         removed.insert(found->second);
@@ -130,7 +158,7 @@ void TCustBills::MergeFrom(const TCustBills& source) {
       }
       continue;
     }
-    TCustBillItem* bill = found != byTicket.end() ? found->second : byTicket[ticket] = Add();
+    TCustBillItem* bill = found != byTicket.end() ? found->second : byTicket[tickets[i]] = Add();
     bill->Assign(incoming);
     RecalcBill(*bill);
   }
@@ -138,6 +166,7 @@ void TCustBills::MergeFrom(const TCustBills& source) {
   // The assignments may have moved bills to another symbol or account.
   symbols_.Invalidate();
   accounts_.Invalidate();
+  return true;
 }
 
 void TCustBills::DeleteBill(std::string_view billId) {

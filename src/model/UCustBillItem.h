@@ -100,7 +100,9 @@ class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
 
   // Merges a list from the server: bills in this list's state (1 positions,
   // 2 pending) are overwritten or appended and recomputed; others removed.
-  void MergeFrom(const TCustBills& source);
+  // A merge that would leave more than MaxCount bills changes nothing and
+  // logs why (false).
+  bool MergeFrom(const TCustBills& source);
   // Removes the last bill with that ticket.
   void DeleteBill(std::string_view billId);
   // The first bill with that ticket; the pointer is good for the current

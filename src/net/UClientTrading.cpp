@@ -513,11 +513,10 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
       case trade_code::kBillsUpdate:
         if (Bills) {
           TCustBills update(false);
-          if (!ReadList(update, data, false)) {
+          if (!ReadList(update, data, false) || !Bills->MergeFrom(update)) {
             refused("the positions are refused");
             break;
           }
-          Bills->MergeFrom(update);
           RecomputeSummaries();
           Fire(OnBillsChange);
         }
@@ -540,7 +539,10 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
           }
           std::lock_guard lock(PendBills->Mutex());
           if (code == trade_code::kPendBillsReload) PendBills->Clear();
-          PendBills->MergeFrom(update);
+          if (!PendBills->MergeFrom(update)) {
+            refused("the pending orders are refused");
+            break;
+          }
           Fire(OnPendBillsChange);
         }
         break;

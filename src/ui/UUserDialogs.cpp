@@ -1,6 +1,8 @@
 #include "ui/UUserDialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -66,4 +68,28 @@ QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& 
                         const QString& filter) {
   if (scripted) return NextScriptedFileName();
   return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+bool AskText(QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
+  if (scripted) {
+    scripted->Shown.push_back(prompt.toStdString());
+    if (scripted->Texts.empty()) return false;
+    value = scripted->Texts.front();
+    scripted->Texts.pop_front();
+    return true;
+  }
+  bool ok = false;
+  const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+  if (ok) value = text;
+  return ok;
+}
+
+QColor AskColor(QWidget* parent, const QString& caption, const QColor& initial) {
+  if (scripted) {
+    if (scripted->Colors.empty()) return {};
+    const QColor colour = scripted->Colors.front();
+    scripted->Colors.pop_front();
+    return colour;
+  }
+  return QColorDialog::getColor(initial, parent, caption);
 }

@@ -51,7 +51,7 @@ class ChartControl : public testing::Test {
 TEST_F(ChartControl, ZoomStaysWithinItsLimits) {
   // A plot 600 pixels wide: the control less its right price scale.
   chart.resize(600 + kPriceScaleWidth, 400);
-  FeedBars(chart, WalkBars(1000, kStart));
+  FeedBars(chart, HistoryWalk(1000, kStart));
   ASSERT_EQ(chart.Scale(), 6);
   std::vector<int> scales;
   for (int i = 0; i < 8; ++i) {
@@ -76,7 +76,7 @@ TEST_F(ChartControl, PaneListFillsAtMostFourPanes) {
   EXPECT_EQ(chart.PaneList(), std::vector<std::string>({"MA", "BOLL", "MACD", "KDJ", "RSI"}));
   EXPECT_FALSE(chart.AddIndicator("DMI", true));
   EXPECT_FALSE(chart.AddIndicator("macd", true));  // listed already
-  FeedBars(chart, WalkBars(300, kStart));
+  FeedBars(chart, HistoryWalk(300, kStart));
   chart.ApplyIndicators();
   EXPECT_EQ(chart.TechWindows(), 4);
   chart.Render();
@@ -96,7 +96,7 @@ TEST_F(ChartControl, PaneListFillsAtMostFourPanes) {
 
 TEST_F(ChartControl, MainWindowIndicatorAddsNoPane) {
   chart.SetPaneList({"MACD"});
-  FeedBars(chart, WalkBars(200, kStart));
+  FeedBars(chart, HistoryWalk(200, kStart));
   chart.ApplyIndicators();
   ASSERT_EQ(chart.TechWindows(), 2);
   EXPECT_TRUE(chart.AddIndicator("BOLL", true));
@@ -106,7 +106,7 @@ TEST_F(ChartControl, MainWindowIndicatorAddsNoPane) {
 }
 
 TEST_F(ChartControl, AltDigitsSetThePaneCount) {
-  FeedBars(chart, WalkBars(200, kStart));
+  FeedBars(chart, HistoryWalk(200, kStart));
   chart.show();
   QTest::keyClick(&chart, Qt::Key_0, Qt::AltModifier);
   EXPECT_EQ(chart.TechWindows(), 10);
@@ -120,7 +120,7 @@ TEST_F(ChartControl, AltDigitsSetThePaneCount) {
 }
 
 TEST_F(ChartControl, CrosshairKeysMoveTheCursorAndScroll) {
-  FeedBars(chart, WalkBars(500, kStart));
+  FeedBars(chart, HistoryWalk(500, kStart));
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
   int gpDate = 0;
@@ -155,7 +155,7 @@ TEST_F(ChartControl, CrosshairKeysMoveTheCursorAndScroll) {
 }
 
 TEST_F(ChartControl, TicksReturnTheViewToTheEndAndPaintOncePerFrame) {
-  FeedBars(chart, WalkBars(800, kStart));
+  FeedBars(chart, HistoryWalk(800, kStart));
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
   chart.SetLeftBar(0);
@@ -170,7 +170,7 @@ TEST_F(ChartControl, TicksReturnTheViewToTheEndAndPaintOncePerFrame) {
 }
 
 TEST_F(ChartControl, PriceBarsStandWhereTheirPricesAre) {
-  const std::vector<THistoryBar> bars = WalkBars(120, kStart);
+  const std::vector<THistoryBar> bars = HistoryWalk(120, kStart);
   FeedBars(chart, bars);
   chart.Render();
   const TPaneLayout price = chart.PaneLayouts().at(0);
@@ -212,7 +212,7 @@ TEST_F(ChartControl, PriceBarsStandWhereTheirPricesAre) {
 }
 
 TEST_F(ChartControl, BoardAreasRaiseTradeAndTheCursorReportsItsBar) {
-  FeedBars(chart, WalkBars(100, kStart));
+  FeedBars(chart, HistoryWalk(100, kStart));
   chart.SetShowBoard(true);
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
@@ -242,7 +242,7 @@ TEST_F(ChartControl, BoardAreasRaiseTradeAndTheCursorReportsItsBar) {
 
 TEST_F(ChartControl, DraggingASeparatorResizesTwoPanes) {
   chart.SetPaneList({"MACD", "KDJ"});
-  FeedBars(chart, WalkBars(200, kStart));
+  FeedBars(chart, HistoryWalk(200, kStart));
   chart.ApplyIndicators();
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
@@ -346,10 +346,10 @@ TEST_F(ChartTabs, TicksReachEveryChartOfTheSymbol) {
   TfrmStockChart* silver = tabs.OpenChart("伦敦银", "XAGUSD", 30, 3, "XAGUSD");
   const int64_t now = UnixNow();
   const int64_t start = now - now % 3600 - 100 * 3600;
-  ASSERT_TRUE(m30->Data().ApplyReply(WalkReply("XAUUSD", 30, WalkBars(200, start, 30)), now));
-  ASSERT_TRUE(h1->Data().ApplyReply(WalkReply("XAUUSD", 60, WalkBars(100, start, 60)), now));
+  ASSERT_TRUE(m30->Data().ApplyReply(HistoryReply("XAUUSD", 30, HistoryWalk(200, start, 30)), now));
+  ASSERT_TRUE(h1->Data().ApplyReply(HistoryReply("XAUUSD", 60, HistoryWalk(100, start, 60)), now));
   ASSERT_TRUE(
-      silver->Data().ApplyReply(WalkReply("XAGUSD", 30, WalkBars(200, start, 30, 23)), now));
+      silver->Data().ApplyReply(HistoryReply("XAGUSD", 30, HistoryWalk(200, start, 30, 23)), now));
   EXPECT_TRUE(m30->Loaded());
   EXPECT_EQ(m30->Chart().DataLength(), 200);
 

@@ -12,39 +12,34 @@
 
 #include "chart/formula/UGS.h"
 #include "chart/formula/UIndicators.h"
+#include "support/SyntheticBars.h"
 
 namespace {
 
-const char* const kBarNames[] = {"date", "time", "open", "high", "low", "close"};
-
-struct TBar {
-  double Values[6];
-};
-
+// Bars from the shared walk, and the random choices the program maker and
+// the tests make.
 class TMarket {
  public:
-  explicit TMarket(uint32_t seed) : rng_(seed) {}
+  explicit TMarket(uint32_t seed) : walk_(WalkOptions(seed)), rng_(seed) {}
 
-  TBar Next(bool sameTime) {
-    if (!sameTime) minute_ += 30;
-    const double open = price_;
-    price_ += Real(-3, 3);
-    if (Chance(0.05)) price_ = open;  // a flat bar now and then
-    const double close = price_;
-    const int day = minute_ / (24 * 60);
-    const int hhmm = (minute_ % (24 * 60)) / 60 * 100 + minute_ % 60;
-    return {{20120101.0 + day % 28 + day / 28 * 100, static_cast<double>(hhmm), open,
-             std::max(open, close) + Real(0, 2), std::min(open, close) - Real(0, 2), close}};
-  }
+  // The next bar, or the last one again as a tick changes it.
+  TBarValues Next(bool sameTime) { return SeriesValues(sameTime ? walk_.Requote() : walk_.Next()); }
   double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
   int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool Chance(double p) { return Real(0, 1) < p; }
   std::mt19937& Rng() { return rng_; }
 
  private:
+  static TWalkOptions WalkOptions(uint32_t seed) {
+    TWalkOptions options;
+    options.Seed = seed;
+    options.Step = 6;
+    options.Wick = 2;
+    options.FlatEvery = 20;
+    return options;
+  }
+  TBarWalk walk_;
   std::mt19937 rng_;
-  double price_ = 1900;
-  int minute_ = 9 * 60;
 };
 
 // ---- Random programs ---------------------------------------------------------------
@@ -179,16 +174,16 @@ void ExpectSameSeries(const Tbian& expected, const Tbian* actual, const std::str
 
 // `updated` after a tick against a fresh engine running `program` over `bars`.
 void ExpectSameAsFullRun(TGS& updated, const TRunView& run, const std::string& program,
-                         const std::vector<TBar>& bars, const std::string& context) {
+                         const std::vector<TBarValues>& bars, const std::string& context) {
   TGS data;
   TGS fresh(&data);
   std::vector<std::string> shown;
   fresh.OnShowMessage = [&](const std::string& m) { shown.push_back(m); };
   ASSERT_TRUE(fresh.CompileText(program));  // no data yet: it does not run
-  for (int k = 0; k < 6; ++k) {
+  for (int k = 0; k < kBarSeriesCount; ++k) {
     std::vector<double> values;
     for (const auto& b : bars) values.push_back(b.Values[k]);
-    data.AddSeriesValues(kBarNames[k], values.data(), static_cast<int>(values.size()));
+    data.AddSeriesValues(kBarSeriesNames[k], values.data(), static_cast<int>(values.size()));
   }
   const int stopped = fresh.Run();
   ASSERT_EQ(run.Stopped, stopped) << context;
@@ -209,20 +204,20 @@ void ExpectSameAsFullRun(TGS& updated, const TRunView& run, const std::string& p
 // checked against a full run.
 class TTickedEngine {
  public:
-  TTickedEngine(const std::string& program, std::vector<TBar> bars)
+  TTickedEngine(const std::string& program, std::vector<TBarValues> bars)
       : program_(program), bars_(std::move(bars)), pane_(&data_) {
     pane_.OnShowMessage = [this](const std::string& m) { shown_.push_back(m); };
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < kBarSeriesCount; ++k) {
       std::vector<double> values;
       for (const auto& b : bars_) values.push_back(b.Values[k]);
-      data_.AddSeriesValues(kBarNames[k], values.data(), static_cast<int>(values.size()));
+      data_.AddSeriesValues(kBarSeriesNames[k], values.data(), static_cast<int>(values.size()));
     }
     compiled_ = pane_.CompileText(program_);
   }
   bool Compiled() const { return compiled_; }
 
-  void Tick(const TBar& bar, bool append, const std::string& context) {
-    for (int k = 0; k < 6; ++k) data_.SetValue(kBarNames[k], bar.Values[k], append);
+  void Tick(const TBarValues& bar, bool append, const std::string& context) {
+    for (int k = 0; k < kBarSeriesCount; ++k) data_.SetValue(kBarSeriesNames[k], bar.Values[k], append);
     if (append)
       bars_.push_back(bar);
     else
@@ -236,7 +231,7 @@ class TTickedEngine {
 
  private:
   std::string program_;
-  std::vector<TBar> bars_;
+  std::vector<TBarValues> bars_;
   TGS data_;
   TGS pane_;
   std::vector<std::string> shown_;
@@ -252,7 +247,7 @@ TEST(FormulaIncremental, RandomProgramsOverRandomTicksMatchFullRuns) {
     const int length = market.Chance(0.3)   ? market.Int(1, 12)
                        : market.Chance(0.1) ? market.Int(2040, 2300)
                                             : market.Int(500, 1100);
-    std::vector<TBar> bars;
+    std::vector<TBarValues> bars;
     for (int i = 0; i < length; ++i) bars.push_back(market.Next(false));
     TTickedEngine engine(program, bars);
     if (!engine.Compiled()) continue;
@@ -278,8 +273,8 @@ TEST(FormulaIncremental, BlocksGiveTheBitsOfOnePass) {
   for (int i = 0; i < 40; ++i) programs.push_back(maker.Make());
   TGS data;
   for (int i = 0; i < 5000; ++i) {
-    const TBar bar = market.Next(false);
-    for (int k = 0; k < 6; ++k) data.SetValue(kBarNames[k], bar.Values[k], true);
+    const TBarValues bar = market.Next(false);
+    for (int k = 0; k < kBarSeriesCount; ++k) data.SetValue(kBarSeriesNames[k], bar.Values[k], true);
   }
   for (const auto& program : programs) {
     TGS blocks(&data), onePass(&data);
@@ -304,13 +299,13 @@ TEST(FormulaIncremental, EveryWayAnUpdateEnds) {
   };
   TMarket market(7);
   for (const auto& [program, length] : cases) {
-    std::vector<TBar> bars;
+    std::vector<TBarValues> bars;
     for (int i = 0; i < length; ++i) bars.push_back(market.Next(false));
     TTickedEngine engine(program, bars);
     ASSERT_TRUE(engine.Compiled()) << program;
     for (int t = 0; t < 30 && !::testing::Test::HasFailure(); ++t) {
       const bool append = t % 3 == 2;
-      TBar bar = market.Next(!append);
+      TBarValues bar = market.Next(!append);
       if (t % 3 == 0) bar.Values[5] = bar.Values[4] = 1700;  // a dip the next tick takes back
       engine.Tick(bar, append, std::string(program) + " tick " + std::to_string(t) + ": ");
     }
@@ -326,7 +321,7 @@ TEST(FormulaIncremental, ShippedIndicatorsMatchFullRuns) {
   programs.push_back(list.Find("MA")->ProgramText() + list.Find("BOLL")->ProgramText());
   TMarket market(15);
   for (const auto& program : programs) {
-    std::vector<TBar> bars;
+    std::vector<TBarValues> bars;
     for (int i = 0; i < 1021; ++i) bars.push_back(market.Next(false));
     TTickedEngine engine(program, bars);
     ASSERT_TRUE(engine.Compiled()) << program;

@@ -21,7 +21,7 @@ const QColor kRed = ColorOfBgr(0x0000FF), kGreen = ColorOfBgr(0x00FF00),
 
 struct TPane {
   TGS Engine;
-  std::vector<THistoryBar> Bars = WalkBars(100, kStart);
+  std::vector<THistoryBar> Bars = HistoryWalk(100, kStart);
   QImage Image{800, 400, QImage::Format_ARGB32_Premultiplied};
   TPaneLayout Layout;
 

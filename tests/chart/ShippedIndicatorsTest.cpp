@@ -9,6 +9,7 @@
 
 #include "FormulaTestSupport.h"
 #include "chart/formula/UIndicators.h"
+#include "support/SyntheticBars.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -105,30 +106,15 @@ V Each(const V& x, double (*f)(double)) {
 
 // ---- Fixture --------------------------------------------------------------------
 
-struct TBars {
-  V date, time, open, high, low, close;
-};
-
-TBars MakeBars(int count) {
-  TBars b;
-  uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<double>((seed >> 8) % 10000) / 10000.0;
-  };
-  double price = 1900;
-  for (int i = 0; i < count; ++i) {
-    double open = price;
-    price += (next() - 0.48) * 6;
-    double close = i % 17 == 5 ? open : price;  // now and then a flat bar
-    b.date.push_back(20120101 + i / 48);
-    b.time.push_back((i % 48) / 2 * 100 + (i % 2) * 30);
-    b.open.push_back(open);
-    b.close.push_back(close);
-    b.high.push_back(std::max(open, close) + next() * 2);
-    b.low.push_back(std::min(open, close) - next() * 2);
-  }
-  return b;
+// Real-looking bars drifting upwards, now and then a flat one.
+TBarColumns MakeBars(int count) {
+  TWalkOptions options;
+  options.Seed = 12345;
+  options.Step = 6;
+  options.Drift = 0.12;
+  options.Wick = 2;
+  options.FlatEvery = 17;
+  return ToColumns(WalkBars(count, options));
 }
 
 class ShippedIndicators : public ::testing::Test {
@@ -136,11 +122,9 @@ class ShippedIndicators : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(list_.Load(CORVANTA_DIST_DIR "/Chart.ind"));
     bars_ = MakeBars(80);
-    const std::pair<const char*, const V*> series[] = {
-        {"date", &bars_.date}, {"time", &bars_.time}, {"open", &bars_.open},
-        {"high", &bars_.high}, {"low", &bars_.low},   {"close", &bars_.close}};
-    for (const auto& [name, values] : series)
-      ASSERT_TRUE(data_.AddSeriesValues(name, values->data(), static_cast<int>(values->size())));
+    for (int k = 0; k < kBarSeriesCount; ++k)
+      ASSERT_TRUE(data_.AddSeriesValues(kBarSeriesNames[k], bars_.Columns[k].data(),
+                                        static_cast<int>(bars_.Size())));
   }
 
   // Compiles the indicator's program text into a pane sharing the data.
@@ -168,7 +152,7 @@ class ShippedIndicators : public ::testing::Test {
   }
 
   TIndicators list_;
-  TBars bars_;
+  TBarColumns bars_;
   TGS data_;
   std::vector<std::unique_ptr<TGS>> panes_;
   std::vector<std::string> shown_;
@@ -213,9 +197,9 @@ TEST_F(ShippedIndicators, PricePaneProgramCombinesMaAndBoll) {
 }
 
 TEST_F(ShippedIndicators, ValuesMatchTheDefinitions) {
-  const V& c = bars_.close;
-  const V& h = bars_.high;
-  const V& l = bars_.low;
+  const V& c = bars_.Close();
+  const V& h = bars_.High();
+  const V& l = bars_.Low();
 
   TGS& ma = Pane("MA");
   Expect(ma, "ma1", Ma(c, 5));

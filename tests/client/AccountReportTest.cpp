@@ -4,9 +4,8 @@
 
 #include <memory>
 
-#include "Public/UClientConfig.h"
 #include "Public/UMemDataSet.h"
-#include "ScriptedServer.h"
+#include "ScriptedCoreFixture.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
 #include "net/UAppDM.h"
@@ -18,29 +17,14 @@ namespace {
 
 const TDateTime kStart = 46000, kEnd = 46010;
 
-struct TReportFixture : testing::Test {
-  TempDir dir;
-  TLogCapture log;
-  TScriptedServer server;
-  std::unique_ptr<TAppDM> dm;
-
+struct TReportFixture : TScriptedCoreFixture {
   void SetUp() override {
-    SetDebugSwitch(true);
+    TScriptedCoreFixture::SetUp();
     ScriptDemoAccount(server);
     ScriptReportQueries(server);
     server.Answer(trade_code::kLogin, trade_code::kLoginOk);
-    dm = std::make_unique<TAppDM>(dir.Path());
-    dm->Config->CVT_Host = "127.0.0.1";
-    dm->Config->Trade_Port = server.Port();
-    dm->Trading->TimeOut = 500;
-    std::string error;
-    int index = 0, line = 0;
-    ASSERT_TRUE(dm->LoginAccount("8001", "8001", error, index, line, 0)) << error;
-    ASSERT_TRUE(dm->LoadInitData(error)) << error;
-  }
-  void TearDown() override {
-    dm.reset();
-    SetDebugSwitch(false);
+    t->TimeOut = 500;
+    ASSERT_NO_FATAL_FAILURE(LogInAndLoad());
   }
 
   // The values of one column, in dataset order.
@@ -106,8 +90,8 @@ TEST_F(TReportFixture, ActivityListsFundMovementsByTime) {
     EXPECT_EQ(Column(funds, "BillId"), (std::vector<std::string>{"F1", "F2", "F3"}));
     EXPECT_EQ(Column(funds, "Symbol"), (std::vector<std::string>{"黄金", "黄金", "黄金"}));
     const std::string text = Render(report, "activity.txt");
-    for (const char* t : {"已平仓单", "F1", "F2", "F3", "1900.5000", "(1,234.50)", "(934.50)"})
-      EXPECT_NE(text.find(t), std::string::npos) << t;
+    for (const char* part : {"已平仓单", "F1", "F2", "F3", "1900.5000", "(1,234.50)", "(934.50)"})
+      EXPECT_NE(text.find(part), std::string::npos) << part;
   });
 }
 

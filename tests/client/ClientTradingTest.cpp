@@ -5,9 +5,8 @@
 
 #include <memory>
 
-#include "Public/UClientConfig.h"
 #include "Public/USYSResources.h"
-#include "ScriptedServer.h"
+#include "ScriptedCoreFixture.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
@@ -21,30 +20,15 @@
 
 namespace {
 
-const std::string kNetworkText = "网络连接无效或操作超时网络连接无效或操作超时";
-const std::string kUnexpectedText = "未知的错误.";
-const std::string kSerializeText = "对象序列化错误";
 const std::string kTradeText = "交易发生未知错误.";
 
 // An application core in an empty folder, its service pointed at the server.
-struct TServiceFixture : testing::Test {
-  TempDir dir;
-  TLogCapture log;
-  TScriptedServer server;
-  std::unique_ptr<TAppDM> dm;
-  TClientTrading* t = nullptr;
-
+struct TServiceFixture : TScriptedCoreFixture {
   void SetUp() override {
-    SetDebugSwitch(true);
-    dm = std::make_unique<TAppDM>(dir.Path());
-    t = dm->Trading.get();
-    dm->Config->CVT_Host = "127.0.0.1";
-    dm->Config->Trade_Port = server.Port();
-    t->TimeOut = 400;
+    TScriptedCoreFixture::SetUp();
     t->SetConnected(true);
     ASSERT_TRUE(t->Connected());
   }
-  void TearDown() override { SetDebugSwitch(false); }
 
   static void FillBill(TCustBillItem& bill, const std::string& id, int state,
                        const std::string& symbol = "XAUUSD") {

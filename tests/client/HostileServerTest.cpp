@@ -11,48 +11,22 @@
 #include <memory>
 #include <utility>
 
-#include "Public/UClientConfig.h"
-#include "ScriptedServer.h"
+#include "ScriptedCoreFixture.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
-#include "support/TestSupport.h"
 
 namespace {
 
-const std::string kUnexpectedText = "未知的错误.";
-const std::string kSerializeText = "对象序列化错误";
-const std::string kNetworkText = "网络连接无效或操作超时网络连接无效或操作超时";
-
 // An account logged in and loaded from a scripted server.
-struct THostileFixture : testing::Test {
-  TempDir dir;
-  TLogCapture log;
-  TScriptedServer server;
-  std::unique_ptr<TAppDM> dm;
-  TClientTrading* t = nullptr;
-
+struct THostileFixture : TScriptedCoreFixture {
   void SetUp() override {
-    ForgetLoggedKeys();
-    SetDebugSwitch(true);
+    TScriptedCoreFixture::SetUp();
     ScriptDemoAccount(server);
     server.Answer(306, 103);
     server.Answer(307, 103);
-    dm = std::make_unique<TAppDM>(dir.Path());
-    t = dm->Trading.get();
-    dm->Config->CVT_Host = "127.0.0.1";
-    dm->Config->Trade_Port = server.Port();
-    dm->Trading->TimeOut = 25000;  // as the application sets it
-    std::string error;
-    int slot = 0, line = 0;
-    ASSERT_TRUE(dm->LoginAccount("8001", "8001", error, slot, line, 0)) << error;
-    ASSERT_TRUE(dm->LoadInitData(error)) << error;
-  }
-  void TearDown() override {
-    dm.reset();
-    SetDebugSwitch(false);
+    t->TimeOut = 25000;  // as the application sets it
+    ASSERT_NO_FATAL_FAILURE(LogInAndLoad());
   }
 
   static TProductItem& AddProduct(TProducts& list, const char* symbol, double bid) {
@@ -110,7 +84,7 @@ TEST_F(THostileFixture, AnOrderWaitingForAPriceKeepsItsProductAcrossAProductPush
   EXPECT_EQ(product.Get(), nullptr);
 }
 
-TEST_F(THostileFixture, AListBeyondItsCapFailsTheLoadWithTheRecordText) {
+TEST_F(THostileFixture, AListBeyondItsCapIsRefused) {
   TProducts many;
   many.MaxCount = 0;
   for (int i = 0; i <= 10000; ++i) AddProduct(many, ("P" + std::to_string(i)).c_str(), 1.0);
@@ -126,6 +100,22 @@ TEST_F(THostileFixture, AListBeyondItsCapFailsTheLoadWithTheRecordText) {
   server.Answer(2012, 2012, ListBytes(many));
   EXPECT_TRUE(t->LoadProducts(*dm->Products, error)) << error;
   EXPECT_EQ(dm->Products->Count(), 10000);
+
+  // A position push that would merge the list beyond its cap is refused the
+  // same way, the positions held kept.
+  dm->Bills->MaxCount = 1;
+  int changes = 0;
+  dm->Trading->OnBillsChange = [&](TClientTrading*) { ++changes; };
+  TCustBills update(false);
+  TCustBillItem& bill = *update.Add();
+  bill.Assign(*dm->Bills->Items(0));
+  bill.BillId = "B101";
+  server.Push(5105, ListBytes(update));
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("push 5105 refused") == 1; }));
+  EXPECT_EQ(log.Count("TCustBills.MergeFrom refused: more than 1 records"), 1);
+  EXPECT_EQ(log.Count("TClientTrading push 5105 refused: the positions are refused"), 1);
+  EXPECT_EQ(dm->Bills->Count(), 1);
+  EXPECT_EQ(changes, 0);
 }
 
 TEST_F(THostileFixture, EveryFailingLoadStepNamesItsCause) {

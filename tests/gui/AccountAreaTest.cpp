@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "Public/ToolsUtils.h"
@@ -145,13 +146,27 @@ TEST_F(TAccountAreaTest, StatementPeriodThenPreviewOrDesigner) {
   }
 }
 
+// Arriving messages open the viewer without taking the keyboard from the
+// main window (a key meant for an order must not land in the viewer); the
+// action gives it the keyboard.
 TEST_F(TAccountAreaTest, SystemMessagesOpenTheViewer) {
   LoginRecordingUrls();
+  ASSERT_TRUE(WaitFor([&] { return dm->Mails->Count() > 0; }));  // the welcome message
   TAccountArea area(*dm, &mainWindow);
-  EXPECT_FALSE(area.Broadcasts().isVisible());
+  mainWindow.show();
+  mainWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+  TfrmBroadcastDlg& viewer = area.Broadcasts();
+  EXPECT_FALSE(viewer.isVisible());
+
+  area.MessagesArrived();
+  EXPECT_TRUE(viewer.isVisible());
+  EXPECT_EQ(viewer.Index(), dm->Mails->Count() - 1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+  EXPECT_EQ(QApplication::activeWindow(), &mainWindow);
+
   area.ShowMessages();
-  EXPECT_TRUE(area.Broadcasts().isVisible());
-  EXPECT_EQ(area.Broadcasts().Index(), dm->Mails->Count() - 1);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&viewer));
 }
 
 TEST_F(TAccountAreaTest, FundActionsOnlyForLiveAccountsThatMayMoveFunds) {

@@ -10,6 +10,7 @@
 
 #include "Public/ToolsUtils.h"
 
+#include "chart/UChartTools.h"
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
@@ -83,6 +84,30 @@ TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
   // The bar under the cursor goes to the hint line.
   ASSERT_TRUE(WaitFor([&] { return form->ChartHint()->text().contains("开:<b>"); }));
   EXPECT_TRUE(form->ChartHint()->text().contains("时间:<b>"));
+
+  // The tool actions start their tools on the active chart; a line drawn on
+  // the live chart goes again with "删除".
+  const std::pair<const char*, int> tools[] = {{"actChart_LineTrend", ctTrendLine},
+                                               {"actChart_GannFan", ctGannAngles},
+                                               {"actChart_FibonacciArcs", ctFibonacciArcs},
+                                               {"actChart_FibonacciRetracements", ctPercentLines},
+                                               {"actChart_AddText", ctText}};
+  for (const auto& [name, tool] : tools) {
+    ASSERT_TRUE(form->Action(name)->isVisible()) << name;
+    form->Action(name)->trigger();
+    EXPECT_EQ(chart->Chart().ActiveTool(), tool) << name;
+  }
+  form->Action("actChart_LineTrend")->trigger();
+  TGP& gp = chart->Chart();
+  gp.Render();
+  const QRect plot = gp.PaneLayouts().front().Plot;
+  QTest::mousePress(&gp, Qt::LeftButton, {}, plot.center());
+  QTest::mouseMove(&gp, plot.center() + QPoint(60, -30));
+  QTest::mouseRelease(&gp, Qt::LeftButton, {}, plot.center() + QPoint(60, -30));
+  EXPECT_EQ(gp.DrawnObjects().size(), 1u);
+  ASSERT_TRUE(form->Action("actChart_Remove")->isVisible());
+  form->Action("actChart_Remove")->trigger();
+  EXPECT_TRUE(gp.DrawnObjects().empty());
 }
 
 TEST_F(ChartArea, ChartsFromTheQuoteBoardButNeverTheIndexes) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "Public/ToolsUtils.h"
@@ -170,6 +171,52 @@ TEST_F(RecordRules, ListsBeyondTheirCapAreRefused) {
   EXPECT_EQ(LogLines("TProducts.ReadFromBuf refused: more than 10000 records"), 1u);
   // Clearing first, the cap counts the new records only.
   EXPECT_TRUE(Read(products, full));
+}
+
+TEST_F(RecordRules, AMergeBeyondTheCapChangesNothing) {
+  // What the list holds after the merge counts: tickets the merge removes
+  // make room, a ticket it already holds or names twice takes one place.
+  struct TCase {
+    const char* merge;  // tickets; a "-" before one closes it
+    bool accepted;
+    const char* after;
+  };
+  const TCase cases[] = {
+      {"C", true, "A B C"},
+      {"a C D", false, "A B"},
+      {"-A C D", true, "B C D"},
+      {"C c a b", true, "A B C"},
+      {"C D -C", true, "A B D"},
+      {"-X C D", false, "A B"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.merge);
+    TCustBills positions(false);
+    positions.MaxCount = 3;
+    for (const char* id : {"A", "B"}) {
+      TCustBillItem& bill = *positions.Add();
+      OpenPosition(bill);
+      bill.BillId = id;
+    }
+    TCustBills update(false);
+    std::istringstream merge(c.merge);
+    for (std::string id; merge >> id;) {
+      TCustBillItem& bill = *update.Add();
+      OpenPosition(bill);
+      bill.Qty = 5;
+      bill.BillId = id[0] == '-' ? id.substr(1) : id;
+      if (id[0] == '-') bill.State = 3;
+    }
+    EXPECT_EQ(positions.MergeFrom(update), c.accepted);
+    std::string after;
+    for (int i = 0; i < positions.Count(); ++i)
+      after += (i ? " " : "") + UpperCase(positions.Items(i)->BillId);
+    EXPECT_EQ(after, c.after);
+    if (!c.accepted) {
+      EXPECT_EQ(positions.Items(0)->Qty, 2);  // not even A is touched
+    }
+  }
+  EXPECT_EQ(LogLines("TCustBills.MergeFrom refused: more than 3 records"), 1u);
 }
 
 TEST_F(RecordRules, AProductHeldByItsSymbolSurvivesAReload) {

@@ -785,7 +785,7 @@ const std::vector<TBuiltin>& Builtins() {
       {"sum", Sum, "X,N", Recurrence},
       {"pow", Pow, "A,B", Bar},
       {"mod", Mod, "A,B", Bar},
-      {"cross", Cross, "A,B", Bar},
+      {"cross", Cross, "A,B", Window},  // bars i-1 and i
       {"sin", Sin, "X", Bar},
       {"abs", Abs, "X", Bar},
       {"cos", Cos, "X", Bar},

@@ -15,12 +15,14 @@ class TCall;
 using TFormulaHandler = bool (*)(TCall& call);
 
 // How a function's value at bar i depends on the bars of its arguments. It
-// decides whether a tick may update a program from its last bars: every kind
-// but Whole computes bars from any bar on, given its own earlier results.
+// decides whether a tick may update a program from its last bars (every kind
+// but Whole computes bars from any bar on, given its own earlier results),
+// and which results need keeping beyond the block of bars being computed.
 enum class TDependence : uint8_t {
   Constant,    // no series: a parameter or drawing record that no bar changes
-  Bar,         // bar i only (and fixed earlier bars, as CROSS reads i-1)
-  Window,      // a bounded window of bars up to i
+  Bar,         // bar i of its arguments only, each read as a series or value
+  Window,      // a bounded window of its arguments' bars up to i, never its
+               // own earlier results
   Recurrence,  // bar i and its own earlier values, with the state it keeps
   Whole,       // the whole series, later bars included: a tick runs in full
 };

@@ -92,6 +92,7 @@ struct TGS::TSymbol {
   bool Listed = false;  // in the computed-series order
   bool HasParam = false;
   bool ParamIsNumber = false;
+  bool CurrentInBlock = false;  // Current is a result kept block by block
   int Index = 0;
   double ParamNumber = 0;
   uint64_t DerivedPass = 0;  // the pass that computed its bars
@@ -107,6 +108,7 @@ struct TGS::TInstr {
   bool Named = false;
   bool IsOutput = false;
   int Target = -1;
+  int BlockSlot = -1;  // the block buffer of its result, or -1 (TGS::blocks_)
   const TFuncEntry* Func = nullptr;
   std::vector<TOperand> Args;
   TOperand Lhs, Rhs;
@@ -209,6 +211,7 @@ void TGS::ClearProgram() {
 void TGS::ResetComputed() {
   for (auto& s : symbols_) {
     s.Current = nullptr;
+    s.CurrentInBlock = false;
     s.Listed = false;
     s.DerivedValues.Values.clear();
     s.DerivedPass = 0;
@@ -222,6 +225,7 @@ void TGS::ResetComputed() {
   }
   computedOrder_.clear();
   upToDate_ = false;
+  partial_ = false;
   outputs_.clear();
   params_.clear();
   slots_.clear();
@@ -399,23 +403,57 @@ void TGS::AnalyseProgram() {
   if (!updatable_) return;
   // A name read is then the result of one known line; that line's result
   // is read directly when it is sure to be a series (an operation, or a
-  // function that computes one), not a parameter.
+  // function that computes one), not a parameter. A name whose every read
+  // is such a direct read at the bar being computed, and that the output
+  // list does not name, needs its values only while the block runs.
   std::vector<int> lastAssigned(symbols_.size(), -1);
+  std::vector<char> readAtBar(symbols_.size(), 1);
+  std::vector<int> lastReader(instrs_.size(), -1);
+  auto producesSeries = [](const TInstr& in) {
+    return in.Kind == TInstrKind::Binary ||
+           (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence != TDependence::Constant);
+  };
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
+    const bool atBar =
+        in.Kind == TInstrKind::Binary || (in.Kind == TInstrKind::Operand && in.Named) ||
+        (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence == TDependence::Bar);
     auto bind = [&](TOperand& op) {
-      if (op.Symbol < 0 || lastAssigned[op.Symbol] < 0) return;
-      TInstr& producer = instrs_[lastAssigned[op.Symbol]];
-      const bool series = producer.Kind == TInstrKind::Binary ||
-                          (producer.Kind == TInstrKind::Call && producer.Func &&
-                           producer.Func->Dependence != TDependence::Constant);
-      if (series) op.Producer = &producer.Result;
+      if (op.Symbol < 0) return;
+      const int producer = lastAssigned[op.Symbol];
+      if (producer >= 0 && producesSeries(instrs_[producer])) {
+        op.Producer = producer;
+        lastReader[producer] = static_cast<int>(i);
+      } else {
+        readAtBar[op.Symbol] = 0;
+      }
+      if (!atBar) readAtBar[op.Symbol] = 0;
     };
     for (auto& arg : in.Args) bind(arg);
     bind(in.Lhs);
     bind(in.Rhs);
-    if (in.Target >= 0) lastAssigned[in.Target] = static_cast<int>(i);
+    if (in.Target < 0) continue;
+    lastAssigned[in.Target] = static_cast<int>(i);
+    if (in.IsOutput) readAtBar[in.Target] = 0;
   }
+  // Lines computed bar by bar without their own earlier results share
+  // buffers: one is free again once the last line reading it has run.
+  std::vector<int> busyUntil;
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    TInstr& in = instrs_[i];
+    const bool ownBarsOnly =
+        in.Kind == TInstrKind::Binary ||
+        (in.Kind == TInstrKind::Call && in.Func &&
+         (in.Func->Dependence == TDependence::Bar || in.Func->Dependence == TDependence::Window));
+    if (in.Target < 0 || !readAtBar[in.Target] || !ownBarsOnly) continue;
+    const int line = static_cast<int>(i);
+    size_t slot = 0;
+    while (slot < busyUntil.size() && busyUntil[slot] >= line) ++slot;
+    if (slot == busyUntil.size()) busyUntil.push_back(0);
+    busyUntil[slot] = std::max(line, lastReader[i]);
+    in.BlockSlot = static_cast<int>(slot);
+  }
+  blocks_.resize(busyUntil.size());
 }
 
 // ---- Data --------------------------------------------------------------------
@@ -486,7 +524,9 @@ void TGS::BindSymbols() {
   }
   // A raw series comes before a computed one of the same name.
   for (auto& in : instrs_) {
-    auto bind = [&](TOperand& op) { op.ReadsProducer = op.Producer && !symbolAt_[op.Symbol]->Raw; };
+    auto bind = [&](TOperand& op) {
+      op.ReadsProducer = op.Producer >= 0 && !symbolAt_[op.Symbol]->Raw;
+    };
     for (auto& arg : in.Args) bind(arg);
     bind(in.Lhs);
     bind(in.Rhs);
@@ -572,16 +612,24 @@ double* TGS::Scratch() {
 }
 
 const double* TGS::OperandSeries(TOperand& op) {
-  const Tbian* s = nullptr;
+  const double* p = nullptr;
+  int count = 0;
   if (inPlace_ && op.ReadsProducer) {
-    s = op.Producer;
+    const TInstr& producer = instrs_[op.Producer];
+    if (InBlock(producer)) {
+      p = BlockBuffer(producer);
+      count = dataLength_;
+    } else {
+      p = producer.Result.Values.data();
+      count = producer.Result.Count();
+    }
   } else {
     if (op.Symbol < 0) return nullptr;
-    s = SymbolSeries(*symbolAt_[op.Symbol]);
+    const Tbian* s = SymbolSeries(*symbolAt_[op.Symbol]);
     if (!s) return nullptr;
+    p = s->Values.data();
+    count = s->Count();
   }
-  const double* p = s->Values.data();
-  const int count = s->Count();
   if (count >= dataLength_ && !op.Negated) return p;
   // A shorter series reads as 0 past its end. The copy lives with the
   // operand, so a pass fills only its own bars.
@@ -620,6 +668,7 @@ const Tbian* TGS::FindSeries(std::string_view name) {
   if (const Tbian* s = raw_->Find(key)) return s;
   int index = SymbolFor(key);
   BindSymbols();
+  if (symbolAt_[index]->CurrentInBlock) KeepAllResults();
   return SymbolSeries(*symbolAt_[index]);
 }
 
@@ -627,6 +676,7 @@ bool TGS::NumberOf(std::string_view text, double& value) {
   std::string t = ToLower(Trim(text));
   if (ParseNumber(t, value)) return true;
   if (t.empty() || t[0] == '\'') return false;
+  KeepAllResults();
   BindSymbols();
   TOperand op = MakeOperand(t);
   BindSymbols();
@@ -647,7 +697,8 @@ std::string TGS::ParamValue(std::string_view name) const {
   return {};
 }
 
-std::vector<const Tbian*> TGS::ComputedSeries() const {
+std::vector<const Tbian*> TGS::ComputedSeries() {
+  KeepAllResults();
   std::vector<const Tbian*> list;
   for (int index : computedOrder_) {
     const TSymbol& s = *symbolAt_[index];
@@ -660,7 +711,7 @@ std::vector<const Tbian*> TGS::ComputedSeries() const {
 
 int TGS::Run() {
   if (instrs_.empty() || DataLength() == 0) return -1;
-  if (updatable_ && DataLength() > kBlockBars) {
+  if (updatable_) {
     const int stopped = RunPassesFrom(0);
     if (stopped != kRedoInFull) return stopped;
   }
@@ -728,6 +779,63 @@ void TGS::NoteCompletedRun(int stopped) {
   runVersion_ = raw_->Version();
   runCounts_.clear();
   for (const auto& series : raw_->Items()) runCounts_.push_back(series->Count());
+  // The lines after a stop did not run, so what they kept of a block is
+  // nothing to show.
+  if (!upToDate_) KeepAllResults();
+}
+
+bool TGS::InBlock(const TInstr& in) const {
+  return in.BlockSlot >= 0 && inPlace_ && !keepAll_;
+}
+
+double* TGS::BlockBuffer(const TInstr& in) {
+  auto& block = blocks_[in.BlockSlot];
+  if (block.size() < static_cast<size_t>(kBlockBars)) block.resize(kBlockBars);
+  // Indexed by bar, as every result is: bars from_ .. length_-1 of the pass.
+  return block.data() - from_;
+}
+
+void TGS::KeepAllResults() {
+  if (!partial_ || inRun_) return;
+  partial_ = false;
+  const auto& items = raw_->Items();
+  bool sameData = upToDate_ && raw_->Version() == runVersion_ && items.size() == runCounts_.size();
+  for (size_t k = 0; sameData && k < items.size(); ++k)
+    sameData = items[k]->Count() == runCounts_[k];
+  if (!sameData) {
+    // No longer computable as the run saw them: the names lose those values.
+    for (auto& s : symbols_) {
+      if (!s.CurrentInBlock) continue;
+      s.Current = nullptr;
+      s.CurrentInBlock = false;
+    }
+    return;
+  }
+  // Every bar of those lines again, in program order, from results that are
+  // final; the arithmetic is per bar, so the bits are those of the blocks.
+  const size_t errorSize = lastError_.size();
+  from_ = 0;
+  length_ = dataLength_ = DataLength();
+  inPlace_ = true;
+  keepAll_ = true;
+  rebuild_ = false;
+  ++passCount_;
+  inRun_ = true;
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    TInstr& in = instrs_[i];
+    if (in.BlockSlot < 0) continue;
+    scratchUsed_ = 0;
+    if (in.Kind == TInstrKind::Binary) {
+      RunBinary(in, false);
+    } else {
+      TCall call(*this, i, 0, length_);
+      in.Func->Handler(call);
+    }
+  }
+  inRun_ = false;
+  keepAll_ = false;
+  lastError_.resize(errorSize);
+  for (auto& s : symbols_) s.CurrentInBlock = false;
 }
 
 int TGS::RunPass(int from, int to, bool inPlace) {
@@ -783,7 +891,7 @@ int TGS::RunPass(int from, int to, bool inPlace) {
       TCall call(*this, i, from_, length_);
       if (!in.Func->Handler(call)) return static_cast<int>(i);
       if (call.outUsed_) CommitResult(in);
-    } else if (!(in.Kind == TInstrKind::Binary ? RunBinary(in) : RunOperand(in))) {
+    } else if (!(in.Kind == TInstrKind::Binary ? RunBinary(in, true) : RunOperand(in))) {
       if (!inPlace_) RunError(i);
       return static_cast<int>(i);
     }
@@ -800,6 +908,7 @@ void TGS::AddOutput(TOutputRecord record) {
 }
 
 double* TGS::ResultBuffer(TInstr& in) {
+  if (InBlock(in)) return BlockBuffer(in);
   auto& values = inPlace_ ? in.Result.Values : result_;
   if (values.size() != static_cast<size_t>(dataLength_)) values.resize(dataLength_);
   return values.data();
@@ -809,10 +918,12 @@ void TGS::CommitResult(TInstr& in) {
   if (!inPlace_) in.Result.Values.swap(result_);
   TSymbol& t = *symbolAt_[in.Target];
   t.Current = &in.Result;
+  t.CurrentInBlock = InBlock(in);
+  partial_ = partial_ || t.CurrentInBlock;
   MarkLive(t);
 }
 
-bool TGS::RunBinary(TInstr& in) {
+bool TGS::RunBinary(TInstr& in, bool commit) {
   TValueRef a, b;
   if (!OperandValue(in.Lhs, a) || !OperandValue(in.Rhs, b)) return false;
   const int from = from_, n = length_;
@@ -870,7 +981,7 @@ bool TGS::RunBinary(TInstr& in) {
       break;
     }
   }
-  CommitResult(in);
+  if (commit) CommitResult(in);
   return true;
 }
 

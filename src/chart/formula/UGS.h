@@ -71,7 +71,7 @@ struct TOperand {
   // line's result (no raw series of that name): the result of the line
   // that computes it last before this one.
   bool ReadsProducer = false;
-  const Tbian* Producer = nullptr;
+  int Producer = -1;  // that line
   double Literal = 0;
   std::string Text;  // as written (lower case, quoted text verbatim)
   // The series as read, when that differs from the series itself (negated,
@@ -199,6 +199,9 @@ class TGS {
   // function that depends on the whole series) runs in full.
   int RunIncremental();
   // Raw, computed, alias or derived series; null when the name has none.
+  // A run keeps the values of a name that only later lines read bar by bar
+  // just while it computes them; asking for it computes its every bar (as
+  // the last run saw the data: after a change without a run it has none).
   const Tbian* FindSeries(std::string_view name);
   // The number of an argument text: a series' first value, a parameter, or
   // the text as a decimal number.
@@ -208,8 +211,8 @@ class TGS {
   // The value text of a parameter; empty when there is none.
   std::string ParamValue(std::string_view name) const;
   const std::vector<TParamSlot>& ParamSlots() const { return slots_; }
-  // Computed series in the order they were created.
-  std::vector<const Tbian*> ComputedSeries() const;
+  // Computed series in the order they were created, every bar computed.
+  std::vector<const Tbian*> ComputedSeries();
   const std::string& TechName() const { return techName_; }
   const std::string& TechTitle() const { return techTitle_; }
   TDrawK DrawK() const { return drawK_; }
@@ -251,7 +254,7 @@ class TGS {
   void AddOutput(TOutputRecord record);
   double* ResultBuffer(TInstr& in);
   void CommitResult(TInstr& in);
-  bool RunBinary(TInstr& in);
+  bool RunBinary(TInstr& in, bool commit);
   bool RunOperand(TInstr& in);
   void RunError(size_t line);
   // One pass of the program over bars from..to-1 (see TCall::From). The
@@ -268,6 +271,12 @@ class TGS {
   int UpdateStart() const;
   void NoteCompletedRun(int result);
   void AnalyseProgram();
+  void AssignBlockBuffers(const std::vector<int>& producerOf);
+  bool InBlock(const TInstr& in) const;
+  double* BlockBuffer(const TInstr& in);
+  // Computes in full the results that the last run kept only block by
+  // block, for a caller outside a run that asks for them.
+  void KeepAllResults();
   void SetParam(int symbol, const std::string& value);
   double* Scratch();
 
@@ -300,6 +309,13 @@ class TGS {
   // and what the last run covered when it completed.
   bool updatable_ = false;
   bool upToDate_ = false;
+  // Results that only later lines of the same bars read (compiler
+  // temporaries under bar-by-bar operations) live in one of these buffers
+  // of a block's bars while a pass runs in place; `partial_` says the last
+  // run left such results behind, `keepAll_` that every line keeps its own.
+  std::vector<std::vector<double>> blocks_;
+  bool keepAll_ = false;
+  bool partial_ = false;
   uint64_t runVersion_ = 0;
   std::vector<int> runCounts_;
 

@@ -111,6 +111,7 @@ const TActionDef kActions[] = {
     {"actChart_StockBar", "蜡烛图", "", kNone},
     {"actChart_StockBar2", "竹节图", "", kNone},
     {"actChart_Option", "图表设置", "", kNone},
+    {"actChart_Indicators", "指标设置", "", kNone},
 };
 
 QPalette DarkPalette() {
@@ -406,8 +407,8 @@ void TfrmExplorer::CreateMenusAndToolbars() {
           {"actTrade_New", "actTradePend_New", "actTrade_Close", "actTrade_StopLimitDel",
            "actTrade_CloseALL"});
   addMenu("mnuView", "视图(&V)",
-          {"actView_Bill", "actView_PendBill", "actView_HistBill", "", "actChart", "",
-           "actView_DarkLook"});
+          {"actView_Bill", "actView_PendBill", "actView_HistBill", "", "actChart",
+           "actChart_Indicators", "actChart_Option", "", "actView_DarkLook"});
   addMenu("mnuFund", "资金管理(&M)", {"actPay1", "actPay2"});
   addMenu("mnuReport", "账户报表(&R)", {"actAccountRpt1", "actAccountRpt2", "actAccountInfo"});
   addMenu("mnuTools", "交易工具(&L)", {"actTool_MetalCal", "actTool_Cal", "actTool_Notepad"});
@@ -448,7 +449,8 @@ void TfrmExplorer::CreateMenusAndToolbars() {
   for (const char* name : {"actChart_Zoomin", "actChart_Zoomout", "actChart_CrossHairs",
                            "actChart_LineTrend", "actChart_GannFan", "actChart_FibonacciArcs",
                            "actChart_FibonacciRetracements", "actChart_AddText", "actChart_Remove",
-                           "actChart_StockBar", "actChart_StockBar2", "actChart_Option"})
+                           "actChart_StockBar", "actChart_StockBar2", "actChart_Option",
+                           "actChart_Indicators"})
     tools->addAction(Action(name));
 
   auto* end = addToolBar("tbSystem");

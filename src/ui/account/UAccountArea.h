@@ -27,7 +27,8 @@ class TAccountArea : public QObject {
   bool PayVisible(int which) const;          // actPay2 needs its address
   void ShowCalculator();                     // "贵金属计算器"
   void ShowAbout();                          // actSysAbout
-  void ShowMessages();                       // actSysMessages, and new system messages
+  void ShowMessages();                       // actSysMessages
+  void MessagesArrived();                    // new system messages: shown, not activated
 
   TfrmBroadcastDlg& Broadcasts() const { return *broadcasts_; }
   // The rate the calculator opens with: the Bid of "USDCNY", else 0.

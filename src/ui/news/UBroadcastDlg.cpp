@@ -1,5 +1,7 @@
 #include "ui/news/UBroadcastDlg.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,11 +25,12 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
 }
 }  // namespace
 
-TfrmBroadcastDlg::TfrmBroadcastDlg(TSYSResources& resources, TMails* mails, QWidget* parent)
-    : QDialog(parent), mails_(mails) {
+TfrmBroadcastDlg::TfrmBroadcastDlg(TAppDM& core, TMails* mails, QWidget* parent)
+    : TfrmBaseDlgEx(core, parent), mails_(mails) {
   setObjectName("TfrmBroadcastDlg");
   setWindowTitle(QStringLiteral("系统广播"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setSizeGripEnabled(true);
   subject_ = new QLineEdit(this);
   subject_->setObjectName("edtSubject");
@@ -62,13 +65,33 @@ TfrmBroadcastDlg::TfrmBroadcastDlg(TSYSResources& resources, TMails* mails, QWid
   layout->addWidget(content_, 1);
   layout->addLayout(buttons);
   resize(480, 340);
-  TranslateWidget(resources, *this);
+  FormCreated();
 }
 
-void TfrmBroadcastDlg::ShowMessages() {
+void TfrmBroadcastDlg::ShowMessages(bool activate) {
   LoadMessages();
+  if (activate) {
+    handBack_ = nullptr;
+    show();
+    raise();
+    activateWindow();
+    return;
+  }
+  if (isVisible()) return;
+  QWidget* active = QApplication::activeWindow();
+  handBack_ = active ? active : parentWidget() ? parentWidget()->window() : nullptr;
   show();
   raise();
+}
+
+bool TfrmBroadcastDlg::event(QEvent* event) {
+  // Some platforms activate every window that is shown, whatever it asks.
+  // An activation that comes before the window was first painted is theirs,
+  // not the trader's: the keyboard goes back where it was.
+  if (event->type() == QEvent::WindowActivate && handBack_ && handBack_->isVisible())
+    handBack_->activateWindow();
+  if (event->type() == QEvent::Paint || event->type() == QEvent::Hide) handBack_ = nullptr;
+  return TfrmBaseDlgEx::event(event);
 }
 
 void TfrmBroadcastDlg::LoadMessages() {

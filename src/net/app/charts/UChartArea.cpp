@@ -11,14 +11,17 @@
 #include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
 #include "chart/UChartPeriods.h"
+#include "chart/UChartTools.h"
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
+#include "chart/dialogs/UIndicatorWindows.h"
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UTickContainer.h"
 #include "net/app/UExplorer.h"
 #include "net/app/UExplorerArea.h"
+#include "ui/UQtTranslate.h"
 
 namespace {
 
@@ -26,6 +29,16 @@ struct TPeriodAction {
   const char* Name;
   int Minutes;
 };
+struct TToolAction {
+  const char* Name;
+  int Tool;
+};
+constexpr TToolAction kToolActions[] = {{"actChart_LineTrend", ctTrendLine},
+                                        {"actChart_GannFan", ctGannAngles},
+                                        {"actChart_FibonacciArcs", ctFibonacciArcs},
+                                        {"actChart_FibonacciRetracements", ctPercentLines},
+                                        {"actChart_AddText", ctText}};
+
 constexpr TPeriodAction kPeriodActions[] = {
     {"actChart_period_M1", 1},    {"actChart_period_M5", 5},     {"actChart_period_M15", 15},
     {"actChart_period_M30", 30},  {"actChart_period_H1", 60},    {"actChart_period_H4", 240},
@@ -50,6 +63,19 @@ class TChartArea : public TExplorerArea {
     tabs_ = new TQvChartXMng(endpoint, dm.Ticks.get(), GetAppPath());
     Form.AddToRegion(TExplorerRegion::Charts, tabs_);
     tabs_->NewBlankTab();
+    TChartServices services;
+    services.Translate = [&dm](QWidget& window) { TranslateWidget(*dm.Resources, window); };
+    services.EditFormula = [&dm](TGP& chart) {
+      EditPaneFormula(chart, chart.CurrentPane(), dm.Resources.get(), &chart);
+    };
+    services.UsageNotes = [&dm](TGP& chart) {
+      ShowPaneNotes(chart, chart.CurrentPane(), GetAppPath(), dm.Resources.get(), &chart);
+    };
+    services.PaneIndicators = [&dm](TGP& chart) {
+      EditPaneIndicators(chart, dm.Resources.get(), &chart);
+    };
+    services.ChartOptions = [this](TGP& chart) { EditOptions(chart); };
+    tabs_->SetChartServices(services);
     Form.ShowChart = [this](const std::string& symbol) { Open(symbol); };
   }
 
@@ -66,8 +92,21 @@ class TChartArea : public TExplorerArea {
     Form.Connect("actChart_Zoomout", [this] {
       if (TfrmStockChart* f = tabs_->ActiveChart()) f->Chart().ZoomOut();
     });
+    for (const TToolAction& t : kToolActions)
+      Form.Connect(t.Name, [this, tool = t.Tool] {
+        if (TfrmStockChart* f = tabs_->ActiveChart()) f->Chart().StartTool(tool);
+      });
+    Form.Connect("actChart_Remove", [this] {
+      if (TfrmStockChart* f = tabs_->ActiveChart()) f->Chart().DeleteDrawnObjects();
+    });
     Form.Connect("actChart_StockBar", [this] { SetBarStyle(TKStyle::ksBar); });
     Form.Connect("actChart_StockBar2", [this] { SetBarStyle(TKStyle::ksAmericia); });
+    Form.Connect("actChart_Indicators", [this] {
+      tabs_->ConfigureIndicators(Form.DM().DebugFlag, Form.DM().Resources.get(), &Form);
+    });
+    Form.Connect("actChart_Option", [this] {
+      if (TfrmStockChart* f = tabs_->ActiveChart()) EditOptions(f->Chart());
+    });
 
     if (Form.TradingAllowed())
       tabs_->OnSymbolTrade = [this](TfrmStockChart&, const std::string& symbol, bool buy) {
@@ -90,6 +129,11 @@ class TChartArea : public TExplorerArea {
     tabs_->OpenChart(product->sName, product->Symbol, kDefaultChartPeriod, product->Digit,
                      product->DSymbol);
     ActiveChanged();
+  }
+
+  void EditOptions(TGP& chart) {
+    EditChartOptions(chart, Form.DM().Resources.get(), &Form);
+    ActiveChanged();  // the bar-style actions follow the chart
   }
 
   void SetBarStyle(TKStyle style) {
