@@ -125,6 +125,8 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   auto* viewer = form.findChild<TfrmBroadcastDlg*>();
   ASSERT_NE(viewer, nullptr);
   viewer->hide();
+  form.activateWindow();  // after the dialogs above (a display without a window manager)
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "通知", "收市提醒"}).substr(0, 2), "ok");
   ASSERT_TRUE(WaitFor([&] { return viewer->isVisible(); }));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
