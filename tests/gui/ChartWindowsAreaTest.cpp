@@ -103,6 +103,14 @@ TEST_F(ChartWindowsArea, ConfiguredIndicatorsAreSavedAndApplied) {
   // MA is drawn over the price pane: its engine compiled the new value.
   EXPECT_NE(chart().EngineOfPane(0).SourceText().find(",7);"), std::string::npos)
       << chart().EngineOfPane(0).SourceText();
+
+  // The configuration's Debug switch opens it in edit mode.
+  dm->DebugFlag = true;
+  OnNextModal<TfrmIndicatorsCfg>([](TfrmIndicatorsCfg& dialog) {
+    EXPECT_NE(dialog.findChild<QPushButton*>("btnAdd"), nullptr);
+    dialog.reject();
+  });
+  indicators->trigger();
 }
 
 }  // namespace

@@ -55,13 +55,6 @@ QCheckBox* Check(const char* caption, const char* name, QWidget* parent) {
   return box;
 }
 
-QPushButton* ColourButton(const char* caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 // The button shows its colour as a swatch beside its caption.
 void ShowColour(QPushButton& button, const QColor& colour) {
   QPixmap swatch(28, 14);
@@ -116,11 +109,11 @@ TfrmChartOptions::TfrmChartOptions(TGP& chart, TSYSResources* resources, QWidget
 
   auto* colours = new QGroupBox(QStringLiteral("背景"), this);
   colours->setObjectName("grpBackground");
-  background_ = ColourButton("背景颜色…", "btnBackground", colours);
+  background_ = CommandButton(QStringLiteral("背景颜色…"), "btnBackground", colours);
   fill_ = new QComboBox(colours);
   fill_->setObjectName("cmbFill");
   for (const char* name : kFillNames) fill_->addItem(QString::fromUtf8(name));
-  fillColor_ = ColourButton("渐变颜色…", "btnFillColor", colours);
+  fillColor_ = CommandButton(QStringLiteral("渐变颜色…"), "btnFillColor", colours);
   QLabel* fillLabel = NamedLabel(QStringLiteral("渐变:"), "lblFill", colours);
   fillLabel->setBuddy(fill_);
   auto* colourRows = new QGridLayout(colours);
@@ -130,9 +123,7 @@ TfrmChartOptions::TfrmChartOptions(TGP& chart, TSYSResources* resources, QWidget
   colourRows->addWidget(fillColor_, 2, 0, 1, 2);
 
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* defaults =
-      AddNamedButton(*buttons, QStringLiteral("默认"), "btnDefaults", QDialogButtonBox::ResetRole);
-  defaults->setAutoDefault(false);
+  QPushButton* defaults = CommandButton(QStringLiteral("默认"), "btnDefaults", this);
   AddNamedButton(*buttons, QStringLiteral("确定"), "btnOK", QDialogButtonBox::AcceptRole)
       ->setDefault(true);
   AddNamedButton(*buttons, QStringLiteral("取消"), "btnCancel", QDialogButtonBox::RejectRole);
@@ -141,7 +132,8 @@ TfrmChartOptions::TfrmChartOptions(TGP& chart, TSYSResources* resources, QWidget
   layout->addWidget(view);
   layout->addWidget(bars);
   layout->addWidget(colours);
-  layout->addWidget(buttons);
+  layout->addLayout(ButtonRow(*buttons, {defaults}));
+  setMinimumWidth(360);
   TranslateCaptions(resources_, *this);
   for (int i = 0; i < fill_->count(); ++i)
     fill_->setItemText(i, FormText(resources_, *this, "cmbFill(" + std::to_string(i) + ")",

@@ -78,7 +78,8 @@ TEditFunc1::TEditFunc1(const std::string& source, const TFunclist& functions,
   auto* side = new QSplitter(Qt::Vertical, this);
   side->addWidget(names_);
   side->addWidget(help_);
-  side->setStretchFactor(1, 1);
+  side->setStretchFactor(0, 3);
+  side->setStretchFactor(1, 2);
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->addWidget(source_);
   split->addWidget(side);
@@ -86,10 +87,8 @@ TEditFunc1::TEditFunc1(const std::string& source, const TFunclist& functions,
   split->setStretchFactor(1, 2);
 
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* upper =
-      AddNamedButton(*buttons, QStringLiteral("大写"), "btnUpper", QDialogButtonBox::ActionRole);
-  QPushButton* compile =
-      AddNamedButton(*buttons, QStringLiteral("编译"), "btnCompile", QDialogButtonBox::ActionRole);
+  QPushButton* upper = CommandButton(QStringLiteral("大写"), "btnUpper", this);
+  QPushButton* compile = CommandButton(QStringLiteral("编译"), "btnCompile", this);
   AddNamedButton(*buttons, QStringLiteral("确定"), "btnOK", QDialogButtonBox::AcceptRole);
   AddNamedButton(*buttons, QStringLiteral("取消"), "btnCancel", QDialogButtonBox::RejectRole);
   // Enter belongs to the text; Ctrl+Enter confirms.
@@ -104,7 +103,7 @@ TEditFunc1::TEditFunc1(const std::string& source, const TFunclist& functions,
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(header);
   layout->addWidget(split, 1);
-  layout->addWidget(buttons);
+  layout->addLayout(ButtonRow(*buttons, {upper, compile}));
   layout->addWidget(status_);
   resize(860, 560);
   TranslateCaptions(resources_, *this);
@@ -144,10 +143,7 @@ void TEditFunc1::UpperCaseText() {
 
 bool TEditFunc1::Compile() {
   const TFormulaCheck check = CheckFormulaText(Text(), true);
-  QString verdict = check.Ok ? FormText(resources_, *this, "CompileOK", "测试通过")
-                             : FormText(resources_, *this, "CompileFailed", "代码错误");
-  if (!check.Messages.empty()) verdict += "\n" + QText(check.Messages);
-  help_->setPlainText(verdict);
+  help_->setPlainText(CheckVerdict(resources_, *this, check, "测试通过"));
   return check.Ok;
 }
 

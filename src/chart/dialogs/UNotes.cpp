@@ -22,10 +22,8 @@ TNotes::TNotes(const std::vector<std::string>& notes, const QString& caption,
   status_->setObjectName("lblStatus");
   status_->setWordWrap(true);
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* clear =
-      AddNamedButton(*buttons, QStringLiteral("清除"), "btnClear", QDialogButtonBox::ActionRole);
-  QPushButton* save =
-      AddNamedButton(*buttons, QStringLiteral("保存"), "btnSave", QDialogButtonBox::ActionRole);
+  QPushButton* clear = CommandButton(QStringLiteral("清除"), "btnClear", this);
+  QPushButton* save = CommandButton(QStringLiteral("保存"), "btnSave", this);
   AddNamedButton(*buttons, QStringLiteral("关闭"), "btnClose", QDialogButtonBox::RejectRole);
   for (QAbstractButton* b : buttons->buttons()) static_cast<QPushButton*>(b)->setAutoDefault(false);
   connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
@@ -34,7 +32,7 @@ TNotes::TNotes(const std::vector<std::string>& notes, const QString& caption,
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(memo_, 1);
   layout->addWidget(status_);
-  layout->addWidget(buttons);
+  layout->addLayout(ButtonRow(*buttons, {clear, save}));
   resize(520, 360);
   TranslateCaptions(resources_, *this);
   setWindowTitle(caption);

@@ -22,7 +22,6 @@
 #include "net/app/UExplorer.h"
 #include "net/app/UExplorerArea.h"
 #include "ui/UQtTranslate.h"
-#include "ui/UUserDialogs.h"
 
 namespace {
 
@@ -65,8 +64,6 @@ class TChartArea : public TExplorerArea {
     Form.AddToRegion(TExplorerRegion::Charts, tabs_);
     tabs_->NewBlankTab();
     TChartServices services;
-    services.AskSaveFile = AskSaveFileName;
-    services.AskOpenFile = AskOpenFileName;
     services.Translate = [&dm](QWidget& window) { TranslateWidget(*dm.Resources, window); };
     services.EditFormula = [&dm](TGP& chart) {
       EditPaneFormula(chart, chart.CurrentPane(), dm.Resources.get(), &chart);
