@@ -356,7 +356,7 @@ bool Last(TCall& c) {
     std::fill(y + c.From(), y + len, 0.0);
     return true;
   }
-  double* runs = c.Kept(0);
+  double* runs = c.Kept(0, b);
   RunsOfOne(x, c.From(), c.Length(), runs);
   // X held on every bar from A bars ago to B bars ago.
   for (int64_t i = c.From(); i < len; ++i)
