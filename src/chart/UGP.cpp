@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "Public/ToolsUtils.h"
 #include "chart/UChartColors.h"
@@ -46,7 +48,8 @@ void LogMessages(TGS& engine) {
 }
 }  // namespace
 
-TGP::TGP(QWidget* parent) : QWidget(parent), data_(std::make_unique<TGS>()) {
+TGP::TGP(QWidget* parent)
+    : QWidget(parent), data_(std::make_unique<TGS>()), appFolder_(GetAppPath()) {
   LogMessages(*data_);
   for (auto& pane : panes_) {
     pane = std::make_unique<TGS>(data_.get());
@@ -183,6 +186,8 @@ TGS& TGP::EngineOfPane(int pane) {
 }
 
 void TGP::PanesChanged() {
+  SyncWidth();
+  view_.SetDataLength(DataLength());  // loaded data may have another length
   runPending_ = true;
   Mark();
 }
@@ -332,6 +337,77 @@ QRect TGP::PanesArea() const {
   return r;
 }
 
+QRect TGP::StackArea() const {
+  QRect r = PanesArea();
+  if (showTab_) r.setBottom(r.bottom() - kTabStripHeight);
+  return r;
+}
+
+QRect TGP::TabStripArea() const {
+  if (!showTab_) return QRect();
+  const QRect panes = PanesArea();
+  return QRect(panes.left(), panes.bottom() - kTabStripHeight + 1, panes.width(), kTabStripHeight);
+}
+
+void TGP::SetShowTab(bool show) {
+  showTab_ = show;
+  customHeights_.clear();
+  Mark();
+}
+
+// The strip under the panes: one tab for each common indicator that has a
+// definition; those the chart shows are highlighted.
+void TGP::PaintTabStrip(QPainter& p) {
+  const QRect strip = TabStripArea();
+  tabs_.clear();
+  p.fillRect(strip,
+             background_.lightness() < 96 ? QColor(0x20, 0x20, 0x28) : QColor(0xE8, 0xE8, 0xE8));
+  p.setPen(ColorOfBgr(ChartColor::Border));
+  p.drawLine(strip.topLeft(), strip.topRight());
+  QFont f = font();
+  f.setPointSize(9);
+  p.setFont(f);
+  const QFontMetrics metrics(f);
+  int x = strip.left() + 2;
+  for (const std::string& name : CommonIndicatorNames()) {
+    if (!definitions_ || !definitions_->Find(name)) continue;
+    const QString text = QString::fromStdString(name);
+    const QRect tab(x, strip.top() + 2, metrics.horizontalAdvance(text) + 14, strip.height() - 3);
+    if (tab.right() > strip.right()) break;
+    const bool shown = std::find(paneList_.begin(), paneList_.end(), name) != paneList_.end();
+    p.fillRect(tab, shown ? QColor(0x30, 0x58, 0x98) : background_);
+    p.setPen(ColorOfBgr(ChartColor::Border));
+    p.drawRect(tab.adjusted(0, 0, -1, -1));
+    p.setPen(shown ? QColor(Qt::white) : LabelColorOn(background_));
+    p.drawText(tab, Qt::AlignCenter, text);
+    tabs_.push_back({tab, name});
+    x = tab.right() + 3;
+  }
+}
+
+QString TGP::TabAt(const QPoint& at) const {
+  for (const auto& [rect, name] : tabs_)
+    if (rect.contains(at)) return QString::fromStdString(name);
+  return {};
+}
+
+bool TGP::LoadRawData(const std::string& path) {
+  // The file is checked whole, its program included, before anything
+  // changes: a refused file leaves the chart as it was.
+  std::string bytes;
+  TRawDataFile file;
+  if (!ReadFileBytes(path, bytes) || !ParseRawDataFile(bytes, file)) return false;
+  TGS check;
+  check.OnShowMessage = [](const std::string&) {};
+  for (const auto& [name, values] : file.Series)
+    check.AddSeriesValues(name, values.data(), static_cast<int>(values.size()));
+  if (!check.CompileText(file.Text) || !CurrentEngine().LoadRawData(path)) return false;
+  cursorBar_ = -1;
+  PanesChanged();
+  view_.ScrollToEnd();
+  return true;
+}
+
 QRect TGP::BoardArea() const {
   return showBoard_ ? QRect(width() - boardWidth_, 0, boardWidth_, height()) : QRect();
 }
@@ -352,7 +428,7 @@ void TGP::Render() {
     image_.setDevicePixelRatio(ratio);
   }
   QPainter p(&image_);
-  const QRect panes = PanesArea();
+  const QRect panes = StackArea();
   PaintBackground(p, rect());
 
   layouts_.clear();
@@ -392,12 +468,13 @@ void TGP::Render() {
       p.drawLine(area.left(), area.top(), area.right(), area.top());
     }
   }
-  if (!layouts_.empty()) drawing_.Paint(p, layouts_.front(), std::max(3, digits_));
+  if (!layouts_.empty()) drawing_.Paint(p, layouts_.front(), std::max(3, digits_), background_);
   if (showCurWindow_ && techWindows_ > 1 && currentPane_ < static_cast<int>(layouts_.size())) {
     p.setPen(QPen(QColor(0xC0, 0x90, 0x30), 1, Qt::DotLine));
     p.drawRect(layouts_[static_cast<size_t>(currentPane_)].Area.adjusted(0, 0, -1, -1));
   }
   if (showBoard_) PaintBoard(p);
+  if (showTab_) PaintTabStrip(p);
   dirty_ = false;
   RaiseKLine();
 }
@@ -623,7 +700,7 @@ int TGP::PaneAt(const QPoint& at) const {
 }
 
 std::vector<int> TGP::PaneHeightsNow() const {
-  const int available = PanesArea().height();
+  const int available = StackArea().height();
   int sum = 0;
   for (int h : customHeights_) sum += h;
   if (static_cast<int>(customHeights_.size()) == techWindows_ && sum == available)
@@ -644,6 +721,7 @@ TWeiStyle TGP::RegionAt(const QPoint& at) const {
     if (std::abs(at.x() - board.left()) <= 2) return TWeiStyle::wsBSize;
     if (board.contains(at)) return TWeiStyle::wsInfo;
   }
+  if (TabStripArea().contains(at)) return TWeiStyle::wsTab;
   if (SeparatorAt(at) > 0) return TWeiStyle::wsKSize;
   const int pane = PaneAt(at);
   if (pane < 0) return TWeiStyle::wsNone;
@@ -697,6 +775,7 @@ void TGP::mousePressEvent(QMouseEvent* e) {
   if (drawing_.ActiveTool() != ctNone) {
     if (e->button() == Qt::RightButton) {
       CancelTool();
+      menuSwallowed_ = true;
       return;
     }
     if (e->button() == Qt::LeftButton && ToolPress(at)) return;
@@ -710,6 +789,11 @@ void TGP::mousePressEvent(QMouseEvent* e) {
   if (weiStyle_ == TWeiStyle::wsKSize) {
     separatorDrag_ = SeparatorAt(at);
     separatorY_ = at.y();
+    return;
+  }
+  if (weiStyle_ == TWeiStyle::wsTab) {
+    const QString name = TabAt(at);
+    if (!name.isEmpty()) AddIndicator(name.toStdString(), true);
     return;
   }
   if (weiStyle_ == TWeiStyle::wsInfo) {
@@ -892,5 +976,13 @@ void TGP::CompleteObject(TDrawnObject object) {
 }
 
 void TGP::contextMenuEvent(QContextMenuEvent* e) {
-  if (OnContextMenu) OnContextMenu(e->globalPos());
+  if (std::exchange(menuSwallowed_, false)) return;  // the right button dropped a tool
+  weiStyle_ = RegionAt(e->pos());
+  const int pane = PaneAt(e->pos());
+  if (pane >= 0 && pane != currentPane_) {
+    currentPane_ = pane;
+    Mark();
+  }
+  std::unique_ptr<QMenu> menu(BuildMenu(this));
+  menu->exec(e->globalPos());
 }

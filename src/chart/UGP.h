@@ -25,6 +25,7 @@
 class TGS;
 class TIndicators;
 class THintWin;
+class QMenu;
 class TGP;
 
 enum class TKStyle { ksBar, ksAmericia };  // candles, OHLC bars
@@ -65,16 +66,9 @@ enum class TWeiStyle {
   wsTab
 };
 
-// What the chart asks of its owner. A menu entry whose service is unset is
+// What the chart asks of its owner. A menu entry whose window is unset is
 // shown disabled.
 struct TChartServices {
-  // A file to write or read, chosen by the user; empty when cancelled.
-  std::function<QString(QWidget* parent, const QString& caption, const QString& suggestedPath,
-                        const QString& filter)>
-      AskSaveFile;
-  std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
-                        const QString& filter)>
-      AskOpenFile;
   // Puts the captions of a window the chart creates into the user's language.
   std::function<void(QWidget& window)> Translate;
   // The windows of the indicator definitions, for the chart's current pane.
@@ -89,6 +83,7 @@ class TGP : public QWidget {
   static constexpr int kPaneEngines = 9;
   static constexpr int kMaxListedPanes = 4;  // panes the pane list may fill
   static constexpr int kFrameMs = 16;
+  static constexpr int kTabStripHeight = 20;
 
   explicit TGP(QWidget* parent = nullptr);
   ~TGP() override;
@@ -104,6 +99,7 @@ class TGP : public QWidget {
   TGS& PaneEngine(int index) { return *panes_[static_cast<size_t>(index)]; }  // 0..8
   // The engine that draws pane `pane` (0, the price pane, is the data engine).
   TGS& EngineOfPane(int pane);
+  TGS& CurrentEngine() { return EngineOfPane(currentPane_); }
   int DataLength() const;
   // The last tick of the symbol, for the information board.
   void SetLastTick(const TTickRecord& tick);
@@ -146,6 +142,11 @@ class TGP : public QWidget {
   int CursorBar() const { return cursorBar_; }
   void SetShowBoard(bool show);
   bool ShowBoard() const { return showBoard_; }
+  // The indicator tab strip under the panes: a click adds that indicator.
+  void SetShowTab(bool show);
+  bool ShowTab() const { return showTab_; }
+  // The common indicators, in the order the menu and the tab strip list them.
+  static const std::vector<std::string>& CommonIndicatorNames();
   void SetBoardWidth(int width);
   int BoardWidth() const { return boardWidth_; }
   void SetShowBar3d(bool on);
@@ -180,6 +181,9 @@ class TGP : public QWidget {
   const std::string& StkName() const { return stkName_; }
   const std::string& StkLabel() const { return stkLabel_; }
   void SetPrevClose(double value);
+  // The program folder: the pane template, images and data files go there.
+  void SetAppFolder(const std::string& folder) { appFolder_ = folder; }
+  const std::string& AppFolder() const { return appFolder_; }
 
   // ---- For painting and the tools of the chart -----------------------------------------
   // Runs the engines of the shown panes when values changed since their
@@ -191,10 +195,23 @@ class TGP : public QWidget {
   // The panes as last drawn.
   const std::vector<TPaneLayout>& PaneLayouts() const { return layouts_; }
   THintWin& HintWin() { return *hint_; }
+  // The current pane as drawn, and the whole control.
+  QImage PaneImage();
+  QImage ChartImage();
+
+  // ---- Commands ----------------------------------------------------------------------------
+  // The context menu for the current pane (indicator lists from the
+  // definitions); its entries run RunCommand.
+  QMenu* BuildMenu(QWidget* parent);
+  // Runs a command of the menu by its caption ("保存模板", "显示信息板", …);
+  // false when no command has that caption.
+  bool RunCommand(const std::string& caption);
+  // Loads a raw-data file into the current pane; a refused file (its bytes
+  // or its program) changes nothing.
+  bool LoadRawData(const std::string& path);
   // The buy and sell areas of the information board.
   QRect BoardSellArea() const;
   QRect BoardBuyArea() const;
-  std::function<void(const QPoint& globalPos)> OnContextMenu;
 
   // ---- Drawing tools -------------------------------------------------------------------
   // Starts a tool of UChartTools: presses and releases in the price pane set
@@ -243,6 +260,10 @@ class TGP : public QWidget {
   void SyncWidth() const;
   QRect PanesArea() const;
   QRect BoardArea() const;
+  QRect StackArea() const;  // the panes, above the tab strip
+  QRect TabStripArea() const;
+  void PaintTabStrip(QPainter& p);
+  QString TabAt(const QPoint& at) const;
   TWeiStyle RegionAt(const QPoint& at) const;
   int PaneAt(const QPoint& at) const;
   std::vector<int> PaneHeightsNow() const;
@@ -279,6 +300,8 @@ class TGP : public QWidget {
   bool showCursor_ = false;
   bool showBoard_ = false;
   int boardWidth_ = 100;
+  bool showTab_ = false;
+  std::vector<std::pair<QRect, std::string>> tabs_;  // as last drawn
   bool showBar3d_ = false;
   bool high_ = false;
   bool showHighLow_ = false;
@@ -293,6 +316,7 @@ class TGP : public QWidget {
   TZhouQi zhouQi_ = TZhouQi::wsDay;
   std::string week_ = "日线";
   std::string stkName_, stkLabel_;
+  std::string appFolder_;
   TTickRecord lastTick_;
   bool hasTick_ = false;
 
@@ -316,4 +340,5 @@ class TGP : public QWidget {
   TChartDrawing drawing_;
   QPoint toolPress_;  // where the tool's last press went down
   bool toolDown_ = false;
+  bool menuSwallowed_ = false;
 };

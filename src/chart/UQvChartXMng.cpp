@@ -75,6 +75,7 @@ TQvChartTabSheet* TQvChartXMng::AddSheet() {
   frame->Ticks = ticks_;
   frame->Chart().AssignDefinitions(&definitions_);
   frame->Chart().Services = services_;
+  frame->Chart().SetAppFolder(appFolder_);
   frame->OnTrade = [this](TfrmStockChart& f, const std::string& symbol, bool buy) {
     if (OnSymbolTrade) OnSymbolTrade(f, symbol, buy);
   };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "Public/UTickRecord.h"
+
 // ---- System parameters -----------------------------------------------------
 
 const TPropertyTable& TSYSParamItem::PropertyTable() {
@@ -110,6 +112,17 @@ bool TProductItem::Validate(std::string& reason) const {
   if (!TCollectionDBItem::Validate(reason)) return false;
   if (Digit < 0 || Digit > 10) {
     reason = "Digit " + std::to_string(Digit) + " outside 0-10";
+    return false;
+  }
+  // The prices are 0 until the product's first tick, else what a tick may
+  // hold: the bills take them as they stand.
+  auto price = [](double p) { return p == 0 || (p > 0 && p <= kMaxTickPrice); };
+  if (!price(Bid) || !price(Ask)) {
+    reason = price(Bid) ? "ask out of range" : "bid out of range";
+    return false;
+  }
+  if (Bid > 0 && Ask > 0 && Ask < Bid) {
+    reason = "ask below bid";
     return false;
   }
   return true;

@@ -90,7 +90,8 @@ class TProductItem : public TRecord<TProductItem, TCollectionDBItem>, public TRe
   bool ZeroAskLogged = false;
 
   static const TPropertyTable& PropertyTable();
-  // Every number finite and Digit within 0..10.
+  // Every number finite, Digit within 0..10, and a bid and an ask that are
+  // 0 (no price yet) or within what a tick may hold, the ask not below the bid.
   bool Validate(std::string& reason) const override;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "chart/UGP.h"
 #include "chart/formula/UGS.h"
 #include "chart/formula/UIndicators.h"
+#include "ui/UUserDialogs.h"
 
 namespace {
 const int64_t kStart = 1709200800;   // 2024-02-29 10:00
@@ -170,7 +172,9 @@ TEST_F(ChartDrawing, TextToolAsksForItsText) {
   EXPECT_EQ(object.FontSize, 8);
   EXPECT_EQ(object.Color, kDefaultToolColor);
   dialog.SizeBox().setValue(14);
-  dialog.SetColor(QColor(255, 0, 0));
+  TScriptedDialogs dialogs;
+  dialogs.Colors.push_back(QColor(255, 0, 0));
+  QTest::mouseClick(dialog.findChild<QPushButton*>("btnColor"), Qt::LeftButton);
   dialog.ApplyTo(object);
   EXPECT_EQ(object.FontSize, 14);
   EXPECT_EQ(object.Color, 0x0000FFu);

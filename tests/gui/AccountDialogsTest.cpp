@@ -142,7 +142,7 @@ TEST_F(TLoggedIn, AccountFiguresAreRefilledAfterRecomputedTicks) {
 
 TEST_F(TLoggedIn, ReportPeriodStartsOnTheFirstOfTheServerMonth) {
   const TDateTime today = EncodeDateTime(2026, 3, 17, 15, 20);
-  TfrmAccountRpt dlg(*dm->Resources, *dm->Customer, today);
+  TfrmAccountRpt dlg(*dm, today);
   EXPECT_EQ(Child<QLineEdit>(dlg, "edtCustId")->text(), "8001");
   EXPECT_DOUBLE_EQ(dlg.StartDate(), EncodeDateTime(2026, 3, 1));
   EXPECT_DOUBLE_EQ(dlg.EndDate(), EncodeDateTime(2026, 3, 17));
@@ -159,7 +159,7 @@ TEST_F(TLoggedIn, ReportPeriodStartsOnTheFirstOfTheServerMonth) {
 }
 
 TEST_F(TLoggedIn, BroadcastViewerShowsTheNewestMessage) {
-  TfrmBroadcastDlg viewer(*dm->Resources, dm->Mails.get());
+  TfrmBroadcastDlg viewer(*dm, dm->Mails.get());
   viewer.LoadMessages();
   const int before = dm->Mails->Count();
   dm->Trading->OnMailsChange = [&](TClientTrading*) {
@@ -181,14 +181,15 @@ TEST_F(TLoggedIn, BroadcastViewerShowsTheNewestMessage) {
 }
 
 TEST(BroadcastViewer, ButtonRules) {
-  TSYSResources resources;
-  TfrmBroadcastDlg none(resources, nullptr);
+  TempDir dir;
+  TAppDM core(dir.Path());
+  TfrmBroadcastDlg none(core, nullptr);
   none.LoadMessages();
   EXPECT_FALSE(none.findChild<QPushButton*>("btnPrior")->isEnabled());
   EXPECT_FALSE(none.findChild<QPushButton*>("btnNext")->isEnabled());
 
   TMails mails;
-  TfrmBroadcastDlg viewer(resources, &mails);
+  TfrmBroadcastDlg viewer(core, &mails);
   viewer.LoadMessages();  // an empty list
   EXPECT_FALSE(viewer.findChild<QPushButton*>("btnPrior")->isEnabled());
   EXPECT_FALSE(viewer.findChild<QPushButton*>("btnNext")->isEnabled());
@@ -223,7 +224,7 @@ TEST(RegistrationDialog, CreatesAnAccountThatLogsIn) {
   auto dm = home.CreateCore();
   InstallMessageBoxes(*dm->Resources);
   TScriptedDialogs dialogs;
-  TfrmCustRegister dlg(*dm->Resources, *dm);
+  TfrmCustRegister dlg(*dm);
   dlg.show();
   auto set = [&](TRegistrationField f, const char* text) { dlg.Edit(f)->setText(QString::fromUtf8(text)); };
   EXPECT_EQ(dlg.Edit(TRegistrationField::IdCard)->maxLength(), 18);
@@ -273,7 +274,7 @@ TEST(RegistrationDialog, UnreachableDealerIsReported) {
   auto dm = home.CreateCore();
   InstallMessageBoxes(*dm->Resources);
   TScriptedDialogs dialogs;
-  TfrmCustRegister dlg(*dm->Resources, *dm);
+  TfrmCustRegister dlg(*dm);
   const std::pair<TRegistrationField, const char*> fields[] = {
       {TRegistrationField::Name, "王五"},          {TRegistrationField::Area, "广州"},
       {TRegistrationField::IdCard, "440105198001010011"}, {TRegistrationField::Email, "w@x.cn"},
@@ -287,8 +288,9 @@ TEST(RegistrationDialog, UnreachableDealerIsReported) {
 }
 
 TEST(CalculatorDialog, WorkedExampleAndBadRate) {
-  TSYSResources resources;
-  TfrmCalcCFDDlg dlg(resources);
+  TempDir dir;
+  TAppDM core(dir.Path());
+  TfrmCalcCFDDlg dlg(core);
   EXPECT_EQ(dlg.RateField()->text(), "6.17");  // the design value
   dlg.SetRate(0);  // no USDCNY product
   EXPECT_EQ(dlg.RateField()->text(), "6.135");
@@ -314,28 +316,32 @@ TEST(CalculatorDialog, WorkedExampleAndBadRate) {
 
 TEST(AgreementDialog, RichTextFileReplacesTheDesignText) {
   TempDir dir;
-  TSYSResources resources;
+  TAppDM core(dir.Path());
   {
-    TfrmWarningDlg dlg(resources, dir.Path());
+    TfrmWarningDlg dlg(core);
     EXPECT_EQ(dlg.Text()->toPlainText(), "入市协议");
   }
   WriteAll(dir.File(kAgreementFileName),
            "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
            "\\f0{\\b \\'d6\\'d0\\'ce\\'c4}\\par second \\u8364?}");
   {
-    TfrmWarningDlg dlg(resources, dir.Path());
+    TfrmWarningDlg dlg(core);
     EXPECT_EQ(dlg.Text()->toPlainText(), "中文\nsecond €");
     EXPECT_TRUE(dlg.Text()->toHtml().contains("font-weight:700"));
   }
   WriteAll(dir.File(kAgreementFileName), "not rich text");
   TLogCapture log;
-  TfrmWarningDlg dlg(resources, dir.Path());
+  TfrmWarningDlg dlg(core);
   EXPECT_EQ(dlg.Text()->toPlainText(), "入市协议");
 }
 
 TEST(AgreementDialog, TheShippedAgreementReads) {
-  TSYSResources resources;
-  TfrmWarningDlg dlg(resources, CORVANTA_SOURCE_DIR "/dist");
+  TempDir dir;
+  std::string rtf;
+  ASSERT_TRUE(ReadFileBytes(CORVANTA_SOURCE_DIR "/dist/confirm.rtf", rtf, nullptr));
+  WriteAll(dir.File(kAgreementFileName), rtf);
+  TAppDM core(dir.Path());
+  TfrmWarningDlg dlg(core);
   EXPECT_NE(dlg.Text()->toPlainText(), "入市协议");
   EXPECT_TRUE(dlg.Text()->toPlainText().contains("风险"));
 }

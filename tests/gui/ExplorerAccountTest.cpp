@@ -1,19 +1,30 @@
 // The account area inside the main window: every account action opens its
-// dialog, the news page lists the dealer's feed once the window has started,
-// a broadcast opens the viewer, and the log-in window's registration link
-// opens the registration dialog.
+// dialog, the fund action follows the account's rights, a broadcast opens
+// the viewer without taking the keyboard, the news page lists the dealer's
+// feed once the window has started; and the log-in window's agreement and
+// registration links.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
+#include <functional>
 
+#include "Public/ToolsUtils.h"
 #include "Public/USoftDistribution.h"
+#include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "net/UAppDM.h"
 #include "net/app/UExplorer.h"
+#include "net/app/UloginX.h"
 #include "support/TerminalHome.h"
 #include "ui/UUserDialogs.h"
 #include "ui/account/UAbout.h"
@@ -21,21 +32,26 @@
 #include "ui/account/UAccountPwd.h"
 #include "ui/account/UAccountRpt.h"
 #include "ui/account/UCalcCFDDlg.h"
+#include "ui/account/UCustRegister.h"
+#include "ui/account/UWarningDlg.h"
 #include "ui/news/UBroadcastDlg.h"
 #include "ui/news/UQvRSSNewsGrid.h"
 
 namespace {
 
-// Closes each modal window as it shows, recording its objectName.
+// Records each modal window as it shows (its objectName), runs `inspect` on
+// it, then closes it unless `inspect` did.
 class TModalCloser : public QObject {
  public:
-  TModalCloser() {
-    connect(&timer_, &QTimer::timeout, this, [this] {
+  explicit TModalCloser(std::function<void(QWidget&)> inspect = {}) {
+    connect(&timer_, &QTimer::timeout, this, [this, inspect] {
       // A mark, not the address: the next dialog may reuse the last one's.
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal || modal->property("closedByTest").toBool()) return;
       modal->setProperty("closedByTest", true);
       Seen.push_back(modal->objectName().toStdString());
+      if (inspect) inspect(*modal);
+      if (!modal->isVisible()) return;
       if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject(); else modal->close();
     });
     timer_.start(10);
@@ -49,6 +65,12 @@ class TModalCloser : public QObject {
 TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   TTerminalHome home;
   ASSERT_TRUE(home.Ready());
+  // Bank transfer through the fund window; no custody page.
+  home.Profile.CustPayType = 0;
+  home.Profile.CustPayUrl = "http://127.0.0.1:" + std::to_string(home.Dealer().Port("http")) +
+                            "/pay/SendData.asp";
+  home.Profile.TradeHost5B = "";
+  ASSERT_TRUE(home.WriteProfile());
   WriteAll(home.File("CntConfig.ini"),
            "[News]\nChineseFeed=http://127.0.0.1:" + std::to_string(home.Dealer().Port("http")) +
                "/CHS/news/content/xml/rss.xml\n");
@@ -77,11 +99,34 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
     EXPECT_EQ(closer.Seen[0], dialog) << action;
   }
 
+  // The fund actions: nothing for a practice account; a live account that
+  // may move funds gets the fund window (or, in a build without an embedded
+  // browser, the desktop's browser).
+  static std::vector<std::string> opened;  // the hook outlives the test
+  TUserInteraction hooks;
+  hooks.OpenUrl = [](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  };
+  SetUserInteraction(hooks);
+  EXPECT_FALSE(form.Action("actPay2")->isVisible());
+  closer.Seen.clear();
+  form.Action("actPay1")->trigger();
+  EXPECT_TRUE(closer.Seen.empty() && opened.empty());
+  dm->Customer->itype = 1;
+  dm->Customer->bCanFund = 1;
+  form.Action("actPay1")->trigger();
+  EXPECT_EQ(closer.Seen.size() + opened.size(), 1u);
+  if (!closer.Seen.empty()) EXPECT_EQ(closer.Seen[0], "TfrmCustFundInOut");
+  dm->Customer->itype = 0;
+
   // A system message that arrives shows the viewer without blocking and
   // leaves the keyboard in the main window; the action gives it the keyboard.
   auto* viewer = form.findChild<TfrmBroadcastDlg*>();
   ASSERT_NE(viewer, nullptr);
   viewer->hide();
+  form.activateWindow();  // after the dialogs above (a display without a window manager)
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "通知", "收市提醒"}).substr(0, 2), "ok");
   ASSERT_TRUE(WaitFor([&] { return viewer->isVisible(); }));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
@@ -93,6 +138,64 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   auto* news = form.findChild<TQvRSSNewsGrid*>();
   ASSERT_NE(news, nullptr);
   ASSERT_TRUE(WaitFor([&] { return news->DataRowCount() > 0; }, 15000));
+}
+
+// The log-in window's links: the agreement opens from "同意入市协议" when
+// the folder has one; "注册模拟帐号" registers a practice account and hands it
+// to the log-in fields, and it logs in.
+TEST(ExplorerAccount, LoginLinksRegisterAndShowTheAgreement) {
+  TTerminalHome home;
+  ASSERT_TRUE(home.Ready());
+  home.Profile.UserRegType = 0;
+  ASSERT_TRUE(home.WriteProfile());
+  std::string rtf;
+  ASSERT_TRUE(ReadFileBytes(CORVANTA_SOURCE_DIR "/dist/confirm.rtf", rtf));
+  WriteAll(home.File(kAgreementFileName), rtf);
+  auto dm = home.CreateCore();
+  InstallMessageBoxes(*dm->Resources);
+  TScriptedDialogs dialogs;
+  TfrmLoginX login(*dm);
+  login.show();
+  auto* agreement = login.findChild<QLabel*>("lblConfirm");
+  auto* registration = login.findChild<QLabel*>("Label4");
+  ASSERT_TRUE(agreement && registration);
+  ASSERT_TRUE(agreement->isVisible());
+  ASSERT_TRUE(registration->isVisible());
+
+  std::string agreementText;
+  TModalCloser closer([&](QWidget& modal) {
+    if (auto* text = modal.findChild<QTextBrowser*>("memText"))
+      agreementText = text->toPlainText().toStdString();
+    if (auto* reg = qobject_cast<TfrmCustRegister*>(&modal)) {
+      const std::pair<TRegistrationField, const char*> fields[] = {
+          {TRegistrationField::Name, "赵六"},
+          {TRegistrationField::Area, "北京"},
+          {TRegistrationField::IdCard, "110105198001010011"},
+          {TRegistrationField::Email, "z@example.com"},
+          {TRegistrationField::Address, "长安街1号"},
+          {TRegistrationField::Tel, "010-12345678"},
+          {TRegistrationField::Mobile, "13800001111"}};
+      for (const auto& [field, text] : fields) reg->Edit(field)->setText(QString::fromUtf8(text));
+      QTest::mouseClick(reg->findChild<QPushButton*>("btnSubmit"), Qt::LeftButton);
+    }
+  });
+  QTest::mouseClick(agreement, Qt::LeftButton);
+  ASSERT_EQ(closer.Seen, std::vector<std::string>{"TfrmWarningDlg"});
+  EXPECT_NE(agreementText.find("风险"), std::string::npos);
+
+  QTest::mouseClick(registration, Qt::LeftButton);
+  ASSERT_EQ(closer.Seen.size(), 2u);
+  EXPECT_EQ(closer.Seen[1], "TfrmCustRegister");
+  const QString id = login.findChild<QComboBox*>("cmbUser")->currentText();
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(login.findChild<QLineEdit*>("edtPwd")->text(), id);
+  EXPECT_EQ(login.findChild<QComboBox*>("cmbtype")->currentIndex(), 0);
+
+  login.findChild<QCheckBox*>("chbConfirm")->setChecked(true);
+  QTest::mouseClick(login.findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+  ASSERT_EQ(login.result(), QDialog::Accepted);
+  EXPECT_EQ(dm->Customer->CustId, id.toStdString());
+  EXPECT_EQ(dm->Customer->FirstName, "赵六");
 }
 
 }  // namespace

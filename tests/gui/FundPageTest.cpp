@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "Public/ToolsUtils.h"
-#include "Public/USYSResources.h"
+#include "net/UAppDM.h"
 #include "support/TerminalHome.h"
 #include "ui/account/UCustFundInOut.h"
 
@@ -33,12 +33,12 @@ TEST(FundPage, DealersPage) {
     return true;
   };
   SetUserInteraction(hooks);
-  TSYSResources resources;
+  TAppDM core(home.Path());
   const std::string base = "http://127.0.0.1:" + std::to_string(home.Dealer().Port("http"));
   const std::string other = base + "/EN/news/content/xml/rss.xml";
   bool loaded = false;
   std::unique_ptr<QDialog> window(
-      ShowFundPage(resources, other, nullptr, [&](bool ok) { loaded = ok; }));
+      ShowFundPage(core, other, nullptr, [&](bool ok) { loaded = ok; }));
   if (!window) {  // no embedded browser in this build
     ASSERT_EQ(Opened().size(), 1u);
     EXPECT_EQ(Opened()[0], other);
@@ -50,7 +50,7 @@ TEST(FundPage, DealersPage) {
   window.reset();
 
   loaded = false;
-  window.reset(ShowFundPage(resources, base + "/pay/SendData.asp?CustId=9001", nullptr,
+  window.reset(ShowFundPage(core, base + "/pay/SendData.asp?CustId=9001", nullptr,
                             [&](bool ok) { loaded = ok; }));
   ASSERT_TRUE(WaitFor([&] { return loaded; }, 30000));
   EXPECT_EQ(FundPageTitle(*window), "资金管理");

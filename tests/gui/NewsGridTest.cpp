@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "Public/USYSResources.h"
 #include "support/TerminalHome.h"
@@ -22,20 +24,31 @@
 namespace {
 
 // A one-page HTTP server: answers every request with `body`, or never
-// answers when `body` is empty.
+// answers when `body` is empty. `trickle`: the answer comes one byte every
+// 50 ms.
 class TFeedServer : public QTcpServer {
  public:
-  explicit TFeedServer(QByteArray body) : body_(std::move(body)) {
+  explicit TFeedServer(QByteArray body, bool trickle = false) : body_(std::move(body)) {
     listen(QHostAddress::LocalHost, 0);
-    connect(this, &QTcpServer::newConnection, this, [this] {
+    connect(this, &QTcpServer::newConnection, this, [this, trickle] {
       while (QTcpSocket* s = nextPendingConnection()) {
         ++requests;
         if (body_.isEmpty()) continue;  // kept open, silent
-        connect(s, &QTcpSocket::readyRead, s, [s, this] {
+        connect(s, &QTcpSocket::readyRead, s, [s, this, trickle] {
           if (!s->readAll().contains("\r\n\r\n")) return;
-          s->write("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
-                   QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
-          s->disconnectFromHost();
+          const QByteArray answer =
+              "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
+              QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+          if (!trickle) {
+            s->write(answer);
+            s->disconnectFromHost();
+            return;
+          }
+          auto* drip = new QTimer(s);
+          connect(drip, &QTimer::timeout, s, [s, answer, sent = 0]() mutable {
+            if (sent < answer.size()) s->write(answer.mid(sent++, 1));
+          });
+          drip->start(50);
         });
       }
     });
@@ -143,7 +156,32 @@ TEST(NewsGrid, RefreshIsOnTheFirstActivationThenEvery900Seconds) {
   QTest::qWait(100);
   EXPECT_EQ(server.requests, 1);
   EXPECT_EQ(TQvRSSNewsGrid::kRefreshSeconds, 900);
-  EXPECT_EQ(TNewsFeedReader::kTimeOutMs, 15000);
+}
+
+// A server that takes the connection and never answers, and one that
+// answers a byte at a time: either way the transfer ends at the time-out as
+// a failure, and the reader can fetch again. The time-out is shortened here;
+// the reader's own is 15 seconds.
+TEST(NewsFeedReader, TransferEndsAtTheTimeOut) {
+  EXPECT_EQ(TNewsFeedReader().TimeOutMs(), 15000);
+  const QByteArray feed = "<rss><channel><item><title>late</title></item></channel></rss>";
+  for (bool trickle : {false, true}) {
+    SCOPED_TRACE(trickle ? "trickling" : "silent");
+    TFeedServer server(trickle ? feed : QByteArray(), trickle);
+    TNewsFeedReader reader;
+    reader.SetTimeOutMs(400);
+    QSignalSpy fetched(&reader, &TNewsFeedReader::fetched);
+    QElapsedTimer clock;
+    clock.start();
+    reader.Fetch(server.Url());
+    ASSERT_TRUE(WaitFor([&] { return fetched.count() == 1; }));
+    EXPECT_GE(clock.elapsed(), 380);  // a coarse timer may fire up to 5 % early
+    EXPECT_FALSE(fetched[0][0].toBool());
+    EXPECT_TRUE(reader.Idle());
+    EXPECT_TRUE(reader.Items().isEmpty());
+    reader.Fetch(server.Url());
+    ASSERT_TRUE(WaitFor([&] { return server.requests == 2; }));
+  }
 }
 
 TEST(NewsGrid, DestroyedDuringAFetch) {

@@ -24,7 +24,6 @@
 #include "ui/account/UWarningDlg.h"
 #include "ui/news/UBroadcastDlg.h"
 #include "ui/news/UFormNewsDetail.h"
-#include "ui/news/UFormNewsDetail.h"
 #include "ui/news/UQvRSSNewsGrid.h"
 #include "ui/reports/UReportDesigner.h"
 #include "ui/reports/UReportPreview.h"
@@ -41,11 +40,11 @@ REGISTER_SHOTS(AccountDialogs, 40, [](TShotContext& shot) {
     shot.Save(dialog, "account-info");
   }
   {
-    TfrmAccountRpt dialog(*dm.Resources, *dm.Customer, Now(), parent);
+    TfrmAccountRpt dialog(dm, dm.SysParams->ServerNow(), parent);
     shot.Save(dialog, "account-report-period");
   }
   {
-    TfrmCalcCFDDlg dialog(*dm.Resources, parent);
+    TfrmCalcCFDDlg dialog(dm, parent);
     const TProductItem* usdcny = dm.Products->FindItem("USDCNY");
     dialog.SetRate(usdcny ? usdcny->Bid : 0);
     dialog.Input(1)->setValue(2000);
@@ -55,7 +54,11 @@ REGISTER_SHOTS(AccountDialogs, 40, [](TShotContext& shot) {
     shot.Save(dialog, "calculator");
   }
   {
-    TfrmWarningDlg dialog(*dm.Resources, CORVANTA_SOURCE_DIR "/dist", parent);
+    // The shipped agreement, as the demo folder has it.
+    std::string rtf;
+    ReadFileBytes(CORVANTA_SOURCE_DIR "/dist/confirm.rtf", rtf);
+    WriteFileAtomic(JoinPath({dm.AppPath(), kAgreementFileName}), rtf);
+    TfrmWarningDlg dialog(dm, parent);
     shot.Save(dialog, "agreement");
   }
   {
@@ -64,7 +67,7 @@ REGISTER_SHOTS(AccountDialogs, 40, [](TShotContext& shot) {
     shot.Save(dialog, "about");
   }
   {
-    TfrmCustRegister dialog(*dm.Resources, dm, parent);
+    TfrmCustRegister dialog(dm, parent);
     shot.Save(dialog, "registration");
   }
 });
@@ -118,6 +121,6 @@ REGISTER_SHOTS(FundPage, 43, [](TShotContext& shot) {
   const std::string url = "http://127.0.0.1:" + std::to_string(shot.Home.Dealer().Port("http")) +
                           "/pay/SendData.asp?CustId=" + shot.DM.Customer->CustId;
   std::unique_ptr<QDialog> window(
-      ShowFundPage(*shot.DM.Resources, url, &shot.Explorer, [&](bool ok) { loaded = ok; }));
+      ShowFundPage(shot.DM, url, &shot.Explorer, [&](bool ok) { loaded = ok; }));
   if (window && WaitFor([&] { return loaded; }, 20000)) shot.Save(*window, "fund-page");
 });

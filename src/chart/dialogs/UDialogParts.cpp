@@ -1,8 +1,12 @@
 #include "chart/dialogs/UDialogParts.h"
 
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QWidget>
 
 #include "Public/USYSResources.h"
+#include "chart/formula/UFormulaCheck.h"
 #include "ui/UQtTranslate.h"
 
 QString EditorText(std::string_view crlfText) {
@@ -26,4 +30,27 @@ QString FormText(TSYSResources* resources, const QWidget& form, const std::strin
                  const std::string& defaultText) {
   if (!resources) return QText(defaultText);
   return QText(resources->GetText(form.objectName().toStdString(), key, defaultText));
+}
+
+QBoxLayout* ButtonRow(QDialogButtonBox& confirm, std::initializer_list<QPushButton*> commands) {
+  auto* row = new QHBoxLayout;
+  for (QPushButton* command : commands) row->addWidget(command);
+  row->addStretch(1);
+  row->addWidget(&confirm);
+  return row;
+}
+
+QPushButton* CommandButton(const QString& caption, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QString CheckVerdict(TSYSResources* resources, const QWidget& form, const TFormulaCheck& check,
+                     const std::string& okText) {
+  QString verdict = check.Ok ? FormText(resources, form, "CompileOK", okText)
+                             : FormText(resources, form, "CompileFailed", "代码错误");
+  if (!check.Messages.empty()) verdict += "\n" + QText(check.Messages);
+  return verdict;
 }

@@ -26,8 +26,7 @@ TfrmIndContent::TfrmIndContent(const QString& caption, const std::string& text,
   result_->setWordWrap(true);
   result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* compile = AddNamedButton(*buttons, QStringLiteral("编译"), "btnCompile",
-                                        QDialogButtonBox::ActionRole);
+  QPushButton* compile = CommandButton(QStringLiteral("编译"), "btnCompile", this);
   AddNamedButton(*buttons, QStringLiteral("确定"), "btnOK", QDialogButtonBox::AcceptRole);
   AddNamedButton(*buttons, QStringLiteral("取消"), "btnCancel", QDialogButtonBox::RejectRole);
   // Enter belongs to the memo; Ctrl+Enter confirms.
@@ -43,7 +42,7 @@ TfrmIndContent::TfrmIndContent(const QString& caption, const std::string& text,
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(memo_, 1);
   layout->addWidget(result_);
-  layout->addWidget(buttons);
+  layout->addLayout(ButtonRow(*buttons, {compile}));
   resize(560, 420);
   TranslateCaptions(resources_, *this);
   setWindowTitle(caption);
@@ -55,10 +54,7 @@ std::string TfrmIndContent::Text() const {
 
 bool TfrmIndContent::Compile() {
   const TFormulaCheck check = CheckFormulaText(Text(), false);
-  QString verdict = check.Ok ? FormText(resources_, *this, "CompileOK", "编译通过")
-                             : FormText(resources_, *this, "CompileFailed", "代码错误");
-  if (!check.Messages.empty()) verdict += "\n" + QText(check.Messages);
-  result_->setText(verdict);
+  result_->setText(CheckVerdict(resources_, *this, check, "编译通过"));
   QPalette palette = result_->palette();
   palette.setColor(QPalette::WindowText, check.Ok ? palette.color(QPalette::Text) : Qt::red);
   result_->setPalette(palette);

@@ -15,6 +15,7 @@
 #include "Public/ToolsUtils.h"
 #include "chart/dialogs/UDialogParts.h"
 #include "chart/dialogs/UIndContent.h"
+#include "chart/formula/UFormulaEditing.h"
 #include "ui/UUserDialogs.h"
 #include "ui/account/UAccountDialogs.h"
 
@@ -204,9 +205,11 @@ TfrmIndicatorsCfg::TfrmIndicatorsCfg(const TIndicators& definitions, bool editMo
 
   auto* buttons = new QDialogButtonBox(this);
   if (editMode) {
-    add_ = AddNamedButton(*buttons, QStringLiteral("增加"), "btnAdd", QDialogButtonBox::ActionRole);
-    delete_ =
-        AddNamedButton(*buttons, QStringLiteral("删除"), "btnDelete", QDialogButtonBox::ActionRole);
+    add_ = CommandButton(QStringLiteral("增加"), "btnAdd", this);
+    delete_ = CommandButton(QStringLiteral("删除"), "btnDelete", this);
+    // The formula text also without the mouse (a double click opens it too).
+    formula_ = CommandButton(QStringLiteral("公式"), "btnFormula", this);
+    connect(formula_, &QPushButton::clicked, this, [this] { EditSelectedText(); });
     connect(add_, &QPushButton::clicked, this, [this] { AddIndicator(); });
     connect(delete_, &QPushButton::clicked, this, [this] { DeleteSelected(); });
     connect(list_, &QTableView::doubleClicked, this, [this] { EditSelectedText(); });
@@ -229,7 +232,10 @@ TfrmIndicatorsCfg::TfrmIndicatorsCfg(const TIndicators& definitions, bool editMo
   split->setStretchFactor(1, 2);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(split, 1);
-  layout->addWidget(buttons);
+  if (editMode)
+    layout->addLayout(ButtonRow(*buttons, {add_, delete_, formula_}));
+  else
+    layout->addLayout(ButtonRow(*buttons, {}));
   resize(720, 440);
 
   TranslateCaptions(resources_, *this);
@@ -256,10 +262,14 @@ void TfrmIndicatorsCfg::ShowSelected() {
   const int row = SelectedRow();
   TIndicator* d = row >= 0 ? working_.Items(row) : nullptr;
   paramModel_->SetIndicator(d);
-  remark_->setPlainText(d ? EditorText(d->Remark) : QString());
+  QStringList notes;
+  if (d)
+    for (const std::string& note : CommentLines(d->Remark)) notes << QText(note);
+  remark_->setPlainText(notes.join('\n'));
   setWindowTitle(d ? QStringLiteral("%1 - %2").arg(QText(d->SName), QText(d->STitle))
                    : designCaption_);
   if (delete_) delete_->setEnabled(d != nullptr);
+  if (formula_) formula_->setEnabled(d != nullptr);
 }
 
 void TfrmIndicatorsCfg::EditSelectedText() {

@@ -22,7 +22,7 @@
 
 TAccountArea::TAccountArea(TAppDM& dm, QWidget* mainWindow)
     : QObject(mainWindow), dm_(dm), mainWindow_(mainWindow),
-      broadcasts_(new TfrmBroadcastDlg(*dm.Resources, dm.Mails.get(), mainWindow)) {
+      broadcasts_(new TfrmBroadcastDlg(dm, dm.Mails.get(), mainWindow)) {
   broadcasts_->hide();
 }
 
@@ -39,7 +39,7 @@ void TAccountArea::ShowAccountInfo() {
 }
 
 void TAccountArea::ShowReport(TAccountReportKind kind) {
-  TfrmAccountRpt period(*dm_.Resources, *dm_.Customer, dm_.SysParams->ServerNow(), mainWindow_);
+  TfrmAccountRpt period(dm_, dm_.SysParams->ServerNow(), mainWindow_);
   if (kind == TAccountReportKind::Activity) period.setWindowTitle(QStringLiteral("活动报表"));
   TDateTime start = 0, end = 0;
   if (!period.Execute(start, end)) return;
@@ -61,7 +61,7 @@ void TAccountArea::Pay(int which) {
                                        : dm_.Distribution->SecondPayAction(UpperCase(c.CustId));
   switch (action.Kind) {
     case TPayActionKind::FundDialog:
-      OpenFundPage(*dm_.Resources, action.Target, mainWindow_);
+      OpenFundPage(dm_, action.Target, mainWindow_);
       break;
     case TPayActionKind::OpenUrl:
     case TPayActionKind::ShellOpen:
@@ -78,7 +78,7 @@ double TAccountArea::CalculatorRate() const {
 }
 
 void TAccountArea::ShowCalculator() {
-  TfrmCalcCFDDlg dlg(*dm_.Resources, mainWindow_);
+  TfrmCalcCFDDlg dlg(dm_, mainWindow_);
   dlg.Open(CalculatorRate());
 }
 
@@ -94,11 +94,11 @@ void TAccountArea::MessagesArrived() {
 }
 
 bool RegisterPracticeAccount(TAppDM& dm, QWidget* parent, std::string& custId) {
-  TfrmCustRegister dlg(*dm.Resources, dm, parent);
+  TfrmCustRegister dlg(dm, parent);
   return dlg.Execute(custId);
 }
 
 void ShowAgreement(TAppDM& dm, QWidget* parent) {
-  TfrmWarningDlg dlg(*dm.Resources, dm.AppPath(), parent);
+  TfrmWarningDlg dlg(dm, parent);
   dlg.exec();
 }

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "model/UCustomers.h"
-#include "ui/UQtTranslate.h"
 #include "ui/account/UAccountDialogs.h"
 
 namespace {
@@ -34,9 +33,9 @@ QLineEdit* ReadOnly(const std::string& text, const char* name, QWidget* parent) 
 }
 }  // namespace
 
-TfrmAccountRpt::TfrmAccountRpt(TSYSResources& resources, const TCustomerItem& customer,
-                               TDateTime serverToday, QWidget* parent)
-    : QDialog(parent) {
+TfrmAccountRpt::TfrmAccountRpt(TAppDM& core, TDateTime serverToday, QWidget* parent)
+    : TfrmBaseDlgEx(core, parent) {
+  const TCustomerItem& customer = Customer();
   setObjectName("TfrmAccountRpt");
   setWindowTitle(QStringLiteral("客户报表"));
   const QDate today = ToQDate(serverToday);
@@ -58,7 +57,7 @@ TfrmAccountRpt::TfrmAccountRpt(TSYSResources& resources, const TCustomerItem& cu
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
-  TranslateWidget(resources, *this);
+  FormCreated();
 }
 
 bool TfrmAccountRpt::Execute(TDateTime& startDate, TDateTime& endDate) {

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/UQtTranslate.h"
 #include "ui/account/UAccountDialogs.h"
 #include "ui/account/UCalcCFD.h"
 
@@ -37,7 +36,7 @@ QDoubleSpinBox* Figure(const QString& name, bool readOnly, QWidget* parent) {
 }
 }  // namespace
 
-TfrmCalcCFDDlg::TfrmCalcCFDDlg(TSYSResources& resources, QWidget* parent) : QDialog(parent) {
+TfrmCalcCFDDlg::TfrmCalcCFDDlg(TAppDM& core, QWidget* parent) : TfrmBaseDlgEx(core, parent) {
   setObjectName("TfrmCalcCFDDlg");
   setWindowTitle(QStringLiteral("贵金属计算器"));
   lblRate_ = NamedLabel(QStringLiteral("人民币汇率"), "lblRate", this);
@@ -80,7 +79,7 @@ TfrmCalcCFDDlg::TfrmCalcCFDDlg(TSYSResources& resources, QWidget* parent) : QDia
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(buttons);
-  TranslateWidget(resources, *this);
+  FormCreated();
 }
 
 void TfrmCalcCFDDlg::SetRate(double rate) {

@@ -1,17 +1,16 @@
 #pragma once
 // "贵金属计算器": US dollars per ounce against yuan per ounce or per
 // kilogram, through the exchange rate field.
-#include <QDialog>
+#include "ui/UBaseDlgEx.h"
 
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
-class TSYSResources;
 
-class TfrmCalcCFDDlg : public QDialog {
+class TfrmCalcCFDDlg : public TfrmBaseDlgEx {
   Q_OBJECT
  public:
-  explicit TfrmCalcCFDDlg(TSYSResources& resources, QWidget* parent = nullptr);
+  explicit TfrmCalcCFDDlg(TAppDM& core, QWidget* parent = nullptr);
 
   // Sets the rate field (6.135 for a zero rate) and runs modally.
   void Open(double rate);

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "ui/UQtTranslate.h"
+#include "ui/UBaseDlgEx.h"
 #endif
 
 QRect SendDataGeometry(const QRect& screen) {
@@ -25,10 +25,10 @@ QRect SendDataGeometry(const QRect& screen) {
 
 namespace {
 
-class TfrmCustFundInOut : public QDialog {
+class TfrmCustFundInOut : public TfrmBaseDlgEx {
  public:
-  TfrmCustFundInOut(TSYSResources& resources, QWidget* parent, std::function<void(bool)> onLoaded)
-      : QDialog(parent) {
+  TfrmCustFundInOut(TAppDM& core, QWidget* parent, std::function<void(bool)> onLoaded)
+      : TfrmBaseDlgEx(core, parent) {
     // The browser's sandbox refuses to start for the superuser.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
       qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -48,7 +48,7 @@ class TfrmCustFundInOut : public QDialog {
       }
       if (onLoaded) onLoaded(ok);
     });
-    TranslateWidget(resources, *this);
+    FormCreated();
   }
 
   void Navigate(const std::string& address) {
@@ -62,16 +62,16 @@ class TfrmCustFundInOut : public QDialog {
 
 }  // namespace
 
-void OpenFundPage(TSYSResources& resources, const std::string& address, QWidget* parent) {
+void OpenFundPage(TAppDM& core, const std::string& address, QWidget* parent) {
   if (address.empty()) return;
-  TfrmCustFundInOut window(resources, parent, {});
+  TfrmCustFundInOut window(core, parent, {});
   window.Navigate(address);
   window.exec();
 }
 
-QDialog* ShowFundPage(TSYSResources& resources, const std::string& address, QWidget* parent,
+QDialog* ShowFundPage(TAppDM& core, const std::string& address, QWidget* parent,
                       std::function<void(bool ok)> onLoaded) {
-  auto* window = new TfrmCustFundInOut(resources, parent, std::move(onLoaded));
+  auto* window = new TfrmCustFundInOut(core, parent, std::move(onLoaded));
   window->Navigate(address);
   window->show();
   return window;
@@ -84,13 +84,13 @@ QString FundPageTitle(const QDialog& window) {
 
 #else
 
-void OpenFundPage(TSYSResources&, const std::string& address, QWidget*) {
+void OpenFundPage(TAppDM&, const std::string& address, QWidget*) {
   if (!address.empty()) OpenUrl(address);
 }
 
-QDialog* ShowFundPage(TSYSResources& resources, const std::string& address, QWidget* parent,
+QDialog* ShowFundPage(TAppDM& core, const std::string& address, QWidget* parent,
                       std::function<void(bool ok)>) {
-  OpenFundPage(resources, address, parent);
+  OpenFundPage(core, address, parent);
   return nullptr;
 }
 

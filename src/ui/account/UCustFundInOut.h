@@ -11,14 +11,14 @@
 
 class QDialog;
 class QWidget;
-class TSYSResources;
+class TAppDM;
 
 // Shows the page at `address`: modally in the fund window, or through OpenUrl.
-void OpenFundPage(TSYSResources& resources, const std::string& address, QWidget* parent);
+void OpenFundPage(TAppDM& core, const std::string& address, QWidget* parent);
 
 // The fund window shown without blocking (owned by the caller), or null
 // when the page went to the desktop's browser. `onLoaded` follows every page load.
-QDialog* ShowFundPage(TSYSResources& resources, const std::string& address, QWidget* parent,
+QDialog* ShowFundPage(TAppDM& core, const std::string& address, QWidget* parent,
                       std::function<void(bool ok)> onLoaded = {});
 // The title of the page the fund window shows.
 QString FundPageTitle(const QDialog& window);

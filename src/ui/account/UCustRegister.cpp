@@ -10,11 +10,9 @@
 #include <QVBoxLayout>
 
 #include "Public/ToolsUtils.h"
-#include "Public/USYSResources.h"
 #include "model/UCustomers.h"
 #include "net/UAppDM.h"
 #include "net/UClientTrading.h"
-#include "ui/UQtTranslate.h"
 #include "ui/account/UAccountDialogs.h"
 
 namespace {
@@ -44,8 +42,7 @@ QLineEdit* ResultEdit(const char* name, QWidget* parent) {
 }
 }  // namespace
 
-TfrmCustRegister::TfrmCustRegister(TSYSResources& resources, TAppDM& dm, QWidget* parent)
-    : QDialog(parent), resources_(resources), dm_(dm) {
+TfrmCustRegister::TfrmCustRegister(TAppDM& core, QWidget* parent) : TfrmBaseDlgEx(core, parent) {
   setObjectName("TfrmCustRegister");
   setWindowTitle(QStringLiteral("Customer Register"));
   auto* personal = new QGroupBox(QStringLiteral("个人资料"), this);
@@ -84,7 +81,7 @@ TfrmCustRegister::TfrmCustRegister(TSYSResources& resources, TAppDM& dm, QWidget
   layout->addLayout(result);
   layout->addWidget(buttons);
   setMinimumWidth(420);
-  TranslateWidget(resources_, *this);
+  FormCreated();
 }
 
 QLineEdit* TfrmCustRegister::Edit(TRegistrationField field) const {
@@ -124,21 +121,21 @@ void TfrmCustRegister::Submit() {
     ~TBusy() { QApplication::restoreOverrideCursor(); }
   } busy;
   std::string error;
-  if (!dm_.ConnectForRegistration(error)) {
+  if (!Core().ConnectForRegistration(error)) {
     ShowInfo(this, error);
     return;
   }
   TCustomerItem customer;
   FillRegistrationCustomer(fields, customer);
-  dm_.Trading->SetConnected(true);
-  if (!dm_.Trading->RegisterCustomer(customer, error) || Trim(customer.CustId).empty()) {
-    ShowInfo(this, resources_.GetText("", "RegistCustFailed", "注册账户失败,请稍后再试."));
+  Trading().SetConnected(true);
+  if (!Trading().RegisterCustomer(customer, error) || Trim(customer.CustId).empty()) {
+    ShowInfo(this, ResText("RegistCustFailed", "注册账户失败,请稍后再试."));
     return;
   }
   const QString id = QString::fromStdString(customer.CustId);
   edtCustId_->setText(id);
   edtPassword_->setText(id);
-  std::string message = resources_.GetText("", "RegistCustSuccess", "注册账户成功, 登录名: %s  密码: %s");
+  std::string message = ResText("RegistCustSuccess", "注册账户成功, 登录名: %s  密码: %s");
   for (int i = 0; i < 2; ++i) {
     size_t at = message.find("%s");
     if (at != std::string::npos) message.replace(at, 2, customer.CustId);

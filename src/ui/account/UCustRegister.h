@@ -1,21 +1,18 @@
 #pragma once
 // "Customer Register": opens a practice account on the dealer's first
 // server. The new account's password is its account id.
-#include <QDialog>
 #include <string>
 
+#include "ui/UBaseDlgEx.h"
 #include "ui/account/URegistrationCheck.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TAppDM;
-class TSYSResources;
-
-class TfrmCustRegister : public QDialog {
+class TfrmCustRegister : public TfrmBaseDlgEx {
   Q_OBJECT
  public:
-  TfrmCustRegister(TSYSResources& resources, TAppDM& dm, QWidget* parent = nullptr);
+  explicit TfrmCustRegister(TAppDM& core, QWidget* parent = nullptr);
 
   // Runs modally; true with the new account id when an account was created.
   bool Execute(std::string& custId);
@@ -30,8 +27,6 @@ class TfrmCustRegister : public QDialog {
  private:
   TRegistrationFields Fields() const;
 
-  TSYSResources& resources_;
-  TAppDM& dm_;
   QLabel* labels_[8] = {};
   QLineEdit* edits_[8] = {};
   QLineEdit *edtCustId_, *edtPassword_;

@@ -8,7 +8,7 @@
 
 #include "Public/ToolsUtils.h"
 #include "Public/URtfReader.h"
-#include "ui/UQtTranslate.h"
+#include "net/UAppDM.h"
 #include "ui/account/UAccountDialogs.h"
 
 const char* const kAgreementFileName = "confirm.rtf";
@@ -17,9 +17,7 @@ namespace {
 constexpr size_t kMaxAgreementBytes = 8u << 20;
 }
 
-TfrmWarningDlg::TfrmWarningDlg(TSYSResources& resources, const std::string& appPath,
-                               QWidget* parent)
-    : QDialog(parent) {
+TfrmWarningDlg::TfrmWarningDlg(TAppDM& core, QWidget* parent) : TfrmBaseDlgEx(core, parent) {
   setObjectName("TfrmWarningDlg");
   setWindowTitle(QStringLiteral("文本内容"));
   auto* heading = NamedLabel(QStringLiteral("请认真阅读以下文字"), "lblHeading", this);
@@ -37,9 +35,9 @@ TfrmWarningDlg::TfrmWarningDlg(TSYSResources& resources, const std::string& appP
   layout->addWidget(text_, 1);
   layout->addWidget(buttons);
   resize(560, 460);
-  TranslateWidget(resources, *this);
+  FormCreated();
 
-  const std::string file = JoinPath({appPath, kAgreementFileName});
+  const std::string file = JoinPath({core.AppPath(), kAgreementFileName});
   if (!FileExists(file)) return;
   std::string bytes, error;
   TRtfDocument doc;

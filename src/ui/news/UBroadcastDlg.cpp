@@ -25,8 +25,8 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
 }
 }  // namespace
 
-TfrmBroadcastDlg::TfrmBroadcastDlg(TSYSResources& resources, TMails* mails, QWidget* parent)
-    : QDialog(parent), mails_(mails) {
+TfrmBroadcastDlg::TfrmBroadcastDlg(TAppDM& core, TMails* mails, QWidget* parent)
+    : TfrmBaseDlgEx(core, parent), mails_(mails) {
   setObjectName("TfrmBroadcastDlg");
   setWindowTitle(QStringLiteral("系统广播"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -65,7 +65,7 @@ TfrmBroadcastDlg::TfrmBroadcastDlg(TSYSResources& resources, TMails* mails, QWid
   layout->addWidget(content_, 1);
   layout->addLayout(buttons);
   resize(480, 340);
-  TranslateWidget(resources, *this);
+  FormCreated();
 }
 
 void TfrmBroadcastDlg::ShowMessages(bool activate) {
@@ -91,7 +91,7 @@ bool TfrmBroadcastDlg::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate && handBack_ && handBack_->isVisible())
     handBack_->activateWindow();
   if (event->type() == QEvent::Paint || event->type() == QEvent::Hide) handBack_ = nullptr;
-  return QDialog::event(event);
+  return TfrmBaseDlgEx::event(event);
 }
 
 void TfrmBroadcastDlg::LoadMessages() {

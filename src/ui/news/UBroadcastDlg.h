@@ -2,19 +2,20 @@
 // "系统广播": pages through the dealer's system messages, newest first
 // shown; stays on top of the other windows. Messages that arrive open it
 // without taking the keyboard from the window the trader works in.
-#include <QDialog>
 #include <QPointer>
+
+#include "ui/UBaseDlgEx.h"
 
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TMails;
-class TSYSResources;
 
-class TfrmBroadcastDlg : public QDialog {
+class TfrmBroadcastDlg : public TfrmBaseDlgEx {
   Q_OBJECT
  public:
-  TfrmBroadcastDlg(TSYSResources& resources, TMails* mails, QWidget* parent = nullptr);
+  // `mails`: the list it pages through (none: nothing to show).
+  TfrmBroadcastDlg(TAppDM& core, TMails* mails, QWidget* parent = nullptr);
 
   // LoadMessages, then shows the window without blocking. `activate` (the
   // trader asked for it) gives it the keyboard; otherwise the active window

@@ -6,14 +6,20 @@
 #include <QUrl>
 
 TNewsFeedReader::TNewsFeedReader(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+    : QObject(parent), network_(new QNetworkAccessManager(this)) {
+  deadline_.setSingleShot(true);
+  deadline_.setInterval(kTimeOutMs);
+  // Aborting finishes the reply as a failure.
+  connect(&deadline_, &QTimer::timeout, this, [this] {
+    if (reply_) reply_->abort();
+  });
+}
 
 TNewsFeedReader::~TNewsFeedReader() { Interrupt(); }
 
 void TNewsFeedReader::Fetch(const QString& url) {
   if (url.isEmpty() || !Idle()) return;
   QNetworkRequest request{QUrl(url)};
-  request.setTransferTimeout(kTimeOutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setMaximumRedirectsAllowed(3);
@@ -23,9 +29,11 @@ void TNewsFeedReader::Fetch(const QString& url) {
     if (received > kMaxFeedBytes) reply->abort();
   });
   connect(reply, &QNetworkReply::finished, this, &TNewsFeedReader::Finished);
+  deadline_.start();
 }
 
 void TNewsFeedReader::Interrupt() {
+  deadline_.stop();
   if (QNetworkReply* reply = reply_) {
     reply_ = nullptr;
     reply->disconnect(this);
@@ -37,6 +45,7 @@ void TNewsFeedReader::Interrupt() {
 void TNewsFeedReader::Finished() {
   QNetworkReply* reply = reply_;
   if (!reply) return;
+  deadline_.stop();
   reply_ = nullptr;
   reply->deleteLater();
   QVector<TRssItem> items;

@@ -1,12 +1,14 @@
 #pragma once
 // Fetches an RSS feed with Qt's network classes on the main thread's event
-// loop: nothing blocks, a transfer ends after 15 seconds at the latest, an
-// answer larger than kMaxFeedBytes is cut off and refused. The items are
+// loop: nothing blocks, a transfer ends 15 seconds after it started at the
+// latest (a server that trickles its answer included), an answer larger
+// than kMaxFeedBytes is cut off and refused. The items are
 // replaced in one step when a fetch succeeds, so a reader of Items() never
 // sees a half-filled list.
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 #include "ui/news/URssFeed.h"
@@ -21,6 +23,10 @@ class TNewsFeedReader : public QObject {
 
   explicit TNewsFeedReader(QObject* parent = nullptr);
   ~TNewsFeedReader() override;  // interrupts a transfer
+
+  // Every transfer from the next Fetch on ends after `ms`.
+  void SetTimeOutMs(int ms) { deadline_.setInterval(ms); }
+  int TimeOutMs() const { return deadline_.interval(); }
 
   // Starts fetching unless a transfer is running; an empty address fetches nothing.
   void Fetch(const QString& url);
@@ -38,6 +44,7 @@ class TNewsFeedReader : public QObject {
 
   QNetworkAccessManager* network_;
   QPointer<QNetworkReply> reply_;
+  QTimer deadline_;
   QVector<TRssItem> items_;
   QString lastError_;
 };

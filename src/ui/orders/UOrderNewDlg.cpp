@@ -50,7 +50,7 @@ TfrmOrderNewDlg::TfrmOrderNewDlg(TAppDM& core, QWidget* parent)
   connect(header_.Symbol, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0 || index >= int(symbols_.size())) return;
     if (!Products().FindItem(symbols_[index])) return;
-    symbol_ = symbols_[index];
+    product_ = TProductRef(Products(), symbols_[index]);
     ProductChanged();
   });
   // The selector shows its first product until another is chosen.
@@ -174,10 +174,6 @@ void TfrmOrderNewDlg::InitTexts() {
   cbxPendKind_->addItem(ResQText("PendKindStop", "止损"));
 }
 
-TProductItem* TfrmOrderNewDlg::Product() const {
-  return symbol_.empty() ? nullptr : Products().FindItem(symbol_);
-}
-
 bool TfrmOrderNewDlg::PendingShown() const {
   return header_.OrderType->currentIndex() == 1;
 }
@@ -186,12 +182,12 @@ void TfrmOrderNewDlg::SelectSymbol(const std::string& symbol) {
   if (!Products().FindItem(symbol)) return;
   const int index = header_.Select(symbols_, symbol);
   if (index < 0) return;
-  symbol_ = symbols_[index];
+  product_ = TProductRef(Products(), symbols_[index]);
   ProductChanged();
 }
 
 void TfrmOrderNewDlg::ProductChanged() {
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!product) return;
   RefreshPrices();
   RefreshAmount(*cbxMarketQty_, *lblMarketAmount_);
@@ -220,7 +216,7 @@ void TfrmOrderNewDlg::ProductChanged() {
 }
 
 void TfrmOrderNewDlg::RefreshPrices() {
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!product) return;
   const QString bid = PriceText(*product, product->Bid), ask = PriceText(*product, product->Ask);
   for (QLabel* label : {lblMarketBid_, lblPendBid_}) ShowPrice(*label, bid, kSellPriceColor);
@@ -228,13 +224,13 @@ void TfrmOrderNewDlg::RefreshPrices() {
 }
 
 void TfrmOrderNewDlg::RefreshAmount(const QComboBox& quantity, QLabel& amount) {
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!product) return;
   amount.setText(AmountText(quantity, *product));
 }
 
 void TfrmOrderNewDlg::TickArrived(const TTickRecord& tick) {
-  if (SameText(TickSymbol(tick), symbol_)) RefreshPrices();
+  if (SameText(TickSymbol(tick), product_.Symbol())) RefreshPrices();
 }
 
 void TfrmOrderNewDlg::ShowOrderType(int index) {
@@ -275,7 +271,7 @@ bool TfrmOrderNewDlg::OpenPending(const std::string& symbol, TTradeType side) {
 }
 
 void TfrmOrderNewDlg::PendingSideChosen() {
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!product) return;
   const QSignalBlocker quiet(cbxPendKind_);  // the side rule does not run the kind rule
   cbxPendKind_->setCurrentIndex(0);
@@ -285,7 +281,7 @@ void TfrmOrderNewDlg::PendingSideChosen() {
 }
 
 void TfrmOrderNewDlg::PendingKindChosen() {
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!product) return;
   const TOrderTicket ticket(*product, Customer());
   spnPendPrice_->setValue(ticket.PendingPriceForKind(
@@ -310,7 +306,7 @@ QWidget* TfrmOrderNewDlg::EditorOf(TTicketField field) const {
 }
 
 void TfrmOrderNewDlg::Submit() {
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!product) return;
   const bool pending = PendingShown();
   TNewOrderEntry entry;

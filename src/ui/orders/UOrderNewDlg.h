@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/UCustBillItem.h"
+#include "model/UProducts.h"
 #include "ui/UTypes.h"
 #include "ui/orders/UOrderPagesDlg.h"
 #include "ui/orders/UOrderWidgets.h"
@@ -15,7 +16,6 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QRadioButton;
-class TProductItem;
 enum class TTicketField;
 
 class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
@@ -33,7 +33,7 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
 
   // Selects the symbol's product when the selector offers it.
   void SelectSymbol(const std::string& symbol);
-  const std::string& Symbol() const { return symbol_; }
+  const std::string& Symbol() const { return product_.Symbol(); }
   // The last request built by "提交".
   const TCustBillItem& Request() const { return request_; }
 
@@ -48,8 +48,6 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
  private:
   QWidget* BuildMarketPage();
   QWidget* BuildPendingPage();
-  // The product of the selected symbol as the list holds it now, or null.
-  TProductItem* Product() const;
   bool PendingShown() const;
   void ShowOrderType(int index);
   void RefreshPrices();
@@ -60,7 +58,7 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
   QWidget* EditorOf(TTicketField field) const;
 
   std::vector<std::string> symbols_;  // parallel to the product selector
-  std::string symbol_;
+  TProductRef product_;  // by its symbol: a push may reload the list
   TCustBillItem request_;
 
   TOrderHeader header_;

@@ -101,19 +101,15 @@ TCustBillItem* TfrmOrderPendDlg::Order() const {
   return !billId_.empty() && Core().PendBills->FindBill(billId_, order) ? order : nullptr;
 }
 
-TProductItem* TfrmOrderPendDlg::Product() const {
-  return symbol_.empty() ? nullptr : Products().FindItem(symbol_);
-}
-
 bool TfrmOrderPendDlg::Prepare(const std::string& billId) {
   setWindowTitle(ToQt(FormatText(ResText("PendingOrderCaption", "Pending Order # %s"), {billId})));
   billId_ = billId;
   const TCustBillItem* order = Order();
   if (!order) return false;
-  symbol_ = order->Symbol;
-  const TProductItem* product = Product();
+  product_ = TProductRef(Products(), order->Symbol);
+  const TProductItem* product = product_.Get();
   if (!product) return false;
-  header_.Select(symbols_, symbol_);
+  header_.Select(symbols_, product_.Symbol());
   for (QDoubleSpinBox* editor : {spnPrice_, spnStop_, spnLimit_})
     SetupPriceEditor(*editor, *product);
   const QString fromOrder = ResQText("DistanceFromOrderPrice2", "距离委托价格 ");
@@ -137,14 +133,14 @@ bool TfrmOrderPendDlg::Open(const std::string& billId) {
 
 void TfrmOrderPendDlg::BoxTicked(QDoubleSpinBox& editor, bool isStop) {
   const TCustBillItem* order = Order();
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!order || !product || editor.value() != 0) return;
   editor.setValue(TOrderTicket(*product, Customer()).PendingStartingPrice(*order, isStop));
 }
 
 void TfrmOrderPendDlg::Modify() {
   const TCustBillItem* order = Order();
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!order || !product) {
     ShowInfo(this, MissingPendingOrderText(Resources()));
     return;

@@ -5,6 +5,7 @@
 // prices: its distances are measured from the order price.
 #include <string>
 
+#include "model/UProducts.h"
 #include "ui/UBaseDlgEx.h"
 #include "ui/orders/UOrderWidgets.h"
 
@@ -14,7 +15,6 @@ class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class TCustBillItem;
-class TProductItem;
 class TSYSResources;
 
 class TfrmOrderPendDlg : public TfrmBaseDlgEx {
@@ -30,14 +30,13 @@ class TfrmOrderPendDlg : public TfrmBaseDlgEx {
 
  private:
   TCustBillItem* Order() const;
-  TProductItem* Product() const;
   void BoxTicked(QDoubleSpinBox& editor, bool isStop);
   void Modify();
   void CancelOrder();
 
   std::vector<std::string> symbols_;
   std::string billId_;
-  std::string symbol_;
+  TProductRef product_;  // by its symbol: a push may reload the list
 
   TOrderHeader header_;
   QComboBox* cbxKind_;

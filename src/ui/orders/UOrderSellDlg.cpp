@@ -149,19 +149,15 @@ TCustBillItem* TfrmOrderSellDlg::Position() const {
   return !billId_.empty() && Core().Bills->FindBill(billId_, position) ? position : nullptr;
 }
 
-TProductItem* TfrmOrderSellDlg::Product() const {
-  return symbol_.empty() ? nullptr : Products().FindItem(symbol_);
-}
-
 bool TfrmOrderSellDlg::Fill(const std::string& billId) {
   setWindowTitle(ToQt(FormatText(ResText("OrderCaption", "Order # %s"), {billId})));
   billId_ = billId;
   const TCustBillItem* position = Position();
   if (!position) return false;
-  symbol_ = position->Symbol;
-  const TProductItem* product = Product();
+  product_ = TProductRef(Products(), position->Symbol);
+  const TProductItem* product = product_.Get();
   if (!product) return false;
-  header_.Select(symbols_, symbol_);
+  header_.Select(symbols_, product_.Symbol());
   for (QDoubleSpinBox* editor : {spnSLStop_, spnSLLimit_}) SetupPriceEditor(*editor, *product);
   const QString fromPrice = ResQText("DistanceFromPrice", "距离当前价格 ");
   lblSLStopHint_->setText(DistanceHint(fromPrice, *product, product->StopPips));
@@ -191,7 +187,7 @@ bool TfrmOrderSellDlg::Fill(const std::string& billId) {
 
 void TfrmOrderSellDlg::RefreshPrices() {
   const TCustBillItem* position = Position();
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!position || !product) return;
   const double price = TOrderTicket(*product, Customer()).ClosingPrice(*position);
   const QString text = ToQt(FormatAmount(PriceDecimals(*product), false, "", price));
@@ -202,11 +198,11 @@ void TfrmOrderSellDlg::RefreshPrices() {
 }
 
 void TfrmOrderSellDlg::RefreshAmount(const QComboBox& quantity, QLabel& amount) {
-  if (const TProductItem* product = Product()) amount.setText(AmountText(quantity, *product));
+  if (const TProductItem* product = product_.Get()) amount.setText(AmountText(quantity, *product));
 }
 
 void TfrmOrderSellDlg::TickArrived(const TTickRecord& tick) {
-  if (SameText(TickSymbol(tick), symbol_)) RefreshPrices();
+  if (SameText(TickSymbol(tick), product_.Symbol())) RefreshPrices();
 }
 
 void TfrmOrderSellDlg::ShowType(int index) {
@@ -242,14 +238,14 @@ bool TfrmOrderSellDlg::OpenStopLimit(const std::string& billId) {
 
 void TfrmOrderSellDlg::BoxTicked(QDoubleSpinBox& editor, bool isStop) {
   const TCustBillItem* position = Position();
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!position || !product || editor.value() != 0) return;
   editor.setValue(TOrderTicket(*product, Customer()).PositionStartingPrice(*position, isStop));
 }
 
 void TfrmOrderSellDlg::SubmitClose() {
   const TCustBillItem* position = Position();
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!position || !product) {  // closed or reloaded away meanwhile
     ShowFailed(ToQt(RefusedResultText(Resources(), result_code::kAlreadyClosed)));
     return;
@@ -268,7 +264,7 @@ void TfrmOrderSellDlg::SubmitClose() {
 
 void TfrmOrderSellDlg::SubmitStopLimit() {
   const TCustBillItem* position = Position();
-  const TProductItem* product = Product();
+  const TProductItem* product = product_.Get();
   if (!position || !product) {
     ShowInfo(this, RefusedResultText(Resources(), result_code::kAlreadyClosed));
     return;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/UCustBillItem.h"
+#include "model/UProducts.h"
 #include "ui/orders/UOrderPagesDlg.h"
 #include "ui/orders/UOrderWidgets.h"
 
@@ -14,7 +15,6 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
-class TProductItem;
 
 class TfrmOrderSellDlg : public TfrmOrderPagesDlg {
   Q_OBJECT
@@ -42,7 +42,6 @@ class TfrmOrderSellDlg : public TfrmOrderPagesDlg {
   QWidget* BuildStopLimitPage();
   // The position and its product as the lists hold them now, or null.
   TCustBillItem* Position() const;
-  TProductItem* Product() const;
   bool Fill(const std::string& billId);
   void ShowType(int index);
   void RefreshPrices();
@@ -54,7 +53,7 @@ class TfrmOrderSellDlg : public TfrmOrderPagesDlg {
 
   std::vector<std::string> symbols_;
   std::string billId_;
-  std::string symbol_;
+  TProductRef product_;  // by its symbol: a push may reload the list
   int mode_ = 0;
   TCustBillItem closeRequest_;
   TCustBillItem closedPosition_;  // the position as it was when the close went out

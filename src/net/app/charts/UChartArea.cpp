@@ -15,13 +15,13 @@
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
+#include "chart/dialogs/UIndicatorWindows.h"
 #include "model/UProducts.h"
 #include "net/UAppDM.h"
 #include "net/UTickContainer.h"
 #include "net/app/UExplorer.h"
 #include "net/app/UExplorerArea.h"
 #include "ui/UQtTranslate.h"
-#include "ui/UUserDialogs.h"
 
 namespace {
 
@@ -64,9 +64,17 @@ class TChartArea : public TExplorerArea {
     Form.AddToRegion(TExplorerRegion::Charts, tabs_);
     tabs_->NewBlankTab();
     TChartServices services;
-    services.AskSaveFile = AskSaveFileName;
-    services.AskOpenFile = AskOpenFileName;
     services.Translate = [&dm](QWidget& window) { TranslateWidget(*dm.Resources, window); };
+    services.EditFormula = [&dm](TGP& chart) {
+      EditPaneFormula(chart, chart.CurrentPane(), dm.Resources.get(), &chart);
+    };
+    services.UsageNotes = [&dm](TGP& chart) {
+      ShowPaneNotes(chart, chart.CurrentPane(), GetAppPath(), dm.Resources.get(), &chart);
+    };
+    services.PaneIndicators = [&dm](TGP& chart) {
+      EditPaneIndicators(chart, dm.Resources.get(), &chart);
+    };
+    services.ChartOptions = [this](TGP& chart) { EditOptions(chart); };
     tabs_->SetChartServices(services);
     Form.ShowChart = [this](const std::string& symbol) { Open(symbol); };
   }
@@ -96,6 +104,9 @@ class TChartArea : public TExplorerArea {
     Form.Connect("actChart_Indicators", [this] {
       tabs_->ConfigureIndicators(Form.DM().DebugFlag, Form.DM().Resources.get(), &Form);
     });
+    Form.Connect("actChart_Option", [this] {
+      if (TfrmStockChart* f = tabs_->ActiveChart()) EditOptions(f->Chart());
+    });
 
     if (Form.TradingAllowed())
       tabs_->OnSymbolTrade = [this](TfrmStockChart&, const std::string& symbol, bool buy) {
@@ -118,6 +129,11 @@ class TChartArea : public TExplorerArea {
     tabs_->OpenChart(product->sName, product->Symbol, kDefaultChartPeriod, product->Digit,
                      product->DSymbol);
     ActiveChanged();
+  }
+
+  void EditOptions(TGP& chart) {
+    EditChartOptions(chart, Form.DM().Resources.get(), &Form);
+    ActiveChanged();  // the bar-style actions follow the chart
   }
 
   void SetBarStyle(TKStyle style) {
