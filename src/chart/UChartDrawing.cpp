@@ -20,7 +20,8 @@ uint32_t BgrOf(const QColor& c) {
          static_cast<uint32_t>(c.blue()) << 16;
 }
 
-void PaintObject(QPainter& p, const TPaneLayout& price, const TDrawnObject& object, int decimals) {
+void PaintObject(QPainter& p, const TPaneLayout& price, const TDrawnObject& object, int decimals,
+                 const QColor& background) {
   if (object.Anchors.empty()) return;
   TToolInput in;
   in.Tool = object.Tool;
@@ -50,12 +51,18 @@ void PaintObject(QPainter& p, const TPaneLayout& price, const TDrawnObject& obje
   QFont font = p.font();
   font.setPointSize(object.Tool == ctText ? std::clamp(object.FontSize, 4, 72) : 8);
   p.setFont(font);
+  // Labels sit on a patch of the background so the bars under them do not
+  // garble them.
+  QColor patch = background;
+  patch.setAlpha(200);
+  const QFontMetrics metrics(font);
   for (const TToolLabel& l : shape.Labels) {
     const QString text = QString::fromStdString(l.Text);
-    if (l.TopLeft)
-      p.drawText(QRect(l.At.X, l.At.Y, 2000, 400), Qt::AlignLeft | Qt::AlignTop, text);
-    else
-      p.drawText(l.At.X + 2, l.At.Y - 2, text);
+    QRect box = metrics.boundingRect(QRect(0, 0, 2000, 400), Qt::AlignLeft | Qt::AlignTop, text);
+    box.moveTopLeft(l.TopLeft ? QPoint(l.At.X, l.At.Y)
+                              : QPoint(l.At.X + 2, l.At.Y - 1 - box.height()));
+    p.fillRect(box, patch);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
   }
 }
 
@@ -95,14 +102,15 @@ QPoint TChartDrawing::PixelOf(const TPaneLayout& price, const TToolAnchor& ancho
   return {price.CentreOf(anchor.Bar), price.Values.YOf(anchor.Price)};
 }
 
-void TChartDrawing::Paint(QPainter& p, const TPaneLayout& price, int decimals) const {
+void TChartDrawing::Paint(QPainter& p, const TPaneLayout& price, int decimals,
+                          const QColor& background) const {
   p.save();
   p.setClipRect(price.Plot);
-  for (const TDrawnObject& object : objects_) PaintObject(p, price, object, decimals);
+  for (const TDrawnObject& object : objects_) PaintObject(p, price, object, decimals, background);
   if (!anchors_.empty() && current_ && tool_ != ctText) {
     TDrawnObject preview{tool_, color_, {}, kDefaultTextSize, anchors_};
     preview.Anchors.push_back(*current_);
-    PaintObject(p, price, preview, decimals);
+    PaintObject(p, price, preview, decimals, background);
   }
   p.restore();
 }

@@ -40,8 +40,10 @@ class TChartDrawing {
   void Clear();
 
   // Draws every object, and the one being collected, clipped to the price
-  // pane's plot. Price labels get `decimals` decimals.
-  void Paint(QPainter& painter, const TPaneLayout& price, int decimals) const;
+  // pane's plot. Price labels get `decimals` decimals; labels sit on a patch
+  // of the background.
+  void Paint(QPainter& painter, const TPaneLayout& price, int decimals,
+             const QColor& background) const;
 
   // The anchor under a pixel of the price pane, and back.
   static TToolAnchor AnchorAt(const TPaneLayout& price, const QPoint& at);

@@ -468,7 +468,7 @@ void TGP::Render() {
       p.drawLine(area.left(), area.top(), area.right(), area.top());
     }
   }
-  if (!layouts_.empty()) drawing_.Paint(p, layouts_.front(), std::max(3, digits_));
+  if (!layouts_.empty()) drawing_.Paint(p, layouts_.front(), std::max(3, digits_), background_);
   if (showCurWindow_ && techWindows_ > 1 && currentPane_ < static_cast<int>(layouts_.size())) {
     p.setPen(QPen(QColor(0xC0, 0x90, 0x30), 1, Qt::DotLine));
     p.drawRect(layouts_[static_cast<size_t>(currentPane_)].Area.adjusted(0, 0, -1, -1));

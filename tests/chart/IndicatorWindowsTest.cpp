@@ -154,7 +154,7 @@ TEST(IndicatorWindows, EditModeAddsEditsAndDeletesIndicators) {
     memo->appendPlainText(QStringLiteral("X:=INPUT(1,10,2,3);\nY:MA(CLOSE,X);\n*用法"));
     QTest::mouseClick(text.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
   });
-  dialog.EditSelectedText();
+  QTest::mouseClick(Button(dialog, "btnFormula"), Qt::LeftButton);
   const TIndicator& test = *dialog.Working().Find("TEST");
   ASSERT_EQ(test.Parameters.Count(), 1);
   EXPECT_EQ(test.Parameters.Items(0)->Value, "3");
@@ -207,6 +207,10 @@ TEST_F(ChartTabsConfiguration, CancelChangesNothing) {
 }
 
 TEST_F(ChartTabsConfiguration, ConfirmSavesTheFileAndReappliesEveryChart) {
+  // Series descriptions only pass through: the copy keeps them.
+  TIndSerie* serie = tabs->Definitions().Find("KDJ")->Serieses.Add();
+  serie->SName = "K";
+  serie->STitle = "快线";
   OnNextModal<TfrmIndicatorsCfg>([](TfrmIndicatorsCfg& dialog) {
     dialog.SelectRow(1);
     auto* params = dialog.findChild<QTableView*>("grdParams");
@@ -220,6 +224,8 @@ TEST_F(ChartTabsConfiguration, ConfirmSavesTheFileAndReappliesEveryChart) {
   ASSERT_NE(saved.Find("KDJ"), nullptr);
   EXPECT_EQ(saved.Find("KDJ")->Parameters.Items(0)->Value, "21");
   EXPECT_EQ(saved.Count(), 2);
+  ASSERT_EQ(saved.Find("KDJ")->Serieses.Count(), 1);
+  EXPECT_EQ(saved.Find("KDJ")->Serieses.Items(0)->STitle, "快线");
   EXPECT_NE(chart().EngineOfPane(1).SourceText().find("INPUT(1,100,9,21)"), std::string::npos);
 }
 

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <filesystem>
+
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
 #include "model/UCustomers.h"
@@ -20,6 +22,7 @@
 #include "net/app/UExplorer.h"
 #include "net/app/UExplorerArea.h"
 #include "support/TerminalHome.h"
+#include "support/TestSupport.h"
 #include "ui/UUserDialogs.h"
 
 namespace {
@@ -31,7 +34,9 @@ struct TProbeArea : TExplorerArea {
   using TExplorerArea::TExplorerArea;
   void CreateViews() override {
     Form.AddPage(TExplorerPage::History, new QLabel("history"), "tabHistory", "交易记录");
-    Form.AddPage(TExplorerPage::Positions, new QLabel("positions"), "tabPositions", "持仓单");
+    auto* positions = new QLabel("positions");
+    positions->setObjectName("lblProbePositions");
+    Form.AddPage(TExplorerPage::Positions, positions, "tabPositions", "持仓单");
   }
   void ConnectActions() override {
     Form.NewOrder = [](const std::string& symbol, int side, bool pending) {
@@ -111,6 +116,11 @@ TEST_F(TExplorerFixture, StartsPricesAfterTheTimerAndHandsTicksToAreas) {
   const auto at = [&](const char* name) { return pages->indexOf(form.findChild<QWidget*>(name)); };
   ASSERT_GE(at("tabPositions"), 0);
   EXPECT_LT(at("tabPositions"), at("tabHistory"));
+  // The page is named for its tab; the view on it keeps its own name.
+  auto* view = form.findChild<QLabel*>("lblProbePositions");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->parentWidget(), form.Page(TExplorerPage::Positions));
+  EXPECT_EQ(pages->indexOf(view->parentWidget()), at("tabPositions"));
   form.Action("actView_HistBill")->trigger();
   EXPECT_EQ(pages->currentWidget()->objectName(), "tabHistory");
   // A page's action shows only when there is such a page.
@@ -173,6 +183,29 @@ TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {
   EXPECT_TRUE(WaitUntil([&] { return !form.isVisible(); }));
   EXPECT_TRUE(dialogs.Shown.empty());
   EXPECT_EQ(ended, 1);
+}
+
+TEST_F(TExplorerFixture, CalculatorAndTextEditorStartWhenInstalledOrSaySoWhenNot) {
+  TfrmExplorer form(*dm);
+  TempDir bin;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(bin.Path()));
+  form.Action("actTool_Cal")->trigger();
+  form.Action("actTool_Notepad")->trigger();
+  EXPECT_EQ(dialogs.Shown, (std::vector<std::string>{"没有找到可用的计算器程序,请先安装一个.",
+                                                      "没有找到可用的记事本程序,请先安装一个."}));
+  // A calculator on the path that is not executable is passed over for the
+  // next one that is.
+  const char* script = "#!/bin/sh\n: > \"$0.ran\"\n";  // the path holds nothing else
+  WriteAll(bin.File("gnome-calculator"), script);
+  WriteAll(bin.File("kcalc"), script);
+  std::filesystem::permissions(bin.File("kcalc"), std::filesystem::perms::owner_all);
+  dialogs.Shown.clear();
+  form.Action("actTool_Cal")->trigger();
+  qputenv("PATH", path);
+  EXPECT_TRUE(dialogs.Shown.empty());
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(bin.File("kcalc.ran")); }));
+  EXPECT_FALSE(std::filesystem::exists(bin.File("gnome-calculator.ran")));
 }
 
 TEST_F(TExplorerFixture, LookAndLayoutSurviveARestart) {

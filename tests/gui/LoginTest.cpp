@@ -163,6 +163,27 @@ TEST_F(TLoginFixture, LanguageSwitchTranslatesAtOnce) {
   EXPECT_EQ(Find<QPushButton>("btnLogin")->text(), "登录");
 }
 
+TEST_F(TLoginFixture, DragsByTheTopBandButNotByTheClosePicture) {
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  ASSERT_EQ(Find<QLabel>("imgClose")->geometry(), QRect(495, 10, 20, 20));
+  struct TCase {
+    QPoint press;
+    bool moves;
+  } cases[] = {{{100, 20}, true},  {{200, 49}, true},  {{200, 50}, false},
+               {{494, 20}, false}, {{515, 9}, false},  {{516, 20}, true},
+               {{494, 8}, true}};  // the close picture's rectangle widened by one pixel
+  const QPoint by(30, 20);
+  for (const TCase& k : cases) {
+    const QPoint before = form->pos();
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, k.press);
+    QTest::mouseMove(form.get(), k.press + by);
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, k.press + by);
+    EXPECT_EQ(form->pos() - before, k.moves ? by : QPoint()) << k.press.x() << "," << k.press.y();
+    EXPECT_TRUE(form->isVisible());
+  }
+}
+
 TEST(StartSwitches, OnlyDebugOrTheUpdatersSwitchStart) {
   struct TCase {
     std::vector<std::string> args;

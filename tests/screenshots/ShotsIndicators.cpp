@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
 #include "UScreenshots.h"
 #include "chart/UGP.h"
@@ -71,7 +72,7 @@ REGISTER_SHOTS(Indicators, 45, [](TShotContext& shot) {
   {
     const TIndicator* kdj = definitions.Find("KDJ");
     TNotes notes(kdj ? CommentLines(kdj->Remark) : std::vector<std::string>{},
-                 QStringLiteral("KDJ.WFC指标用法"), resources, &shot.Explorer);
+                 GetAppPath() + "/KDJ.WFC", resources, &shot.Explorer);
     notes.show();
     shot.Save(notes, "usage-notes");
   }

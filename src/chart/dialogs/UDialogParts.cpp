@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Public/USYSResources.h"
+#include "chart/formula/UFormulaCheck.h"
 #include "ui/UQtTranslate.h"
 
 QString EditorText(std::string_view crlfText) {
@@ -44,4 +45,12 @@ QPushButton* CommandButton(const QString& caption, const char* name, QWidget* pa
   button->setObjectName(name);
   button->setAutoDefault(false);
   return button;
+}
+
+QString CheckVerdict(TSYSResources* resources, const QWidget& form, const TFormulaCheck& check,
+                     const std::string& okText) {
+  QString verdict = check.Ok ? FormText(resources, form, "CompileOK", okText)
+                             : FormText(resources, form, "CompileFailed", "代码错误");
+  if (!check.Messages.empty()) verdict += "\n" + QText(check.Messages);
+  return verdict;
 }

@@ -13,6 +13,7 @@ class QDialogButtonBox;
 class QPushButton;
 class QWidget;
 class TSYSResources;
+struct TFormulaCheck;
 
 inline QString QText(const std::string& text) { return QString::fromStdString(text); }
 // Editors hold lines joined with LF; the definitions keep CR LF.
@@ -29,3 +30,7 @@ QString FormText(TSYSResources* resources, const QWidget& form, const std::strin
 // the right.
 QBoxLayout* ButtonRow(QDialogButtonBox& confirm, std::initializer_list<QPushButton*> commands);
 QPushButton* CommandButton(const QString& caption, const char* name, QWidget* parent);
+// The verdict of a formula check: the form's text for success (key
+// "CompileOK") or failure ("CompileFailed"), then the engine's messages.
+QString CheckVerdict(TSYSResources* resources, const QWidget& form, const TFormulaCheck& check,
+                     const std::string& okText);

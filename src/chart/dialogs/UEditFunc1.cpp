@@ -143,10 +143,7 @@ void TEditFunc1::UpperCaseText() {
 
 bool TEditFunc1::Compile() {
   const TFormulaCheck check = CheckFormulaText(Text(), true);
-  QString verdict = check.Ok ? FormText(resources_, *this, "CompileOK", "测试通过")
-                             : FormText(resources_, *this, "CompileFailed", "代码错误");
-  if (!check.Messages.empty()) verdict += "\n" + QText(check.Messages);
-  help_->setPlainText(verdict);
+  help_->setPlainText(CheckVerdict(resources_, *this, check, "测试通过"));
   return check.Ok;
 }
 

@@ -54,10 +54,7 @@ std::string TfrmIndContent::Text() const {
 
 bool TfrmIndContent::Compile() {
   const TFormulaCheck check = CheckFormulaText(Text(), false);
-  QString verdict = check.Ok ? FormText(resources_, *this, "CompileOK", "编译通过")
-                             : FormText(resources_, *this, "CompileFailed", "代码错误");
-  if (!check.Messages.empty()) verdict += "\n" + QText(check.Messages);
-  result_->setText(verdict);
+  result_->setText(CheckVerdict(resources_, *this, check, "编译通过"));
   QPalette palette = result_->palette();
   palette.setColor(QPalette::WindowText, check.Ok ? palette.color(QPalette::Text) : Qt::red);
   result_->setPalette(palette);

@@ -65,7 +65,7 @@ void ShowPaneNotes(TGP& chart, int pane, const std::string& appFolder, TSYSResou
     if (const TIndicator* d = chart.Definitions()->Find(engine.TechName()))
       notes = CommentLines(d->Remark);
   const std::string path = PaneNotesPath(chart, pane, appFolder);
-  TNotes window(notes, QText(path + "指标用法"), resources, parent);
+  TNotes window(notes, path, resources, parent);
   window.OnSave = [&](const std::vector<std::string>& edited, std::string& result) {
     const std::string source = ReplaceCommentLines(engine.SourceText(), edited);
     std::string error;

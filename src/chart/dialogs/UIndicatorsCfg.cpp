@@ -207,6 +207,9 @@ TfrmIndicatorsCfg::TfrmIndicatorsCfg(const TIndicators& definitions, bool editMo
   if (editMode) {
     add_ = CommandButton(QStringLiteral("增加"), "btnAdd", this);
     delete_ = CommandButton(QStringLiteral("删除"), "btnDelete", this);
+    // The formula text also without the mouse (a double click opens it too).
+    formula_ = CommandButton(QStringLiteral("公式"), "btnFormula", this);
+    connect(formula_, &QPushButton::clicked, this, [this] { EditSelectedText(); });
     connect(add_, &QPushButton::clicked, this, [this] { AddIndicator(); });
     connect(delete_, &QPushButton::clicked, this, [this] { DeleteSelected(); });
     connect(list_, &QTableView::doubleClicked, this, [this] { EditSelectedText(); });
@@ -230,7 +233,7 @@ TfrmIndicatorsCfg::TfrmIndicatorsCfg(const TIndicators& definitions, bool editMo
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(split, 1);
   if (editMode)
-    layout->addLayout(ButtonRow(*buttons, {add_, delete_}));
+    layout->addLayout(ButtonRow(*buttons, {add_, delete_, formula_}));
   else
     layout->addLayout(ButtonRow(*buttons, {}));
   resize(720, 440);
@@ -266,6 +269,7 @@ void TfrmIndicatorsCfg::ShowSelected() {
   setWindowTitle(d ? QStringLiteral("%1 - %2").arg(QText(d->SName), QText(d->STitle))
                    : designCaption_);
   if (delete_) delete_->setEnabled(d != nullptr);
+  if (formula_) formula_->setEnabled(d != nullptr);
 }
 
 void TfrmIndicatorsCfg::EditSelectedText() {

@@ -88,5 +88,6 @@ class TfrmIndicatorsCfg : public QDialog {
   QPlainTextEdit* remark_;
   QPushButton* add_ = nullptr;
   QPushButton* delete_ = nullptr;
+  QPushButton* formula_ = nullptr;
   QString designCaption_;
 };

@@ -9,10 +9,11 @@
 #include "chart/dialogs/UDialogParts.h"
 #include "ui/account/UAccountDialogs.h"
 
-TNotes::TNotes(const std::vector<std::string>& notes, const QString& caption,
+TNotes::TNotes(const std::vector<std::string>& notes, const std::string& formulaFile,
                TSYSResources* resources, QWidget* parent)
     : QDialog(parent), resources_(resources) {
   setObjectName("TNotes");
+  setWindowTitle(QStringLiteral("指标用法"));
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName("mmoNotes");
   QStringList lines;
@@ -35,7 +36,7 @@ TNotes::TNotes(const std::vector<std::string>& notes, const QString& caption,
   layout->addLayout(ButtonRow(*buttons, {clear, save}));
   resize(520, 360);
   TranslateCaptions(resources_, *this);
-  setWindowTitle(caption);
+  setWindowTitle(QText(formulaFile) + windowTitle());
 }
 
 std::vector<std::string> TNotes::Notes() const {

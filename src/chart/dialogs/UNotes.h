@@ -13,8 +13,9 @@ class TSYSResources;
 
 class TNotes : public QDialog {
  public:
-  TNotes(const std::vector<std::string>& notes, const QString& caption, TSYSResources* resources,
-         QWidget* parent = nullptr);
+  // The caption is the formula file's path followed by "指标用法".
+  TNotes(const std::vector<std::string>& notes, const std::string& formulaFile,
+         TSYSResources* resources, QWidget* parent = nullptr);
 
   std::vector<std::string> Notes() const;  // the memo's lines
   // "清除" and "保存".

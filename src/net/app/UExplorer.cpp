@@ -301,12 +301,18 @@ void TfrmExplorer::AddToRegion(TExplorerRegion region, QWidget* view, int stretc
 
 void TfrmExplorer::AddPage(TExplorerPage page, QWidget* view, const QString& objectName,
                            const QString& caption) {
-  view->setObjectName(objectName);
+  // The page is a frame of its own, so the view keeps its name (a grid's
+  // name is its resource class).
+  auto* holder = new QWidget;
+  holder->setObjectName(objectName);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view);
   int at = 0;
   for (const auto& [other, widget] : pageViews_)
     if (other < page) ++at;
-  pageViews_[page] = view;
-  pages_->insertTab(at, view, caption);
+  pageViews_[page] = holder;
+  pages_->insertTab(at, holder, caption);
 }
 
 QWidget* TfrmExplorer::Page(TExplorerPage page) const {
@@ -482,12 +488,12 @@ void TfrmExplorer::ConnectFrameActions() {
   Connect("actView_DarkLook", [this] { SetDarkLook(Action("actView_DarkLook")->isChecked()); });
   Connect("actTool_Cal", [this] {
     StartProgram({"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"},
-                 "计算器");
+                 "actTool_Cal");
   });
   Connect("actTool_Notepad", [this] {
     StartProgram({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
                   "leafpad", "featherpad"},
-                 "记事本");
+                 "actTool_Notepad");
   });
   const std::pair<const char*, TExplorerPage> views[] = {
       {"actView_Bill", TExplorerPage::Positions},
@@ -498,8 +504,10 @@ void TfrmExplorer::ConnectFrameActions() {
 }
 
 void TfrmExplorer::StartProgram(const std::vector<std::string>& candidates,
-                                const std::string& what) {
+                                const std::string& actionName) {
   if (!StartFirstProgram(candidates).empty()) return;
+  // Named as the menu names it, in the language shown.
+  const std::string what = WithoutMnemonic(Action(actionName)->text()).toStdString();
   ShowInfo(this,
            FillFirst(Resources().GetText("", "ResNoProgram", "没有找到可用的%s程序,请先安装一个."),
                      what));

@@ -56,11 +56,12 @@ class TfrmExplorer : public QMainWindow {
   // ---- Placing views (areas, in CreateViews) ----
   // Adds `view` to a region (views of one region stack top to bottom).
   void AddToRegion(TExplorerRegion region, QWidget* view, int stretch = 1);
-  // Adds a lower page; tabs keep the TExplorerPage order whatever the
-  // order of the calls. `objectName` names the page (translated by it).
+  // Adds a lower page holding `view`; tabs keep the TExplorerPage order
+  // whatever the order of the calls. `objectName` names the page (its tab
+  // caption is translated by it); the view keeps its own name.
   void AddPage(TExplorerPage page, QWidget* view, const QString& objectName,
                const QString& caption);
-  QWidget* Page(TExplorerPage page) const;
+  QWidget* Page(TExplorerPage page) const;  // the page holding the view
   void ShowPage(TExplorerPage page);
   QLabel* TickHint() const { return lblTickHint_; }
   QLabel* ChartHint() const { return lblChartKHint_; }
@@ -136,7 +137,7 @@ class TfrmExplorer : public QMainWindow {
   void OnTick(const TTickRecord& tick);
   void ShowChartPrices(double bid, double ask);
   void ForcedExit();
-  void StartProgram(const std::vector<std::string>& candidates, const std::string& what);
+  void StartProgram(const std::vector<std::string>& candidates, const std::string& actionName);
   void RestoreWindowState();
   std::string StateSection() const;
 

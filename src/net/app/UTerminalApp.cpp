@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
 
 #include <exception>
 
@@ -54,9 +55,8 @@ void RegisterFontSubstitutes() {
 
 QIcon ApplicationIcon(const std::string& appPath) {
   const QString file = QString::fromStdString(appPath + "/cvt.ico");
-  if (QFile::exists(file)) {
-    QIcon icon(file);
-    if (!icon.isNull()) return icon;
-  }
+  // Only a file that reads as a picture; a damaged one would leave the
+  // windows with a blank icon.
+  if (QFile::exists(file) && !QImage(file).isNull()) return QIcon(file);
   return QIcon(":/corvanta/app/corvanta.png");
 }
