@@ -118,7 +118,7 @@ TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
 TEST_F(ChartArea, EveryMenuCommandOnALiveChart) {
   TfrmStockChart* frame = tabs->ActiveChart();
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return frame->Loaded() && frame->Count() > 100; }));
+  ASSERT_TRUE(WaitUntil([&] { return frame->Loaded() && frame->Count() > 100; }));
   TGP& chart = frame->Chart();
   chart.Render();
   const std::string folder = chart.AppFolder();
@@ -164,7 +164,7 @@ TEST_F(ChartArea, EveryMenuCommandOnALiveChart) {
     EXPECT_EQ(text.find("失败"), std::string::npos) << text;
   // Live ticks still reach the chart.
   const double last = chart.DataEngine().FindSeries("close")->Values.back();
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     return chart.DataEngine().FindSeries("close")->Values.back() != last ||
            chart.DataLength() != bars;
   }));

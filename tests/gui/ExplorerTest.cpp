@@ -204,7 +204,7 @@ TEST_F(TExplorerFixture, CalculatorAndTextEditorStartWhenInstalledOrSaySoWhenNot
   form.Action("actTool_Cal")->trigger();
   qputenv("PATH", path);
   EXPECT_TRUE(dialogs.Shown.empty());
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(bin.File("kcalc.ran")); }));
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(bin.File("kcalc.ran")); }));
   EXPECT_FALSE(std::filesystem::exists(bin.File("gnome-calculator.ran")));
 }
 

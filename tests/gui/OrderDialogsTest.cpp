@@ -445,7 +445,7 @@ TEST_F(TOrderDialogs, AnOrderOnALinkThatDroppedFailsAtOnceWithTheNetworkText) {
   dialog.PrepareMarket("EURUSD", TTradeType::ttBuy);
   dialog.show();
   home.Dealer().Kill(SIGKILL);
-  ASSERT_TRUE(WaitFor([&] { return !dm->Trading->Connected(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !dm->Trading->Connected(); }));
   Click(dialog, "btnMarketSubmit");
   EXPECT_EQ(PageName(dialog), "pgFailed");
   EXPECT_EQ(Find<QLabel>(dialog, "lblFailedText")->text().toStdString(),
