@@ -54,7 +54,7 @@ const char* const kShapes[] = {
     // statistics
     "STD(S,N)", "STDP(S,N)", "VAR(S,N)", "VARP(S,N)", "DEVSQ(S,N)", "AVEDEV(S,N)",
     // counting and conditions
-    "COUNT(B,N)", "COUNT(B,0)", "EXIST(B,N)", "EVERY(B,N)", "LAST(B,5,2)", "NDAY(S,S,N)",
+    "COUNT(B,N)", "COUNT(B,0)", "EXIST(B,N)", "EVERY(B,N)", "LAST(B,5,2)", "LAST(S>N,9,3)", "NDAY(S,S,N)",
     "UPNDAY(S,N)", "DOWNNDAY(S,N)", "BARSLASTCOUNT(B)", "BARSLAST(B)", "BARSSINCE(B)",
     "BARSCOUNT(S)", "SUMBARS(S,R)", "FILTER(B,N)", "BACKSET(B,N)", "CROSS(S,S)", "BETWEEN(S,S,S)",
     "IF(B,S,S)",
@@ -295,6 +295,7 @@ TEST(FormulaIncremental, EveryWayAnUpdateEnds) {
       {"X:=C*2;X:=MA(X,2);", 30},            // a name computed twice
       {"A:XMA(C,5);B:BACKSET(C>O,3);", 30},  // later bars: always in full
       {"A:HHVBARS(C,0);B:FILTER(C>O,3);C1:SUM(C,0);", 700},
+      {"A:LAST(C>1750,9,3);", 700},  // state read back further than one bar
       {"N:=INPUT(1,50,5,5);A:MA(C,N);STICKLINE(C>O,O,C,COLORRED,COLORGREEN);80;", 10},
   };
   TMarket market(7);

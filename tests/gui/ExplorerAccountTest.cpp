@@ -1,7 +1,8 @@
 // The account area inside the main window: every account action opens its
-// dialog, the news page lists the dealer's feed once the window has started,
-// a broadcast opens the viewer, and the log-in window's registration link
-// opens the registration dialog.
+// dialog, the fund action follows the account's rights, a broadcast opens
+// the viewer without taking the keyboard, the news page lists the dealer's
+// feed once the window has started; and the log-in window's agreement and
+// registration links.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -124,6 +125,8 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   auto* viewer = form.findChild<TfrmBroadcastDlg*>();
   ASSERT_NE(viewer, nullptr);
   viewer->hide();
+  form.activateWindow();  // after the dialogs above (a display without a window manager)
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "通知", "收市提醒"}).substr(0, 2), "ok");
   ASSERT_TRUE(WaitFor([&] { return viewer->isVisible(); }));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));

@@ -1,7 +1,8 @@
 // The order dialogs driven as a trader drives them, against a real
 // corvanta-dealer: market and pending orders, refused input that never
 // leaves the terminal, closing in part, stop and limit changes, pending
-// orders changed and cancelled, and a result that outlives its dialog.
+// orders changed and cancelled, a result that outlives its dialog, and an
+// order on a link that dropped.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -130,7 +131,6 @@ std::string DoneText(QWidget& dialog) {
 }
 
 TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
-  const TProductItem& gold = Product("XAUUSD");
   for (TTradeType side : {TTradeType::ttBuy, TTradeType::ttSell}) {
     const bool sell = side == TTradeType::ttSell;
     const int count = dm->Bills->Count();
@@ -424,6 +424,19 @@ TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHolds
   EXPECT_TRUE(WaitFor([&] { return log.Count("dropped: no receiver") == 1; }));
   EXPECT_TRUE(WaitFor([&] { return dm->Bills->Count() == count + 1; }))
       << "the order was not withdrawn";
+}
+
+TEST_F(TOrderDialogs, AnOrderOnALinkThatDroppedFailsAtOnceWithTheNetworkText) {
+  TfrmOrderNewDlg dialog(*dm);
+  dialog.PrepareMarket("EURUSD", TTradeType::ttBuy);
+  dialog.show();
+  home.Dealer().Kill(SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return !dm->Trading->Connected(); }));
+  Click(dialog, "btnMarketSubmit");
+  EXPECT_EQ(PageName(dialog), "pgFailed");
+  EXPECT_EQ(Find<QLabel>(dialog, "lblFailedText")->text().toStdString(),
+            dm->Resources->GetCodeText("", result_code::kNetwork, default_text::kNetwork));
+  EXPECT_EQ(log.Count("refused: the connection is down"), 1);
 }
 
 TEST_F(TOrderDialogs, ABillThatIsGoneOpensNothing) {

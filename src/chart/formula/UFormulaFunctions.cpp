@@ -356,7 +356,7 @@ bool Last(TCall& c) {
     std::fill(y + c.From(), y + len, 0.0);
     return true;
   }
-  double* runs = c.Kept(0);
+  double* runs = c.Kept(0, b);
   RunsOfOne(x, c.From(), c.Length(), runs);
   // X held on every bar from A bars ago to B bars ago.
   for (int64_t i = c.From(); i < len; ++i)
@@ -761,12 +761,12 @@ const std::vector<TBuiltin>& Builtins() {
       {"finance", Finance, "N", Whole},
       {"dynainfo", DynaInfo, "N", Whole},
       {"ema", Ema, "X,N", Recurrence},
-      {"wma", Wma, "X,N", Recurrence},
+      {"wma", Wma, "X,N", Window},
       {"xma", Xma, "X,N", Whole},
       {"expma", Ema, "X,N", Recurrence},
       {"hhv", Hhv, "X,N", Window},
       {"llv", Llv, "X,N", Window},
-      {"ma", Ma, "X,N", Recurrence},
+      {"ma", Ma, "X,N", Window},
       {"sma", Sma, "X,N,M", Recurrence},
       {"dma", Dma, "X,A", Recurrence},
       // With a negative N, REF looks ahead and asks for a run in full.
@@ -774,12 +774,12 @@ const std::vector<TBuiltin>& Builtins() {
       {"if", If, "X,A,B", Bar},
       // The statistics repeat bar N-1 on the bars before it: a tick that
       // reaches back that far runs in full.
-      {"var", Var, "X,N", Recurrence},
-      {"varp", VarP, "X,N", Recurrence},
-      {"std", Std, "X,N", Recurrence},
-      {"stdp", StdP, "X,N", Recurrence},
-      {"devsq", DevSq, "X,N", Recurrence},
-      {"avedev", AveDev, "X,N", Recurrence},
+      {"var", Var, "X,N", Window},
+      {"varp", VarP, "X,N", Window},
+      {"std", Std, "X,N", Window},
+      {"stdp", StdP, "X,N", Window},
+      {"devsq", DevSq, "X,N", Window},
+      {"avedev", AveDev, "X,N", Window},
       {"max", Max, "A,B", Bar},
       {"min", Min, "A,B", Bar},
       {"sum", Sum, "X,N", Recurrence},
@@ -827,8 +827,8 @@ const std::vector<TBuiltin>& Builtins() {
       {"between", Between, "A,B,C", Bar},
       {"last", Last, "X,A,B", Recurrence},
       {"input", Input, "MIN,MAX,DEFAULT,VALUE", Constant},
-      {"forecast", Forecast, "X,N", Recurrence},
-      {"slope", Slope, "X,N", Recurrence},
+      {"forecast", Forecast, "X,N", Window},
+      {"slope", Slope, "X,N", Window},
       {"winner", Unsupported, "", Whole},
       {"cost", Unsupported, "", Whole},
       {"peak", Unsupported, "", Whole},

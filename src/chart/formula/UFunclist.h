@@ -21,8 +21,8 @@ using TFormulaHandler = bool (*)(TCall& call);
 enum class TDependence : uint8_t {
   Constant,    // no series: a parameter or drawing record that no bar changes
   Bar,         // bar i of its arguments only, each read as a series or value
-  Window,      // a bounded window of its arguments' bars up to i, never its
-               // own earlier results
+  Window,      // a bounded window of its arguments' bars up to i (perhaps
+               // through running sums it keeps), never its own earlier results
   Recurrence,  // bar i and its own earlier values, with the state it keeps
   Whole,       // the whole series, later bars included: a tick runs in full
 };

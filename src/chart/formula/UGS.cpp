@@ -100,6 +100,13 @@ struct TGS::TSymbol {
   Tbian DerivedValues;
 };
 
+// The bars of a call's kept state that a pass needs: a window that moves
+// with the passes, so a long history keeps no more than a block of them.
+struct TKeptState {
+  std::vector<double> Values;
+  int First = 0;  // the bar of Values[0]
+};
+
 // What a run reads of a line comes first, the texts after it.
 struct TGS::TInstr {
   TInstrKind Kind = TInstrKind::Skip;
@@ -109,12 +116,14 @@ struct TGS::TInstr {
   bool IsOutput = false;
   int Target = -1;
   int BlockSlot = -1;  // the block buffer of its result, or -1 (TGS::blocks_)
+  TDependence Dependence = TDependence::Whole;  // a call's, as the table says
+  TFormulaHandler Handler = nullptr;            // a call's; null when unknown
   const TFuncEntry* Func = nullptr;
   std::vector<TOperand> Args;
   TOperand Lhs, Rhs;
-  Tbian Result;                           // what the line computed for its target
-  std::vector<std::vector<double>> Kept;  // a call's kept state (TCall::Kept)
-  TOutputRecord Output;                   // the syline record of an output or an unnamed operand
+  Tbian Result;                  // what the line computed for its target
+  std::vector<TKeptState> Kept;  // a call's kept state (TCall::Kept)
+  TOutputRecord Output;          // the syline record of an output or an unnamed operand
   std::string HeaderValue;
   std::string FuncName;
   std::string Style;
@@ -332,6 +341,10 @@ bool TGS::Translate() {
       in.Kind = TInstrKind::Call;
       in.FuncName = Trim(expr.substr(0, open));
       in.Func = funclist_.Find(in.FuncName);
+      if (in.Func) {
+        in.Handler = in.Func->Handler;
+        in.Dependence = in.Func->Dependence;
+      }
       size_t close = masked.rfind(')');
       std::vector<std::string> args = SplitArguments(expr.substr(open + 1, close - open - 1));
       if (args.size() > static_cast<size_t>(kMaxCallArguments)) args.resize(kMaxCallArguments);
@@ -615,6 +628,7 @@ const double* TGS::OperandSeries(TOperand& op) {
   const double* p = nullptr;
   int count = 0;
   if (inPlace_ && op.ReadsProducer) {
+    if (!keepAll_ && lineOut_[op.Producer] && !op.Negated) return lineOut_[op.Producer];
     const TInstr& producer = instrs_[op.Producer];
     if (InBlock(producer)) {
       p = BlockBuffer(producer);
@@ -753,7 +767,8 @@ int TGS::RunPassesFrom(int from) {
   const int length = DataLength();
   const int all = static_cast<int>(instrs_.size());
   int stopped = all;
-  for (int first = from; first < length && stopped == all;) {
+  fullRequested_ = false;
+  for (int first = from; first < length && stopped == all && !fullRequested_;) {
     const int last = std::min(length, (first / kBlockBars + 1) * kBlockBars);
     stopped = RunPass(first, last, true);
     first = last;
@@ -829,7 +844,7 @@ void TGS::KeepAllResults() {
       RunBinary(in, false);
     } else {
       TCall call(*this, i, 0, length_);
-      in.Func->Handler(call);
+      in.Handler(call);
     }
   }
   inRun_ = false;
@@ -865,6 +880,7 @@ int TGS::RunPass(int from, int to, bool inPlace) {
     for (auto& s : symbols_) s.HasParam = false;
   }
   BindSymbols();
+  lineOut_.assign(instrs_.size(), nullptr);
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
     scratchUsed_ = 0;
@@ -885,11 +901,11 @@ int TGS::RunPass(int from, int to, bool inPlace) {
     }
     if (rebuild_ && in.IsOutput) AddOutput(in.Output);
     if (in.Kind == TInstrKind::Call) {
-      if (!in.Func || !in.Func->Handler) return static_cast<int>(i);
+      if (!in.Handler) return static_cast<int>(i);
       // Parameters and drawing records stay as the pass from bar 0 made them.
-      if (!rebuild_ && in.Func->Dependence == TDependence::Constant) continue;
+      if (!rebuild_ && in.Dependence == TDependence::Constant) continue;
       TCall call(*this, i, from_, length_);
-      if (!in.Func->Handler(call)) return static_cast<int>(i);
+      if (!in.Handler(call)) return static_cast<int>(i);
       if (call.outUsed_) CommitResult(in);
     } else if (!(in.Kind == TInstrKind::Binary ? RunBinary(in, true) : RunOperand(in))) {
       if (!inPlace_) RunError(i);
@@ -921,6 +937,8 @@ void TGS::CommitResult(TInstr& in) {
   t.CurrentInBlock = InBlock(in);
   partial_ = partial_ || t.CurrentInBlock;
   MarkLive(t);
+  if (inPlace_)
+    lineOut_[&in - instrs_.data()] = t.CurrentInBlock ? BlockBuffer(in) : in.Result.Values.data();
 }
 
 bool TGS::RunBinary(TInstr& in, bool commit) {
@@ -1076,12 +1094,27 @@ double* TCall::Out() {
   return engine_.ResultBuffer(engine_.instrs_[instr_]);
 }
 
-double* TCall::Kept(size_t k) {
+double* TCall::Kept(size_t k, int64_t back) {
   auto& kept = engine_.instrs_[instr_].Kept;
   if (kept.size() <= k) kept.resize(k + 1);
-  if (kept[k].size() != static_cast<size_t>(engine_.dataLength_))
-    kept[k].resize(engine_.dataLength_);
-  return kept[k].data();
+  TKeptState& state = kept[k];
+  const int first = static_cast<int>(std::max<int64_t>(0, from_ - std::max<int64_t>(back, 1)));
+  const size_t size = static_cast<size_t>(length_ - first);
+  if (state.First != first || state.Values.size() != size) {
+    // Bars first .. from_-1 move to the front; when the last pass did not
+    // leave them, the whole program runs again from bar 0.
+    const int end = state.First + static_cast<int>(state.Values.size());
+    if (first < state.First || from_ > end) {
+      if (from_ > 0) engine_.fullRequested_ = true;
+    } else {
+      std::copy(state.Values.begin() + (first - state.First),
+                state.Values.begin() + (from_ - state.First), state.Values.begin());
+    }
+    state.Values.resize(size);
+    state.First = first;
+  }
+  // Indexed by bar, as every series is.
+  return state.Values.data() - first;
 }
 
 bool TCall::Fail(const std::string& message) {

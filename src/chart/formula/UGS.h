@@ -137,9 +137,11 @@ class TCall {
   void Draw();
   // A scratch buffer of Length() values, valid during this call.
   double* Scratch();
-  // Kept state k of this call: a series of the data length that lives with
-  // the program, for a recurrence to carry what it needs from bar to bar.
-  double* Kept(size_t k);
+  // Kept state k of this call, for a recurrence to carry what it needs from
+  // bar to bar: a series indexed by bar that lives with the program, of
+  // which bars From()-back .. Length()-1 are there (earlier ones are gone;
+  // the first `back` hold what the previous pass left).
+  double* Kept(size_t k, int64_t back = 1);
   // Fills the next free parameter slot (at most 51).
   void AddSlot(const TParamSlot& slot);
 
@@ -330,4 +332,7 @@ class TGS {
   std::vector<std::vector<double>> scratch_;
   size_t scratchUsed_ = 0;
   std::vector<double> result_;
+  // In a pass in place, each line's result as its readers see it, once the
+  // line has run (null before).
+  std::vector<const double*> lineOut_;
 };
