@@ -123,7 +123,10 @@ TfrmAddText::TfrmAddText(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout(this);
   text_ = new QLineEdit(this);
   text_->setObjectName("edtText");
-  form->addRow(text_);
+  text_->setMinimumWidth(220);
+  auto* textLabel = new QLabel("文字", this);
+  textLabel->setObjectName("lblText");
+  form->addRow(textLabel, text_);
   color_ = new QPushButton(this);
   color_->setObjectName("btnColor");
   color_->setMinimumWidth(60);

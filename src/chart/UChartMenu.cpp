@@ -142,7 +142,7 @@ QMenu* TGP::BuildMenu(QWidget* parent) {
   AddEntry(*menu, "mnuSaveChartImage", "保存整个图像", chart);
   if (Services.ChartOptions) {
     menu->addSeparator();
-    AddEntry(*menu, "mnuChartOptions", "图表属性", chart);
+    AddEntry(*menu, "mnuChartOptions", "图表设置", chart);
   }
   if (Services.Translate) Services.Translate(*menu);
   return menu;
@@ -243,7 +243,7 @@ bool TGP::RunCommand(const std::string& caption) {
     saveImage(PaneImage(), PaneImagePath(folder, stkName_, stkLabel_), "保存指标图像");
   } else if (caption == "保存整个图像") {
     saveImage(ChartImage(), ChartImagePath(folder, stkName_, stkLabel_), "保存整个图像");
-  } else if (caption == "图表属性") {
+  } else if (caption == "图表设置") {
     call(Services.ChartOptions);
   } else {
     return false;

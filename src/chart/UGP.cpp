@@ -984,5 +984,9 @@ void TGP::contextMenuEvent(QContextMenuEvent* e) {
     Mark();
   }
   std::unique_ptr<QMenu> menu(BuildMenu(this));
-  menu->exec(e->globalPos());
+  // From the keyboard the menu opens over the current pane, not at a corner.
+  const bool keyboard = e->reason() == QContextMenuEvent::Keyboard &&
+                        currentPane_ < static_cast<int>(layouts_.size());
+  menu->exec(keyboard ? mapToGlobal(layouts_[static_cast<size_t>(currentPane_)].Plot.center())
+                      : e->globalPos());
 }

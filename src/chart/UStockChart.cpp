@@ -2,12 +2,14 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "Public/ToolsUtils.h"
 #include "chart/UChartPeriods.h"
 #include "chart/UGP.h"
+#include "chart/formula/UGS.h"
 #include "net/UTickContainer.h"
 
 void FeedChart(TGP& chart, const std::vector<TChartData>& bars) {
@@ -94,8 +96,53 @@ void TfrmStockChart::DeleteWhenIdle() {
     deleteLater();
 }
 
+namespace {
+
+// A bar's date and time as one sortable number.
+double BarKey(double date, double time) {
+  return date * 10000 + time;
+}
+
+std::vector<double> ChartBarKeys(TGP& chart) {
+  std::vector<double> keys;
+  const Tbian* date = chart.DataEngine().FindSeries("date");
+  const Tbian* time = chart.DataEngine().FindSeries("time");
+  if (!date || !time) return keys;
+  for (int i = 0; i < std::min(date->Count(), time->Count()); ++i)
+    keys.push_back(
+        BarKey(date->Values[static_cast<size_t>(i)], time->Values[static_cast<size_t>(i)]));
+  return keys;
+}
+
+// An anchor by its bar's time; past the last bar, by the bars beyond it.
+struct TTimedAnchor {
+  double Key;
+  int Beyond;
+  double Price;
+};
+
+}  // namespace
+
 void TfrmStockChart::FeedBars() {
   TGP& chart = *chart_;
+  // Objects drawn on this symbol and period outlive a refill (after a
+  // reconnection, or the trimming of a chart left open for weeks): each
+  // anchor moves to the bar of its time; an object whose bars are gone goes.
+  std::vector<std::pair<TDrawnObject, std::vector<TTimedAnchor>>> drawn;
+  if (fedSymbol_ == symbol_ && fedPeriod_ == period_ && !chart.DrawnObjects().empty()) {
+    const std::vector<double> keys = ChartBarKeys(chart);
+    for (const TDrawnObject& object : chart.DrawnObjects()) {
+      std::vector<TTimedAnchor> timed;
+      for (const TToolAnchor& a : object.Anchors) {
+        if (keys.empty() || a.Bar < 0) break;
+        const int bar = std::min<int>(a.Bar, static_cast<int>(keys.size()) - 1);
+        timed.push_back({keys[static_cast<size_t>(bar)], a.Bar - bar, a.Price});
+      }
+      if (timed.size() == object.Anchors.size()) drawn.emplace_back(object, std::move(timed));
+    }
+  }
+  fedSymbol_ = symbol_;
+  fedPeriod_ = period_;
   chart.Reset();
   char format[16];
   std::snprintf(format, sizeof format, "%%7.%df", digits_);
@@ -106,6 +153,18 @@ void TfrmStockChart::FeedBars() {
   chart.SetStkName(displayName_);
   chart.SetStkLabel(symbol_);
   chart.SetFormatStr(format);
+  if (drawn.empty()) return;
+  const std::vector<double> keys = ChartBarKeys(chart);
+  for (auto& [object, timed] : drawn) {
+    bool kept = true;
+    for (size_t k = 0; k < timed.size() && kept; ++k) {
+      const auto at = std::lower_bound(keys.begin(), keys.end(), timed[k].Key);
+      kept = at != keys.end() && *at == timed[k].Key;
+      if (kept)
+        object.Anchors[k] = {static_cast<int>(at - keys.begin()) + timed[k].Beyond, timed[k].Price};
+    }
+    if (kept) chart.AddDrawnObject(std::move(object));
+  }
 }
 
 void TfrmStockChart::HistoryLoaded() {

@@ -75,4 +75,6 @@ class TfrmStockChart : public QWidget {
   bool loaded_ = false;
   bool busy_ = false;
   bool deleteWhenIdle_ = false;
+  std::string fedSymbol_;  // what the chart was last fed: a refill keeps its drawings
+  int fedPeriod_ = 0;
 };

@@ -1,12 +1,16 @@
 #include "ui/UQtTranslate.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
@@ -142,4 +146,20 @@ int TranslateTag(const QObject& object) {
 void TranslateWidget(TSYSResources& resources, QWidget& form, const std::string& classId) {
   TQtForm adapter(form);
   resources.TranslateForm(adapter, classId);
+}
+
+void UseQtTextsOf(const std::string& word) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  constexpr const char* kName = "cvtQtTexts";
+  delete app->findChild<QTranslator*>(kName, Qt::FindDirectChildrenOnly);  // uninstalls itself
+  const char* locale = word == "Simplified" ? "zh_CN" : word == "Traditional" ? "zh_TW" : nullptr;
+  if (!locale) return;
+  auto* translator = new QTranslator(app);
+  translator->setObjectName(kName);
+  if (translator->load(QLocale(QString::fromLatin1(locale)), "qt", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;  // not installed: Qt's English stays
 }

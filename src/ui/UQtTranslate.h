@@ -17,3 +17,8 @@ int TranslateTag(const QObject& object);
 // Translates `form` and everything below it, in the scope `classId` or the
 // form's objectName when that is empty.
 void TranslateWidget(TSYSResources& resources, QWidget& form, const std::string& classId = "");
+
+// Qt's own texts (standard buttons, the edit fields' context menu, the file
+// and colour dialogs) in the language of the resource file named by `word`:
+// "Simplified", "Traditional"; Qt's English for any other.
+void UseQtTextsOf(const std::string& word);

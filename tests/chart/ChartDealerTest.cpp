@@ -112,6 +112,11 @@ TEST_F(ChartDealer, HistoryConnectionComesBackAfterADealerRestart) {
   ASSERT_TRUE(frame.Open("伦敦银", "XAGUSD", 60, 3, "XAGUSD"));
   QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
   ASSERT_TRUE(frame.Loaded());
+  // A line drawn before the drop stays on the same bars after the refill.
+  const int first = frame.Count() - 40, second = frame.Count() - 10;
+  const uint32_t firstTime = frame.Bar(first)->Time, secondTime = frame.Bar(second)->Time;
+  frame.Chart().AddDrawnObject(
+      {ctTrendLine, kDefaultToolColor, {}, 8, {{first, 20.5}, {second, 21.5}}});
 
   const int port = dealer.Port("history");
   dealer.Kill(SIGKILL);
@@ -122,6 +127,15 @@ TEST_F(ChartDealer, HistoryConnectionComesBackAfterADealerRestart) {
   EXPECT_TRUE(frame.Data().Client().Connected());
   EXPECT_TRUE(BarsOnBoundaries(frame, 60));
   EXPECT_EQ(frame.Chart().DataLength(), frame.Count());
+  ASSERT_EQ(frame.Chart().DrawnObjects().size(), 1u);
+  const TDrawnObject& line = frame.Chart().DrawnObjects()[0];
+  EXPECT_EQ(frame.Bar(line.Anchors[0].Bar)->Time, firstTime);
+  EXPECT_EQ(frame.Bar(line.Anchors[1].Bar)->Time, secondTime);
+  EXPECT_EQ(line.Anchors[1].Price, 21.5);
+  // Another period is another chart: its drawings go.
+  frame.ChangePeriod(240);
+  QTRY_COMPARE_WITH_TIMEOUT(loads, 3, 10000);
+  EXPECT_TRUE(frame.Chart().DrawnObjects().empty());
 }
 
 TEST_F(ChartDealer, AnUnreachableEndpointSendsNothingAndKeepsTheChart) {

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -111,7 +112,10 @@ TEST(IndicatorWindows, TheConfigurationWorksOnACopy) {
   // Only a number inside the parameter's range is taken.
   for (const char* refused : {"abc", "", "0", "101", "9x"})
     EXPECT_FALSE(params->model()->setData(value, refused)) << refused;
+  auto* hint = dialog.findChild<QLabel*>("lblParamHint");
+  EXPECT_EQ(hint->text(), QStringLiteral("N: 1 … 100"));
   EXPECT_TRUE(params->model()->setData(value, "14"));
+  EXPECT_EQ(hint->text(), "");
   EXPECT_EQ(dialog.Working().Find("KDJ")->Parameters.Items(0)->Value, "14");
   EXPECT_EQ(definitions.Find("KDJ")->Parameters.Items(0)->Value, "9");  // still the original
   // Titles are not editable outside edit mode.

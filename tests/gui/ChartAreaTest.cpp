@@ -5,15 +5,20 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
+#include <set>
+
 #include "Public/ToolsUtils.h"
 
+#include "chart/UChartFiles.h"
 #include "chart/UChartTools.h"
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
+#include "chart/formula/UGS.h"
 #include "model/UProducts.h"
 #include "net/UTickContainer.h"
 #include "net/app/UExplorer.h"
@@ -108,6 +113,61 @@ TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
   ASSERT_TRUE(form->Action("actChart_Remove")->isVisible());
   form->Action("actChart_Remove")->trigger();
   EXPECT_TRUE(gp.DrawnObjects().empty());
+}
+
+TEST_F(ChartArea, EveryMenuCommandOnALiveChart) {
+  TfrmStockChart* frame = tabs->ActiveChart();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return frame->Loaded() && frame->Count() > 100; }));
+  TGP& chart = frame->Chart();
+  chart.Render();
+  const std::string folder = chart.AppFolder();
+  // The windows of the definitions are wired (their own tests drive them).
+  std::unique_ptr<QMenu> menu(chart.BuildMenu(nullptr));
+  std::vector<QAction*> entries;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator() && !a->menu()) entries.push_back(a);
+  const std::set<std::string> windows{"mnuDeleteIndicators", "mnuEditFormula", "mnuUsageNotes",
+                                      "mnuChartOptions"};
+  for (QAction* a : entries)
+    if (windows.count(a->objectName().toStdString()))
+      EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_EQ(windows.size(), 4u);
+
+  const std::string raw = RawDataPath(folder, frame->Symbol(), chart.Week());
+  // "加载指标公式" then "加载原始数据" ask for a file; the image dialogs are cancelled.
+  const std::string formula = JoinPath({folder, "MINE.WFC"});
+  ASSERT_TRUE(WriteFileAtomic(formula, "TECHNAME:=MINE;\r\nM:MA(CLOSE,7);\r\n"));
+  dialogs->FileNames = {QString::fromStdString(formula), QString::fromStdString(raw)};
+  const int bars = chart.DataLength();
+  for (QAction* a : entries) {
+    if (windows.count(a->objectName().toStdString()) || !a->isEnabled()) continue;
+    const bool checked = a->isChecked();
+    a->trigger();
+    const bool style = a->objectName() == "mnuCandles" || a->objectName() == "mnuOhlc";
+    if (a->isCheckable() && !style) {
+      a->trigger();  // every switch back as it was
+      EXPECT_EQ(a->isChecked(), checked) << a->text().toStdString();
+    }
+    chart.Render();
+  }
+  EXPECT_EQ(chart.DataLength(), bars);
+  EXPECT_EQ(chart.DataEngine().TechName(), "mine");  // the formula loaded, then its raw data
+  EXPECT_TRUE(dialogs->FileNames.empty());
+  EXPECT_EQ(chart.KStyle(), TKStyle::ksAmericia);  // the last style chosen
+  const std::string name = chart.StkName(), symbol = chart.StkLabel();
+  for (const std::string& path :
+       {raw, DataTablePath(folder, symbol, chart.Week(), "MINE"), PaneImagePath(folder, name, symbol),
+        ChartImagePath(folder, name, symbol), JoinPath({folder, "chartind.dat"})})
+    EXPECT_TRUE(FileExists(path)) << path;
+  for (const std::string& text : dialogs->Shown)
+    EXPECT_EQ(text.find("失败"), std::string::npos) << text;
+  // Live ticks still reach the chart.
+  const double last = chart.DataEngine().FindSeries("close")->Values.back();
+  EXPECT_TRUE(WaitFor([&] {
+    return chart.DataEngine().FindSeries("close")->Values.back() != last ||
+           chart.DataLength() != bars;
+  }));
 }
 
 TEST_F(ChartArea, ChartsFromTheQuoteBoardButNeverTheIndexes) {

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -161,6 +162,14 @@ TEST_F(TLoginFixture, LanguageSwitchTranslatesAtOnce) {
   EXPECT_EQ(Find<QComboBox>("cmbtype")->currentText(), "真實帳戶");
   language->setCurrentIndex(1);
   EXPECT_EQ(Find<QPushButton>("btnLogin")->text(), "登录");
+  // Qt's own texts (a question's buttons) follow the language too.
+  const auto yes = [] {
+    QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text();
+  };
+  EXPECT_TRUE(yes().contains("是")) << yes().toStdString();
+  language->setCurrentIndex(0);
+  EXPECT_EQ(yes(), "&Yes");
 }
 
 TEST_F(TLoginFixture, DragsByTheTopBandButNotByTheClosePicture) {

@@ -17,6 +17,7 @@
 #include "support/TerminalHome.h"
 #include "ui/UQtTranslate.h"
 
+#include <QLineEdit>
 #include <QMenu>
 
 #include <algorithm>
@@ -132,6 +133,13 @@ REGISTER_SHOTS(Charts, 40, [](TShotContext& shot) {
       a->menu()->hide();
     }
   menu->hide();
+
+  TfrmAddText text(&frame);
+  TranslateWidget(*shot.DM.Resources, text);
+  text.TextEdit().setText("前高 / swing high");
+  text.show();
+  shot.Save(text, "chart-add-text");
+  text.hide();
 
   frame.Chart().DeleteDrawnObjects();
   frame.Chart().SetShowTab(true);

@@ -168,9 +168,10 @@ bool TIndParamModel::setData(const QModelIndex& index, const QVariant& value, in
   // but a number inside the range would break the indicator.
   const std::string text = Trim(value.toString().toStdString());
   double v = 0, low = 0, high = 0;
-  if (!ParseNumber(text, v)) return false;
-  if (ParseNumber(p.VRangeS, low) && v < low) return false;
-  if (ParseNumber(p.VRangeE, high) && v > high) return false;
+  const bool taken = ParseNumber(text, v) && !(ParseNumber(p.VRangeS, low) && v < low) &&
+                     !(ParseNumber(p.VRangeE, high) && v > high);
+  if (OnValueChecked) OnValueChecked(p, taken);
+  if (!taken) return false;
   p.Value = text;
   emit dataChanged(index, index);
   return true;
@@ -199,6 +200,16 @@ TfrmIndicatorsCfg::TfrmIndicatorsCfg(const TIndicators& definitions, bool editMo
   list_->setColumnWidth(TIndicatorListModel::ColName, 90);
   list_->setColumnWidth(TIndicatorListModel::ColTitle, 170);
   params_->setColumnWidth(TIndParamModel::ColTitle, 90);
+  // Names the range of a refused value, in red.
+  paramHint_ = new QLabel(this);
+  paramHint_->setObjectName("lblParamHint");
+  paramHint_->setWordWrap(true);
+  paramModel_->OnValueChecked = [this](const TIndPara& p, bool taken) {
+    MarkLabel(*paramHint_, !taken);
+    paramHint_->setText(taken ? QString()
+                              : FormText(resources_, *this, "ValueRange", "%1: %2 … %3")
+                                    .arg(QText(p.STitle), QText(p.VRangeS), QText(p.VRangeE)));
+  };
   remark_ = new QPlainTextEdit(this);
   remark_->setObjectName("mmoRemark");
   remark_->setReadOnly(true);
@@ -221,7 +232,12 @@ TfrmIndicatorsCfg::TfrmIndicatorsCfg(const TIndicators& definitions, bool editMo
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* right = new QSplitter(Qt::Vertical, this);
-  right->addWidget(params_);
+  auto* paramsBox = new QWidget(this);
+  auto* paramsLayout = new QVBoxLayout(paramsBox);
+  paramsLayout->setContentsMargins(0, 0, 0, 0);
+  paramsLayout->addWidget(params_, 1);
+  paramsLayout->addWidget(paramHint_);
+  right->addWidget(paramsBox);
   right->addWidget(remark_);
   right->setStretchFactor(1, 1);
   auto* split = new QSplitter(Qt::Horizontal, this);
@@ -262,6 +278,7 @@ void TfrmIndicatorsCfg::ShowSelected() {
   const int row = SelectedRow();
   TIndicator* d = row >= 0 ? working_.Items(row) : nullptr;
   paramModel_->SetIndicator(d);
+  paramHint_->clear();
   QStringList notes;
   if (d)
     for (const std::string& note : CommentLines(d->Remark)) notes << QText(note);

@@ -9,6 +9,8 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <functional>
+
 #include "chart/formula/UIndicators.h"
 
 class QLabel;
@@ -50,6 +52,8 @@ class TIndParamModel : public QAbstractTableModel {
   // A value must be a number inside the parameter's range.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   void SetTitles(const QStringList& titles);
+  // Told of every value typed: the parameter and whether it was taken.
+  std::function<void(const TIndPara& parameter, bool taken)> OnValueChecked;
 
  private:
   TIndicator* indicator_ = nullptr;
@@ -85,6 +89,7 @@ class TfrmIndicatorsCfg : public QDialog {
   TIndParamModel* paramModel_;
   QTableView* list_;
   QTableView* params_;
+  QLabel* paramHint_;
   QPlainTextEdit* remark_;
   QPushButton* add_ = nullptr;
   QPushButton* delete_ = nullptr;

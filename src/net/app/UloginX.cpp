@@ -323,6 +323,7 @@ void TfrmLoginX::ApplyLanguage(int index) {
   const char* word = index == 1 ? "Simplified" : index == 2 ? "Traditional" : "English";
   dm_.Resources->FileName = dm_.AppPath() + "/" + word + ".lng";
   dm_.Resources->LoadFromFile();
+  UseQtTextsOf(word);
   TranslateWidget(*dm_.Resources, *this);
   FillAccountTypes();
 }

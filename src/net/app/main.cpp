@@ -1,6 +1,8 @@
 // corvanta: the trading terminal. Starts only with the switch DEBUG or CVTUM
 // (the updater's); creates the application core, logs in through the log-in
 // window and then runs the main window.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 
 #include <memory>
@@ -33,9 +35,15 @@ int main(int argc, char** argv) {
     if (login.exec() != QDialog::Accepted) return 0;
   }
   TfrmExplorer explorer(dm);
-  if (explorer.RestoredGeometry())
+  if (explorer.RestoredGeometry()) {
     explorer.show();
-  else
+  } else {
+    // The whole work area first: without a window manager there is nobody
+    // to maximise the window.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      explorer.setGeometry(screen->availableGeometry());
     explorer.showMaximized();
+  }
+  explorer.activateWindow();  // the keyboard goes to it, F9 included
   return QApplication::exec();
 }
