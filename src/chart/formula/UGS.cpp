@@ -394,17 +394,24 @@ bool TGS::Translate() {
 void TGS::AnalyseProgram() {
   // A line may be updated from a late bar when the earlier bars of what it
   // reads are final: a computed name is read only after the line that
-  // first assigns it, and no function depends on later bars.
+  // first assigns it, and no function depends on later bars. A name that
+  // some line computes as a series but the line before the read defines as
+  // a number reads the series it had last, from an earlier run: a program
+  // with such a read runs in full, once a run, too.
+  auto producesSeries = [](const TInstr& in) {
+    return in.Kind == TInstrKind::Binary ||
+           (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence != TDependence::Constant);
+  };
   updatable_ = true;
   upToDate_ = false;
-  std::vector<int> firstAssigned(symbols_.size(), -1), assignments(symbols_.size(), 0);
+  std::vector<int> assignments(symbols_.size(), 0), lastAssigned(symbols_.size(), -1);
+  std::vector<char> computedAsSeries(symbols_.size(), 0);
   for (auto& s : symbols_) s.HasBlockLine = false;
-  for (size_t i = 0; i < instrs_.size(); ++i) {
-    TInstr& in = instrs_[i];
+  for (auto& in : instrs_) {
     if (in.Target < 0) continue;
     in.Result.Name = symbolAt_[in.Target]->Name;
     ++assignments[in.Target];
-    if (firstAssigned[in.Target] < 0) firstAssigned[in.Target] = static_cast<int>(i);
+    if (producesSeries(in)) computedAsSeries[in.Target] = 1;
   }
   for (auto& in : instrs_) in.SoleProducer = in.Target >= 0 && assignments[in.Target] == 1;
   for (size_t i = 0; i < instrs_.size(); ++i) {
@@ -412,11 +419,15 @@ void TGS::AnalyseProgram() {
     if (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence == TDependence::Whole)
       updatable_ = false;
     auto read = [&](const TOperand& op) {
-      if (op.Symbol >= 0 && firstAssigned[op.Symbol] >= static_cast<int>(i)) updatable_ = false;
+      if (op.Symbol < 0 || assignments[op.Symbol] == 0) return;
+      const int producer = lastAssigned[op.Symbol];
+      if (producer < 0 || (computedAsSeries[op.Symbol] && !producesSeries(instrs_[producer])))
+        updatable_ = false;
     };
     for (const auto& arg : in.Args) read(arg);
     read(in.Lhs);
     read(in.Rhs);
+    if (in.Target >= 0) lastAssigned[in.Target] = static_cast<int>(i);
   }
   if (!updatable_) return;
   // A name read is then the result of one known line; that line's result
@@ -424,13 +435,9 @@ void TGS::AnalyseProgram() {
   // function that computes one), not a parameter. A name whose every read
   // is such a direct read at the bar being computed, and that the output
   // list does not name, needs its values only while the block runs.
-  std::vector<int> lastAssigned(symbols_.size(), -1);
+  std::fill(lastAssigned.begin(), lastAssigned.end(), -1);
   std::vector<char> readAtBar(symbols_.size(), 1);
   std::vector<int> lastReader(instrs_.size(), -1);
-  auto producesSeries = [](const TInstr& in) {
-    return in.Kind == TInstrKind::Binary ||
-           (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence != TDependence::Constant);
-  };
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
     const bool atBar =
