@@ -296,6 +296,7 @@ TEST(FormulaIncremental, EveryWayAnUpdateEnds) {
       {"A:XMA(C,5);B:BACKSET(C>O,3);", 30},  // later bars: always in full
       {"A:HHVBARS(C,0);B:FILTER(C>O,3);C1:SUM(C,0);", 700},
       {"A:LAST(C>1750,9,3);", 700},  // state read back further than one bar
+      {"A:=C-1850;B:SMA(C,A,1);", 1},  // a number read from bar 0, which ticks change
       {"N:=INPUT(1,50,5,5);A:MA(C,N);STICKLINE(C>O,O,C,COLORRED,COLORGREEN);80;", 10},
   };
   TMarket market(7);

@@ -92,7 +92,7 @@ struct TGS::TSymbol {
   bool Listed = false;  // in the computed-series order
   bool HasParam = false;
   bool ParamIsNumber = false;
-  bool CurrentInBlock = false;  // Current is a result kept block by block
+  bool HasBlockLine = false;  // a line computing it keeps its result block by block
   int Index = 0;
   double ParamNumber = 0;
   uint64_t DerivedPass = 0;  // the pass that computed its bars
@@ -115,7 +115,9 @@ struct TGS::TInstr {
   bool Named = false;
   bool IsOutput = false;
   int Target = -1;
-  int BlockSlot = -1;  // the block buffer of its result, or -1 (TGS::blocks_)
+  int BlockSlot = -1;          // the block buffer of its result, or -1 (TGS::blocks_)
+  bool ResultInBlock = false;  // its last result went to its block buffer
+  bool SoleProducer = false;   // no other line computes its target
   TDependence Dependence = TDependence::Whole;  // a call's, as the table says
   TFormulaHandler Handler = nullptr;            // a call's; null when unknown
   const TFuncEntry* Func = nullptr;
@@ -220,7 +222,6 @@ void TGS::ClearProgram() {
 void TGS::ResetComputed() {
   for (auto& s : symbols_) {
     s.Current = nullptr;
-    s.CurrentInBlock = false;
     s.Listed = false;
     s.DerivedValues.Values.clear();
     s.DerivedPass = 0;
@@ -228,6 +229,7 @@ void TGS::ResetComputed() {
   }
   for (auto& in : instrs_) {
     in.Result.Values.clear();
+    in.ResultInBlock = false;
     in.Kept.clear();
     for (auto* op : {&in.Lhs, &in.Rhs}) op->Copy.clear();
     for (auto& arg : in.Args) arg.Copy.clear();
@@ -395,13 +397,16 @@ void TGS::AnalyseProgram() {
   // first assigns it, and no function depends on later bars.
   updatable_ = true;
   upToDate_ = false;
-  std::vector<int> firstAssigned(symbols_.size(), -1);
+  std::vector<int> firstAssigned(symbols_.size(), -1), assignments(symbols_.size(), 0);
+  for (auto& s : symbols_) s.HasBlockLine = false;
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
     if (in.Target < 0) continue;
     in.Result.Name = symbolAt_[in.Target]->Name;
+    ++assignments[in.Target];
     if (firstAssigned[in.Target] < 0) firstAssigned[in.Target] = static_cast<int>(i);
   }
+  for (auto& in : instrs_) in.SoleProducer = in.Target >= 0 && assignments[in.Target] == 1;
   for (size_t i = 0; i < instrs_.size(); ++i) {
     const TInstr& in = instrs_[i];
     if (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence == TDependence::Whole)
@@ -459,6 +464,7 @@ void TGS::AnalyseProgram() {
         (in.Kind == TInstrKind::Call && in.Func &&
          (in.Func->Dependence == TDependence::Bar || in.Func->Dependence == TDependence::Window));
     if (in.Target < 0 || !readAtBar[in.Target] || !ownBarsOnly) continue;
+    symbolAt_[in.Target]->HasBlockLine = true;
     const int line = static_cast<int>(i);
     size_t slot = 0;
     while (slot < busyUntil.size() && busyUntil[slot] >= line) ++slot;
@@ -538,7 +544,8 @@ void TGS::BindSymbols() {
   // A raw series comes before a computed one of the same name.
   for (auto& in : instrs_) {
     auto bind = [&](TOperand& op) {
-      op.ReadsProducer = op.Producer >= 0 && !symbolAt_[op.Symbol]->Raw;
+      op.Raw = op.Symbol >= 0 ? symbolAt_[op.Symbol]->Raw : nullptr;
+      op.ReadsProducer = op.Producer >= 0 && !op.Raw;
     };
     for (auto& arg : in.Args) bind(arg);
     bind(in.Lhs);
@@ -639,7 +646,7 @@ const double* TGS::OperandSeries(TOperand& op) {
     }
   } else {
     if (op.Symbol < 0) return nullptr;
-    const Tbian* s = SymbolSeries(*symbolAt_[op.Symbol]);
+    const Tbian* s = op.Raw ? op.Raw : SymbolSeries(*symbolAt_[op.Symbol]);
     if (!s) return nullptr;
     p = s->Values.data();
     count = s->Count();
@@ -654,12 +661,18 @@ const double* TGS::OperandSeries(TOperand& op) {
   return copy.data();
 }
 
-bool TGS::OperandNumber(const TOperand& op, double& value) {
+bool TGS::OperandNumber(TOperand& op, double& value) {
   if (op.IsLiteral) {
     value = op.Literal;
     return true;
   }
   if (op.Symbol < 0) return false;
+  // A later pass of a run reads what its pass from bar 0 read: parameters
+  // stay as that pass set them, and bar 0 of a series is final.
+  if (inRun_ && !rebuild_ && op.NumberKnown) {
+    value = op.Number;
+    return true;
+  }
   TSymbol& s = *symbolAt_[op.Symbol];
   if (const Tbian* series = SymbolSeries(s)) {
     value = series->Values.empty() ? 0 : series->Values.front();
@@ -669,6 +682,10 @@ bool TGS::OperandNumber(const TOperand& op, double& value) {
     return false;
   }
   if (op.Negated) value = -value;
+  if (inRun_) {
+    op.NumberKnown = rebuild_;
+    op.Number = value;
+  }
   return true;
 }
 
@@ -682,7 +699,7 @@ const Tbian* TGS::FindSeries(std::string_view name) {
   if (const Tbian* s = raw_->Find(key)) return s;
   int index = SymbolFor(key);
   BindSymbols();
-  if (symbolAt_[index]->CurrentInBlock) KeepAllResults();
+  if (partial_ && symbolAt_[index]->HasBlockLine) KeepAllResults();
   return SymbolSeries(*symbolAt_[index]);
 }
 
@@ -818,12 +835,15 @@ void TGS::KeepAllResults() {
   for (size_t k = 0; sameData && k < items.size(); ++k)
     sameData = items[k]->Count() == runCounts_[k];
   if (!sameData) {
-    // No longer computable as the run saw them: the names lose those values.
-    for (auto& s : symbols_) {
-      if (!s.CurrentInBlock) continue;
-      s.Current = nullptr;
-      s.CurrentInBlock = false;
+    // No longer computable as the run saw them: the names lose those
+    // values, and the next run computes every line again.
+    for (auto& in : instrs_) {
+      if (!in.ResultInBlock) continue;
+      in.ResultInBlock = false;
+      TSymbol& t = *symbolAt_[in.Target];
+      if (t.Current == &in.Result) t.Current = nullptr;
     }
+    upToDate_ = false;
     return;
   }
   // Every bar of those lines again, in program order, from results that are
@@ -850,7 +870,7 @@ void TGS::KeepAllResults() {
   inRun_ = false;
   keepAll_ = false;
   lastError_.resize(errorSize);
-  for (auto& s : symbols_) s.CurrentInBlock = false;
+  for (auto& in : instrs_) in.ResultInBlock = false;
 }
 
 int TGS::RunPass(int from, int to, bool inPlace) {
@@ -932,13 +952,15 @@ double* TGS::ResultBuffer(TInstr& in) {
 
 void TGS::CommitResult(TInstr& in) {
   if (!inPlace_) in.Result.Values.swap(result_);
+  in.ResultInBlock = InBlock(in);
+  partial_ = partial_ || in.ResultInBlock;
+  if (inPlace_)
+    lineOut_[&in - instrs_.data()] = in.ResultInBlock ? BlockBuffer(in) : in.Result.Values.data();
+  // The only line computing a name left it so in the pass from bar 0.
+  if (!rebuild_ && in.SoleProducer) return;
   TSymbol& t = *symbolAt_[in.Target];
   t.Current = &in.Result;
-  t.CurrentInBlock = InBlock(in);
-  partial_ = partial_ || t.CurrentInBlock;
   MarkLive(t);
-  if (inPlace_)
-    lineOut_[&in - instrs_.data()] = t.CurrentInBlock ? BlockBuffer(in) : in.Result.Values.data();
 }
 
 bool TGS::RunBinary(TInstr& in, bool commit) {
