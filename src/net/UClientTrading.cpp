@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "Public/UClientConfig.h"
 #include "Public/USYSResources.h"
@@ -218,11 +220,22 @@ bool TClientTrading::ApplyProducts(TProducts& list, std::string_view data, std::
   }
   list.TakeItemsOf(incoming);
   if (Ticks) {
-    std::lock_guard lock(list.Mutex());
-    for (int i = 0; i < list.Count(); ++i) {
-      const TProductItem& product = *list.Items(i);
-      Ticks->AddSymbol(product.Symbol, product.DSymbol, product.dUnit, product.Pips);
+    // The price store is locked before any list it feeds: its symbols are
+    // registered from a copy, with the products unlocked.
+    struct TSymbol {
+      std::string Symbol, DSymbol;
+      double Unit;
+      int Pips;
+    };
+    std::vector<TSymbol> symbols;
+    {
+      std::lock_guard lock(list.Mutex());
+      for (int i = 0; i < list.Count(); ++i) {
+        const TProductItem& product = *list.Items(i);
+        symbols.push_back({product.Symbol, product.DSymbol, product.dUnit, product.Pips});
+      }
     }
+    for (const TSymbol& s : symbols) Ticks->AddSymbol(s.Symbol, s.DSymbol, s.Unit, s.Pips);
   }
   Fire(OnProductsChange);
   return true;
@@ -537,11 +550,13 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
             refused("the pending orders are refused");
             break;
           }
-          std::lock_guard lock(PendBills->Mutex());
-          if (code == trade_code::kPendBillsReload) PendBills->Clear();
-          if (!PendBills->MergeFrom(update)) {
-            refused("the pending orders are refused");
-            break;
+          {
+            std::lock_guard lock(PendBills->Mutex());
+            if (code == trade_code::kPendBillsReload) PendBills->Clear();
+            if (!PendBills->MergeFrom(update)) {
+              refused("the pending orders are refused");
+              break;
+            }
           }
           Fire(OnPendBillsChange);
         }

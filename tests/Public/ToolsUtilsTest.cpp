@@ -2,18 +2,16 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <thread>
 
 #include "Public/ToolsUtils.h"
 #include "Public/UAppFolder.h"
 #include "Public/UMemoryStream.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -289,16 +287,6 @@ TEST(ToolsUtils, InputChecks) {
   EXPECT_FALSE(IsPhoneNo("1234567a"));
 }
 
-// Checks `done` every few milliseconds until it holds or 5 s have passed.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // Children of this process, zombies included.
 int ChildCount() {
   int count = 0;
@@ -327,7 +315,7 @@ TEST(ToolsUtils, UrlHandlerIsReaped) {
   setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
   for (int i = 0; i < 3; ++i) OpenUrl("http://example.test/");  // the default handler
   setenv("PATH", path.c_str(), 1);
-  EXPECT_TRUE(WaitFor([] { return ChildCount() == 0; })) << ChildCount() << " children left";
+  EXPECT_TRUE(WaitUntil([] { return ChildCount() == 0; })) << ChildCount() << " children left";
 }
 
 TEST(ToolsUtils, InteractionHooksAndUrls) {
@@ -375,7 +363,7 @@ TEST(ToolsUtils, ProcessesAndVersion) {
     execl("/bin/sleep", "sleep", "30", nullptr);
     _exit(127);
   }
-  ASSERT_TRUE(WaitFor([&] { return FindProcessByName("cvtsleep") == ours; }));
+  ASSERT_TRUE(WaitUntil([&] { return FindProcessByName("cvtsleep") == ours; }));
   EXPECT_FALSE(KillProcessByName("sleep"));
   EXPECT_EQ(kill(system, 0), 0) << "a process outside the folder lives on";
   EXPECT_TRUE(KillProcessByName("cvtsleep"));

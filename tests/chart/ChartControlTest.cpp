@@ -15,6 +15,7 @@
 #include "chart/formula/UGS.h"
 #include "chart/formula/UIndicators.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 namespace {
 const int64_t kStart = 1709200800;  // 2024-02-29 10:00
@@ -165,8 +166,7 @@ TEST_F(ChartControl, TicksReturnTheViewToTheEndAndPaintOncePerFrame) {
   for (int i = 0; i < 200; ++i) chart.SetValue("close", 2000 + i * 0.01, false, true);
   EXPECT_EQ(chart.LeftBar() + chart.BarsInView(), 800);
   QTRY_COMPARE(Paints(), before + 1);
-  QTest::qWait(3 * TGP::kFrameMs);
-  EXPECT_EQ(Paints(), before + 1);
+  EXPECT_FALSE(WaitUntil([&] { return Paints() > before + 1; }, 3 * TGP::kFrameMs));
 }
 
 TEST_F(ChartControl, PriceBarsStandWhereTheirPricesAre) {

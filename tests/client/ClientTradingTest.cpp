@@ -3,7 +3,12 @@
 // re-log-in after a dropped connection.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Public/USYSResources.h"
 #include "ScriptedCoreFixture.h"
@@ -232,6 +237,58 @@ TEST_F(TServiceFixture, PushesChangeTheListsAndFireTheirEvents) {
   ASSERT_TRUE(WaitUntil([&] { return history == 3; }));
   EXPECT_EQ(dm->Historys->Count(), 1);
   EXPECT_EQ(dm->Mails->Items(0)->subject, "维护通知");
+}
+
+// True when another thread could take the mutex now: nobody holds it.
+bool Unheld(std::recursive_mutex& mutex) {
+  bool free = false;
+  std::thread([&] {
+    if (!mutex.try_lock()) return;
+    free = true;
+    mutex.unlock();
+  }).join();
+  return free;
+}
+
+// A push's event calls out to windows: no list may stay locked meanwhile.
+TEST_F(TServiceFixture, PushEventsRunWithEveryListUnlocked) {
+  ScriptDemoAccount(server);
+  std::string text;
+  ASSERT_TRUE(t->LoadProducts(*dm->Products, text));
+  const std::pair<const char*, TCollectionEx*> lists[] = {
+      {"products", dm->Products.get()}, {"positions", dm->Bills.get()},
+      {"pending", dm->PendBills.get()}, {"summaries", dm->BillSumms.get()},
+      {"history", dm->Historys.get()},  {"mails", dm->Mails.get()},
+      {"prices", dm->Ticks.get()},      {"parameters", dm->SysParams.get()}};
+  std::vector<std::string> events, held;
+  auto check = [&](const char* event) {
+    return [&, event](TClientTrading*) {
+      events.emplace_back(event);
+      for (const auto& [name, list] : lists)
+        if (!Unheld(list->Mutex())) held.push_back(std::string(event) + " with " + name + " locked");
+    };
+  };
+  t->OnProductsChange = check("products");
+  t->OnBillsChange = check("positions");
+  t->OnPendBillsChange = check("pending");
+  t->OnHistoryChange = check("history");
+  t->OnMailsChange = check("mails");
+  TCustHistorys historys;
+  historys.Add()->OPENBILLID = "B1";
+  TMails mails;
+  mails.Add()->subject = "s";
+  const std::pair<uint16_t, std::string> pushes[] = {
+      {trade_code::kProducts, ListBytes(*dm->Products)},
+      {trade_code::kBillsReload, Bills({{"B1", 1}})},
+      {trade_code::kBillsUpdate, Bills({{"B2", 1}})},
+      {trade_code::kPendBillsReload, Bills({{"P1", 2}}, true)},
+      {trade_code::kPendBillsUpdate, Bills({{"P2", 2}}, true)},
+      {trade_code::kHistory, ListBytes(historys)},
+      {trade_code::kHistoryAdd, ListBytes(historys)},
+      {trade_code::kMails, ListBytes(mails)}};
+  for (const auto& [code, payload] : pushes) server.Push(code, payload);
+  ASSERT_TRUE(WaitUntil([&] { return events.size() == std::size(pushes); })) << events.size();
+  EXPECT_EQ(held, std::vector<std::string>{});
 }
 
 TEST_F(TServiceFixture, TradeResultsReachOnlyALiveReceiver) {

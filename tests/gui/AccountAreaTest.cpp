@@ -151,7 +151,7 @@ TEST_F(TAccountAreaTest, StatementPeriodThenPreviewOrDesigner) {
 // action gives it the keyboard.
 TEST_F(TAccountAreaTest, SystemMessagesOpenTheViewer) {
   LoginRecordingUrls();
-  ASSERT_TRUE(WaitFor([&] { return dm->Mails->Count() > 0; }));  // the welcome message
+  ASSERT_TRUE(WaitUntil([&] { return dm->Mails->Count() > 0; }));  // the welcome message
   TAccountArea area(*dm, &mainWindow);
   mainWindow.show();
   mainWindow.activateWindow();

@@ -133,7 +133,7 @@ TEST_F(TLoggedIn, AccountFiguresAreRefilledAfterRecomputedTicks) {
   dm->Ticks->AddObserver(&recompute);
   {
     TfrmAccountDlgX later(*dm);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntil([&] {
       return later.Field("Balance")->text() == QString::fromStdString(FormatAmount(2, false, "", 123456.785));
     }));
   }
@@ -167,7 +167,7 @@ TEST_F(TLoggedIn, BroadcastViewerShowsTheNewestMessage) {
   };
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "维护通知", "今晚", "22:00", "维护"}).substr(0, 2), "ok");
   // The welcome message of the log-in may still arrive first.
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     return viewer.isVisible() && dm->Mails->Count() > before &&
            Child<QLineEdit>(viewer, "edtSubject")->text() == "维护通知";
   }));

@@ -55,7 +55,7 @@ TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
   EXPECT_EQ(chart->Period(), 30);
   EXPECT_EQ(tabs->count(), 1);
   EXPECT_EQ(tabs->tabText(0).toStdString(), first->sName + ",M30");
-  ASSERT_TRUE(WaitFor([&] { return chart->Loaded() && chart->Count() > 100; }));
+  ASSERT_TRUE(WaitUntil([&] { return chart->Loaded() && chart->Count() > 100; }));
   EXPECT_EQ(form->ActiveChartSymbol(), first->Symbol);
   EXPECT_TRUE(form->Action("actChart_period_M30")->isChecked());
 
@@ -64,10 +64,10 @@ TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
   auto* buy = form->findChild<QToolButton*>("btnBuy");
   ASSERT_TRUE(sell && buy);
   ASSERT_TRUE(
-      WaitFor([&] { return sell->text().startsWith("卖出 ") && buy->text().startsWith("买入 "); }));
+      WaitUntil([&] { return sell->text().startsWith("卖出 ") && buy->text().startsWith("买入 "); }));
   TTickRecord last;
   ASSERT_TRUE(dm->Ticks->GetLastTick(first->Symbol, last));
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     dm->Ticks->GetLastTick(first->Symbol, last);
     return sell->text() ==
            QString::fromStdString("卖出 " + FormatPrice(first->Digit, false, "", last.Bid));
@@ -76,7 +76,7 @@ TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
   // Periods, bar style, zoom and crosshair act on the active chart.
   form->Action("actChart_period_H1")->trigger();
   EXPECT_EQ(tabs->tabText(0).toStdString(), first->sName + ",H1");
-  ASSERT_TRUE(WaitFor([&] { return chart->Loaded() && chart->Period() == 60; }));
+  ASSERT_TRUE(WaitUntil([&] { return chart->Loaded() && chart->Period() == 60; }));
   EXPECT_EQ(chart->Chart().ZhouQi(), TZhouQi::wsH1);
   form->Action("actChart_StockBar2")->trigger();
   EXPECT_EQ(chart->Chart().KStyle(), TKStyle::ksAmericia);
@@ -87,7 +87,7 @@ TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
   EXPECT_TRUE(chart->Chart().ShowCursor());
 
   // The bar under the cursor goes to the hint line.
-  ASSERT_TRUE(WaitFor([&] { return form->ChartHint()->text().contains("开:<b>"); }));
+  ASSERT_TRUE(WaitUntil([&] { return form->ChartHint()->text().contains("开:<b>"); }));
   EXPECT_TRUE(form->ChartHint()->text().contains("时间:<b>"));
 
   // The tool actions start their tools on the active chart; a line drawn on
@@ -118,7 +118,7 @@ TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
 TEST_F(ChartArea, EveryMenuCommandOnALiveChart) {
   TfrmStockChart* frame = tabs->ActiveChart();
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return frame->Loaded() && frame->Count() > 100; }));
+  ASSERT_TRUE(WaitUntil([&] { return frame->Loaded() && frame->Count() > 100; }));
   TGP& chart = frame->Chart();
   chart.Render();
   const std::string folder = chart.AppFolder();
@@ -164,7 +164,7 @@ TEST_F(ChartArea, EveryMenuCommandOnALiveChart) {
     EXPECT_EQ(text.find("失败"), std::string::npos) << text;
   // Live ticks still reach the chart.
   const double last = chart.DataEngine().FindSeries("close")->Values.back();
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     return chart.DataEngine().FindSeries("close")->Values.back() != last ||
            chart.DataLength() != bars;
   }));

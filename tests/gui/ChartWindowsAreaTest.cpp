@@ -46,7 +46,7 @@ class ChartWindowsArea : public TLoggedInWindowTest {
     tabs = form->findChild<TQvChartXMng*>("ChartXMng");
     ASSERT_NE(tabs, nullptr);
     ASSERT_NE(tabs->ActiveChart(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return tabs->ActiveChart()->Count() > 100; }));
+    ASSERT_TRUE(WaitUntil([&] { return tabs->ActiveChart()->Count() > 100; }));
   }
   void TearDown() override {
     form.reset();

@@ -128,7 +128,7 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   form.activateWindow();  // after the dialogs above (a display without a window manager)
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "通知", "收市提醒"}).substr(0, 2), "ok");
-  ASSERT_TRUE(WaitFor([&] { return viewer->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return viewer->isVisible(); }));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
   EXPECT_EQ(QApplication::activeWindow(), &form);
   form.Action("actSysMessages")->trigger();
@@ -137,7 +137,7 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   // The news page fills once the window has started.
   auto* news = form.findChild<TQvRSSNewsGrid*>();
   ASSERT_NE(news, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return news->DataRowCount() > 0; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return news->DataRowCount() > 0; }, 15000));
 }
 
 // The log-in window's links: the agreement opens from "同意入市协议" when

@@ -103,10 +103,10 @@ TEST_F(TExplorerFixture, StartsPricesAfterTheTimerAndHandsTicksToAreas) {
   EXPECT_FALSE(dm->Ticks->Active());
   EXPECT_EQ(form.windowTitle().toStdString(),
             dm->Distribution->SoftName + "  8001(" + dm->Customer->FirstName + ")-模拟账户");
-  ASSERT_TRUE(WaitFor([&] { return form.Started(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return form.Started(); }, 5000));
   EXPECT_EQ(TProbeArea::started, 1);
   QSignalSpy ticked(&form, &TfrmExplorer::ticked);
-  ASSERT_TRUE(WaitFor([&] { return ticked.count() >= 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return ticked.count() >= 3; }));
   EXPECT_GE(TProbeArea::ticks, 3);
   EXPECT_TRUE(form.SummaryText().contains("账户 <B>8001</B>"));
 
@@ -180,7 +180,7 @@ TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {
 
   dialogs.Shown.clear();
   home.Dealer().Admin({"kick", "8001"});
-  EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !form.isVisible(); }));
   EXPECT_TRUE(dialogs.Shown.empty());
   EXPECT_EQ(ended, 1);
 }
@@ -204,7 +204,7 @@ TEST_F(TExplorerFixture, CalculatorAndTextEditorStartWhenInstalledOrSaySoWhenNot
   form.Action("actTool_Cal")->trigger();
   qputenv("PATH", path);
   EXPECT_TRUE(dialogs.Shown.empty());
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(bin.File("kcalc.ran")); }));
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(bin.File("kcalc.ran")); }));
   EXPECT_FALSE(std::filesystem::exists(bin.File("gnome-calculator.ran")));
 }
 
@@ -237,9 +237,9 @@ TEST_F(TExplorerFixture, StatusBarFollowsADroppedLine) {
   EXPECT_EQ(trade->State(), TChannelStatus::TState::Connected);
   EXPECT_TRUE(trade->text().contains("已连接"));
   home.Dealer().Admin({"drop-connections"});
-  ASSERT_TRUE(WaitFor([&] { return trade->State() == TChannelStatus::TState::Down; }));
+  ASSERT_TRUE(WaitUntil([&] { return trade->State() == TChannelStatus::TState::Down; }));
   EXPECT_TRUE(trade->text().contains("正在重新连接"));
-  ASSERT_TRUE(WaitFor([&] { return trade->State() == TChannelStatus::TState::Again; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return trade->State() == TChannelStatus::TState::Again; }, 15000));
   EXPECT_TRUE(trade->text().contains("已重新连接"));
 }
 

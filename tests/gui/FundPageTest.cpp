@@ -45,14 +45,14 @@ TEST(FundPage, DealersPage) {
     return;
   }
   EXPECT_TRUE(Opened().empty());
-  ASSERT_TRUE(WaitFor([&] { return loaded; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return loaded; }, 30000));
   EXPECT_EQ(window->size(), QSize(800, 560));  // not the fund page: as it was
   window.reset();
 
   loaded = false;
   window.reset(ShowFundPage(core, base + "/pay/SendData.asp?CustId=9001", nullptr,
                             [&](bool ok) { loaded = ok; }));
-  ASSERT_TRUE(WaitFor([&] { return loaded; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return loaded; }, 30000));
   EXPECT_EQ(FundPageTitle(*window), "资金管理");
   EXPECT_EQ(window->size(), QSize(990, 650));
   // Centred (the platform may nudge a window larger than its screen a little).

@@ -80,7 +80,7 @@ TEST_F(GridsArea, LivePricesBillsAndAccount) {
   EXPECT_EQ(board->Panel().TileCount(), dm->Products->Count());
   EXPECT_EQ(form->SelectedSymbol(), dm->Products->Items(0)->Symbol);
   // Prices arrive with the ticks.
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     for (int row = 0; row < rates.DataRowCount(); ++row)
       if (rates.CellText(row, TRateGridModel::colBid).isEmpty()) return false;
     return true;
@@ -97,12 +97,12 @@ TEST_F(GridsArea, LivePricesBillsAndAccount) {
   for (int row = 0; row < positions->DataRowCount(); ++row)
     profits.push_back(positions->Bills().Row(row).MTMpl);
   QSignalSpy ticks(form.get(), &TfrmExplorer::ticked);
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     for (int row = 0; row < positions->DataRowCount(); ++row)
       if (positions->Bills().Row(row).MTMpl != profits[row]) return true;
     return false;
   }));
-  ASSERT_TRUE(WaitFor([&] { return ticks.count() >= 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 5; }));
   EXPECT_EQ(AllTexts(*pending), pendingBefore);
   const std::string equity = FormatAmount(2, false, "", dm->Customer->Equity);
   EXPECT_EQ(account->Model().index(2, 1).data().toString(), QString::fromStdString(equity));
@@ -147,7 +147,7 @@ TEST_F(GridsArea, HistoryQueryFillsTheGrid) {
   Open();
   // Close every position so the account has closed trades to find.
   ASSERT_TRUE(dm->Trading->CloseAll(dm->Customer->CustId));
-  ASSERT_TRUE(WaitFor([&] { return dm->Bills->Count() == 0 && positions->DataRowCount() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return dm->Bills->Count() == 0 && positions->DataRowCount() == 0; }));
   dm->Historys->Clear();
   history->Reload();
   ASSERT_EQ(history->DataRowCount(), 0);

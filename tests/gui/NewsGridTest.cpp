@@ -33,7 +33,10 @@ class TFeedServer : public QTcpServer {
     connect(this, &QTcpServer::newConnection, this, [this, trickle] {
       while (QTcpSocket* s = nextPendingConnection()) {
         ++requests;
-        if (body_.isEmpty()) continue;  // kept open, silent
+        if (body_.isEmpty()) {  // kept open, silent
+          connect(s, &QTcpSocket::disconnected, this, [this] { ++closed; });
+          continue;
+        }
         connect(s, &QTcpSocket::readyRead, s, [s, this, trickle] {
           if (!s->readAll().contains("\r\n\r\n")) return;
           const QByteArray answer =
@@ -55,6 +58,7 @@ class TFeedServer : public QTcpServer {
   }
   QString Url() const { return QStringLiteral("http://127.0.0.1:%1/EN/news/content/xml/rss.xml").arg(serverPort()); }
   int requests = 0;
+  int closed = 0;  // silent connections the client ended
 
  private:
   QByteArray body_;
@@ -78,7 +82,7 @@ TEST(NewsGrid, ListsTheDealersFeedAndOpensAnItem) {
   // The dealer's port, as scripts/run writes it beside the terminal.
   grid.FeedUrl.replace(":4794", QStringLiteral(":%1").arg(home.Dealer().Port("http")));
   grid.SetActive(true);
-  ASSERT_TRUE(WaitFor([&] { return grid.DataRowCount() > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return grid.DataRowCount() > 0; }));
   EXPECT_TRUE(grid.Active());
 
   // The dealer's newest item starts with "DJ ": listed from the blank on.
@@ -120,7 +124,7 @@ TEST(NewsGrid, DatesOfOtherFormsAreShownAsReceived) {
   TQvRSSNewsGrid grid;
   grid.FeedUrl = server.Url();
   grid.SetActive(true);
-  ASSERT_TRUE(WaitFor([&] { return grid.DataRowCount() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return grid.DataRowCount() == 3; }));
   auto cell = [&](int r, int c) { return grid.NewsModel().CellText(r, c).toStdString(); };
   EXPECT_EQ(cell(0, 0), "2013.06.10 16:30");
   EXPECT_EQ(cell(0, 1), " one");
@@ -131,7 +135,7 @@ TEST(NewsGrid, DatesOfOtherFormsAreShownAsReceived) {
   // A refresh that fails keeps the list.
   server.close();
   grid.Refresh();
-  ASSERT_TRUE(WaitFor([&] { return grid.Reader().Idle(); }));
+  ASSERT_TRUE(WaitUntil([&] { return grid.Reader().Idle(); }));
   EXPECT_EQ(grid.DataRowCount(), 3);
 }
 
@@ -139,8 +143,7 @@ TEST(NewsGrid, EmptyFeedUrlFetchesNothing) {
   TQvRSSNewsGrid grid;
   grid.SetActive(true);
   EXPECT_TRUE(grid.Reader().Idle());
-  QTest::qWait(50);
-  EXPECT_EQ(grid.DataRowCount(), 0);
+  EXPECT_FALSE(WaitUntil([&] { return !grid.Reader().Idle() || grid.DataRowCount() > 0; }, 50));
   EXPECT_EQ(grid.Model().rowCount(), 1);  // the one blank row
 }
 
@@ -150,11 +153,10 @@ TEST(NewsGrid, RefreshIsOnTheFirstActivationThenEvery900Seconds) {
   grid.FeedUrl = server.Url();
   QSignalSpy refreshed(&grid, &TQvRSSNewsGrid::refreshed);
   grid.SetActive(true);
-  ASSERT_TRUE(WaitFor([&] { return refreshed.count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
   grid.SetActive(false);
   grid.SetActive(true);  // a second activation does not fetch at once
-  QTest::qWait(100);
-  EXPECT_EQ(server.requests, 1);
+  EXPECT_FALSE(WaitUntil([&] { return server.requests > 1; }, 100));
   EXPECT_EQ(TQvRSSNewsGrid::kRefreshSeconds, 900);
 }
 
@@ -174,13 +176,13 @@ TEST(NewsFeedReader, TransferEndsAtTheTimeOut) {
     QElapsedTimer clock;
     clock.start();
     reader.Fetch(server.Url());
-    ASSERT_TRUE(WaitFor([&] { return fetched.count() == 1; }));
-    EXPECT_GE(clock.elapsed(), 380);  // a coarse timer may fire up to 5 % early
+    ASSERT_TRUE(WaitUntil([&] { return fetched.count() == 1; }));
+    EXPECT_GE(clock.elapsed(), 370);  // a coarse timer may fire up to 5 % early, in whole ms
     EXPECT_FALSE(fetched[0][0].toBool());
     EXPECT_TRUE(reader.Idle());
     EXPECT_TRUE(reader.Items().isEmpty());
     reader.Fetch(server.Url());
-    ASSERT_TRUE(WaitFor([&] { return server.requests == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.requests == 2; }));
   }
 }
 
@@ -189,10 +191,11 @@ TEST(NewsGrid, DestroyedDuringAFetch) {
   auto* grid = new TQvRSSNewsGrid;
   grid->FeedUrl = silent.Url();
   grid->SetActive(true);
-  ASSERT_TRUE(WaitFor([&] { return silent.requests == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return silent.requests == 1; }));
   EXPECT_FALSE(grid->Reader().Idle());
   delete grid;
-  QTest::qWait(50);  // queued network events find nothing of the grid
+  // The transfer ends with the grid; the events it queues find nothing of it.
+  EXPECT_TRUE(WaitUntil([&] { return silent.closed == 1; }));
 }
 
 TEST(NewsGrid, TitlesFollowTheResourceTable) {

@@ -123,21 +123,21 @@ TEST_F(TOrderArea, ATradeMadeFromTheMainWindowOpensAndClosesAPosition) {
       [&] { QTest::keyClick(form.get(), Qt::Key_F9); },
       [&](TfrmOrderNewDlg& d) {
         QTest::keyClick(d.findChild<QWidget*>("btnMarketSubmit"), Qt::Key_Return);
-        ASSERT_TRUE(WaitFor([&] { return d.CurrentPage()->objectName() == "pgDone"; }));
+        ASSERT_TRUE(WaitUntil([&] { return d.CurrentPage()->objectName() == "pgDone"; }));
         QTest::keyClick(d.findChild<QWidget*>("btnDoneOk"), Qt::Key_Return);
         EXPECT_EQ(d.result(), QDialog::Accepted);
       }));
-  ASSERT_TRUE(WaitFor([&] { return dm->Bills->Count() == positions + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return dm->Bills->Count() == positions + 1; }));
   billId = dm->Bills->Items(dm->Bills->Count() - 1)->BillId;
   form->SelectBill(billId, "USDJPY");
   EXPECT_TRUE(WithModal<TfrmOrderSellDlg>(
       [&] { form->Action("actTrade_Close")->trigger(); },
       [&](TfrmOrderSellDlg& d) {
         QTest::mouseClick(d.findChild<QWidget*>("btnCloseSubmit"), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return d.CurrentPage()->objectName() == "pgDone"; }));
+        ASSERT_TRUE(WaitUntil([&] { return d.CurrentPage()->objectName() == "pgDone"; }));
         QTest::mouseClick(d.findChild<QWidget*>("btnDoneOk"), Qt::LeftButton);
       }));
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     TCustBillItem* gone = nullptr;
     return !dm->Bills->FindBill(billId, gone);
   }));

@@ -16,7 +16,11 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <cmath>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Public/ToolsUtils.h"
@@ -68,14 +72,24 @@ struct TOrderDialogs : TLoggedInWindowTest {
   TProductItem& Product(const char* symbol) { return *dm->Products->FindItem(symbol); }
   void PausePrices() {
     ASSERT_EQ(home.Dealer().Admin({"pause-prices"}).substr(0, 2), "ok");
-    // A step already on its way may still arrive.
-    RunEventsFor(300);
+    // A step already on its way may still arrive; a price published now
+    // follows it on the same stream. A product no test here trades is moved.
+    const std::string answer = home.Dealer().Admin({"shock", "AUDUSD", "50"});
+    ASSERT_EQ(answer.substr(0, 3), "ok\n") << answer;
+    std::istringstream fields(answer.substr(3));
+    std::string symbol;
+    double bid = 0;
+    fields >> symbol >> bid;
+    ASSERT_TRUE(WaitUntil([&] { return std::fabs(Product("AUDUSD").Bid - bid) < 1e-6; }));
   }
-  // True when nothing reached the dealer since `mark`: a round trip made now
-  // is answered after any result or update of an earlier request.
-  bool NothingSentSince(size_t mark) {
+  // A round trip: answered after any result or update of an earlier request.
+  void RoundTrip() {
     TCompParams terms;
     dm->Trading->LoadCompParams(dm->Customer->CompId, terms);
+  }
+  // True when nothing reached the dealer since `mark`.
+  bool NothingSentSince(size_t mark) {
+    RoundTrip();
     return pushes.size() == mark;
   }
   // The position's row in the grid, or null.
@@ -153,7 +167,7 @@ TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
     } else {
       Click(dialog, "btnMarketSubmit");
     }
-    ASSERT_TRUE(WaitFor([&] { return PageName(dialog) == "pgDone"; }))
+    ASSERT_TRUE(WaitUntil([&] { return PageName(dialog) == "pgDone"; }))
         << PageName(dialog).toStdString() << " "
         << Find<QLabel>(dialog, "lblFailedText")->text().toStdString();
 
@@ -168,7 +182,7 @@ TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
     const auto match = text.match(QString::fromStdString(DoneText(dialog)));
     ASSERT_TRUE(match.hasMatch()) << DoneText(dialog);
     const std::string billId = match.captured(1).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return GridRow(billId) != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return GridRow(billId) != nullptr; }));
     EXPECT_EQ(dm->Bills->Count(), count + 1);
     EXPECT_EQ(GridRow(billId)->Lots, 1);
     TCustBillItem* opened = nullptr;
@@ -185,6 +199,9 @@ TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
 }
 
 TEST_F(TOrderDialogs, AStopTooCloseIsRedAndStaysHereAndAClearedBoxSendsNoStop) {
+  // The limit keeps its default, the least distance allowed: a price step
+  // between the dialog's quote and the dealer's fill would bring it too close.
+  PausePrices();
   TfrmOrderNewDlg dialog(*dm);
   dialog.PrepareMarket("XAUUSD", TTradeType::ttBuy);
   dialog.show();
@@ -203,7 +220,7 @@ TEST_F(TOrderDialogs, AStopTooCloseIsRedAndStaysHereAndAClearedBoxSendsNoStop) {
   Click(dialog, "chkMarketStop");  // cleared
   Click(dialog, "btnMarketSubmit");
   EXPECT_FALSE(IsMarkedRefused(*Find<QWidget>(dialog, "spnMarketStop")));
-  ASSERT_TRUE(WaitFor([&] { return PageName(dialog) == "pgDone"; }));
+  ASSERT_TRUE(WaitUntil([&] { return PageName(dialog) == "pgDone"; }));
   EXPECT_EQ(dialog.Request().Stop, 0);
   EXPECT_NE(dialog.Request().Limit, 0);
   const std::string billId = QRegularExpression("#(\\d+)")
@@ -211,7 +228,7 @@ TEST_F(TOrderDialogs, AStopTooCloseIsRedAndStaysHereAndAClearedBoxSendsNoStop) {
                                  .captured(1)
                                  .toStdString();
   TCustBillItem* opened = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return dm->Bills->FindBill(billId, opened); }));
+  ASSERT_TRUE(WaitUntil([&] { return dm->Bills->FindBill(billId, opened); }));
   EXPECT_EQ(opened->Stop, 0);
 }
 
@@ -235,7 +252,7 @@ TEST_F(TOrderDialogs, APendingSellAtBidIsRefusedUnlessThereIsNoHangDistance) {
   gold.HangPips = 0;
   Click(dialog, "btnPendSubmit");
   EXPECT_FALSE(IsMarkedRefused(*Find<QWidget>(dialog, "spnPendPrice")));
-  ASSERT_TRUE(WaitFor([&] { return PageName(dialog) == "pgFailed"; }));
+  ASSERT_TRUE(WaitUntil([&] { return PageName(dialog) == "pgFailed"; }));
   EXPECT_EQ(Find<QLabel>(dialog, "lblFailedText")->text().toStdString(),
             dm->Resources->GetCodeText("", result_code::kBadOrder, ""));
   Click(dialog, "btnFailedOk");
@@ -253,13 +270,13 @@ TEST_F(TOrderDialogs, APendingBuyAboveAskIsAStopEntryWhateverTheKindShows) {
   Type(dialog, "spnPendPrice", Price(gold, gold.Ask + 5));
   Click(dialog, "btnPendSubmit");
   EXPECT_EQ(dialog.Request().stype, "ES");
-  ASSERT_TRUE(WaitFor([&] { return PageName(dialog) == "pgDone"; }))
+  ASSERT_TRUE(WaitUntil([&] { return PageName(dialog) == "pgDone"; }))
       << Find<QLabel>(dialog, "lblFailedText")->text().toStdString();
   const QRegularExpression text(
       QString("^预约订单 #(\\d+) \\n买入止损 1.00 伦敦金 \\n于价位: %1 成功$")
           .arg(QString::fromStdString(ShortestText(RoundTo(gold.Ask + 5, -2)))));
   EXPECT_TRUE(text.match(QString::fromStdString(DoneText(dialog))).hasMatch()) << DoneText(dialog);
-  EXPECT_TRUE(WaitFor([&] { return dm->PendBills->Count() == orders + 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return dm->PendBills->Count() == orders + 1; }));
 }
 
 TEST_F(TOrderDialogs, ChoosingASideOrAKindKeepsSelectorAndPriceInAgreement) {
@@ -308,19 +325,19 @@ TEST_F(TOrderDialogs, APartialCloseShowsThreeLinesAndLeavesTheRest) {
   EXPECT_EQ(closing->palette().color(QPalette::WindowText), kBuyPriceColor);
   const QString first = closing->text();
   ASSERT_EQ(home.Dealer().Admin({"shock", "EURUSD", "25"}).substr(0, 2), "ok");
-  EXPECT_TRUE(WaitFor([&] { return closing->text() != first; }));
+  EXPECT_TRUE(WaitUntil([&] { return closing->text() != first; }));
   EXPECT_EQ(closing->text(), Price(Product("EURUSD"), Product("EURUSD").Ask));
 
   Type(dialog, "cbxCloseQty", "1");
   EXPECT_EQ(Find<QLabel>(dialog, "lblCloseAmount")->text(), "100000");
   Click(dialog, "btnCloseSubmit");
-  ASSERT_TRUE(WaitFor([&] { return PageName(dialog) == "pgDone"; }))
+  ASSERT_TRUE(WaitUntil([&] { return PageName(dialog) == "pgDone"; }))
       << Find<QLabel>(dialog, "lblFailedText")->text().toStdString();
   const QRegularExpression text(QString("^市价退单 #\\d+ \\n卖出 2.00 欧元/美元 于价位: %1 成功\\n"
                                         "退单 1.00 于价位 [0-9.]+$")
                                     .arg(QString::fromStdString(openPrice)));
   EXPECT_TRUE(text.match(QString::fromStdString(DoneText(dialog))).hasMatch()) << DoneText(dialog);
-  EXPECT_TRUE(WaitFor([&] { return GridRow(billId) && GridRow(billId)->Lots == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return GridRow(billId) && GridRow(billId)->Lots == 1; }));
   TCustBillItem* rest = nullptr;
   ASSERT_TRUE(dm->Bills->FindBill(billId, rest));
   EXPECT_EQ(TOrderTicket::RemainingLots(*rest), 1);
@@ -357,7 +374,7 @@ TEST_F(TOrderDialogs, StopAndLimitChangeOrCloseWithoutARequestWhenUnchanged) {
   Type(dialog, "spnSLStop", Price(gold, wanted));
   Click(dialog, "btnSLSubmit");
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     TCustBillItem* position = nullptr;
     return dm->Bills->FindBill(billId, position) && position->Stop == wanted;
   }));
@@ -383,7 +400,7 @@ TEST_F(TOrderDialogs, ARefusedPendingChangeKeepsTheOldValuesAndCancelIsImmediate
   EXPECT_TRUE(dialog.isVisible());
   ASSERT_EQ(dialogs->Shown.size(), 1u);
   EXPECT_EQ(dialogs->Shown[0], dm->Resources->GetCodeText("", result_code::kBadOrder, ""));
-  RunEventsFor(200);
+  RoundTrip();
   ASSERT_TRUE(dm->PendBills->FindBill(billId, order));
   EXPECT_EQ(order->Stop, oldStop);
   EXPECT_EQ(order->Limit, oldLimit);
@@ -391,7 +408,7 @@ TEST_F(TOrderDialogs, ARefusedPendingChangeKeepsTheOldValuesAndCancelIsImmediate
   Click(dialog, "btnCancelOrder");
   EXPECT_EQ(dialogs->Shown.size(), 1u);  // no question asked
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_TRUE(WaitFor([&] { return !dm->PendBills->FindBill(billId, order); }));
+  EXPECT_TRUE(WaitUntil([&] { return !dm->PendBills->FindBill(billId, order); }));
 }
 
 TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHoldsUntilThen) {
@@ -421,8 +438,8 @@ TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHolds
   dialog.reset();
 
   home.Dealer().Signal(SIGCONT);
-  EXPECT_TRUE(WaitFor([&] { return log.Count("dropped: no receiver") == 1; }));
-  EXPECT_TRUE(WaitFor([&] { return dm->Bills->Count() == count + 1; }))
+  EXPECT_TRUE(WaitUntil([&] { return log.Count("dropped: no receiver") == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return dm->Bills->Count() == count + 1; }))
       << "the order was not withdrawn";
 }
 
@@ -431,7 +448,7 @@ TEST_F(TOrderDialogs, AnOrderOnALinkThatDroppedFailsAtOnceWithTheNetworkText) {
   dialog.PrepareMarket("EURUSD", TTradeType::ttBuy);
   dialog.show();
   home.Dealer().Kill(SIGKILL);
-  ASSERT_TRUE(WaitFor([&] { return !dm->Trading->Connected(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !dm->Trading->Connected(); }));
   Click(dialog, "btnMarketSubmit");
   EXPECT_EQ(PageName(dialog), "pgFailed");
   EXPECT_EQ(Find<QLabel>(dialog, "lblFailedText")->text().toStdString(),

@@ -207,7 +207,7 @@ TEST(QvColGrid, DirtyRowsRepaintOncePerFrameAndOnlyThemselves) {
   QSignalSpy changed(&grid.Model(), &QAbstractItemModel::dataChanged);
   for (int tick = 0; tick < 50; ++tick) grid.Cells().SetDataCell(1, 3, QString::number(tick));
   EXPECT_EQ(changed.count(), 0);  // marked, not yet announced
-  ASSERT_TRUE(WaitFor([&] { return changed.count() > 0; }, 2000));
+  ASSERT_TRUE(WaitUntil([&] { return changed.count() > 0; }, 2000));
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][0].toModelIndex().row(), 3);
   EXPECT_EQ(changed[0][1].toModelIndex().row(), 3);
@@ -242,13 +242,14 @@ TEST(QvColGrid, ABurstOfTicksPaintsOnce) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
   TPaintCounter counter;
   grid.viewport()->installEventFilter(&counter);
-  QTest::qWait(3 * TQvGridModel::kFrameMs);
+  grid.Model().FlushDirty();  // what filling marked, announced and painted now
+  grid.viewport()->repaint();
   counter.paints = 0;
   QSignalSpy changed(&grid.Model(), &QAbstractItemModel::dataChanged);
   for (int tick = 0; tick < 200; ++tick)
     grid.Cells().SetDataCell(1 + tick % 2, tick % 6, QString::number(tick));
-  ASSERT_TRUE(WaitFor([&] { return counter.paints > 0; }, 2000));
-  QTest::qWait(3 * TQvGridModel::kFrameMs);
+  ASSERT_TRUE(WaitUntil([&] { return counter.paints > 0; }, 2000));
+  EXPECT_FALSE(WaitUntil([&] { return counter.paints > 1; }, 3 * TQvGridModel::kFrameMs));
   EXPECT_EQ(changed.count(), 1);  // rows 0 to 5 in one run
   EXPECT_EQ(counter.paints, 1);
 }

@@ -118,7 +118,7 @@ TEST_F(TReportWindows, DesignerKeepsTheLastGoodPreviewAndSavesAtomically) {
 
     // Typing renders by itself after a pause.
     designer.Editor().setPlainText("<h1>Statement {{#DBCustomer}}{{CustId}}{{/DBCustomer}}</h1>");
-    ASSERT_TRUE(WaitFor([&] { return designer.View().Pages() != good; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return designer.View().Pages() != good; }, 5000));
     EXPECT_NE(designer.View().Pages()->PlainText().find("Statement 8001"), std::string::npos);
 
     ASSERT_TRUE(designer.Save());

@@ -26,5 +26,5 @@ TEST(TerminalHome, FolderAndLoggedInCoreWithLivePrices) {
   TProductItem* gold = dm->Products->FindItem("XAUUSD");
   ASSERT_NE(gold, nullptr);
   const double bid = gold->Bid;
-  EXPECT_TRUE(WaitFor([&] { return gold->Bid != bid; })) << "prices keep moving";
+  EXPECT_TRUE(WaitUntil([&] { return gold->Bid != bid; })) << "prices keep moving";
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,13 +71,20 @@ class TFullBacklog {
       ::connect(f, reinterpret_cast<sockaddr*>(&addr_), len);
       fillers_.push_back(f);
     }
-    RunEventsFor(100);
   }
   ~TFullBacklog() {
     MakeRoom();
     ::close(fd_);
   }
   int Port() const { return ntohs(addr_.sin_port); }
+  // True once a filler's connection stands in the queue, filling it.
+  bool Full() const {
+    for (int f : fillers_) {
+      pollfd p{f, POLLOUT, 0};
+      if (::poll(&p, 1, 0) == 1 && p.revents == POLLOUT) return true;
+    }
+    return false;
+  }
   void MakeRoom() {
     for (int f : fillers_) ::close(f);
     fillers_.clear();
@@ -86,6 +96,23 @@ class TFullBacklog {
   sockaddr_in addr_{};
   std::vector<int> fillers_;
 };
+
+// True while a socket on this machine is still sending SYNs to the port.
+bool Attempting(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const size_t colon = remote.find(':');
+    if (state == "02" && colon != std::string::npos &&
+        std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+      return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -102,14 +129,16 @@ TEST(IPClientBase, DeliversSplitAndCoalescedMessagesWholeAndOnce) {
                          EncodeFrame(big, compress) + EncodeFrame("", compress);
     // Cut inside the third frame and inside its delimiter.
     size_t cut1 = stream.size() / 2, cut2 = stream.size() - 3;
+    // Each piece is taken in before the next is sent.
     peer.SendRaw(stream.substr(0, cut1));
-    RunEventsFor(50);
+    ASSERT_TRUE(WaitUntil([&] { return rec.messages.size() >= 2; }));
     peer.SendRaw(stream.substr(cut1, cut2 - cut1));
-    RunEventsFor(50);
+    ASSERT_TRUE(WaitUntil([&] { return rec.messages.size() >= 3; }));
     peer.SendRaw(stream.substr(cut2));
-    ASSERT_TRUE(WaitUntil([&] { return rec.messages.size() >= 4; }));
-    RunEventsFor(50);
-    EXPECT_EQ(rec.messages, (std::vector<std::string>{"one", "two", big, ""})) << compress;
+    // A last message behind them: nothing is delivered twice before it.
+    peer.SendBody("end");
+    ASSERT_TRUE(WaitUntil([&] { return rec.messages.back() == "end"; }));
+    EXPECT_EQ(rec.messages, (std::vector<std::string>{"one", "two", big, "", "end"})) << compress;
   }
 }
 
@@ -162,8 +191,8 @@ TEST(IPClientBase, ReconnectsAfterThePeerDropsButNotAfterAnExplicitDisconnect) {
 
   client.SetConnected(false);
   EXPECT_FALSE(client.WasConnected());
-  RunEventsFor(800);
-  EXPECT_FALSE(client.Connected());
+  // Four keep-alive periods pass without a reconnection.
+  EXPECT_FALSE(WaitUntil([&] { return client.Connected() || peer.Connections() > 2; }, 800));
   EXPECT_EQ(peer.Connections(), 2);
   EXPECT_EQ(rec.connected, 2);
 
@@ -173,8 +202,7 @@ TEST(IPClientBase, ReconnectsAfterThePeerDropsButNotAfterAnExplicitDisconnect) {
   peer.DropClient();
   ASSERT_TRUE(WaitUntil([&] { return !client.Connected(); }));
   client.SetConnected(false);
-  RunEventsFor(800);
-  EXPECT_FALSE(client.Connected());
+  EXPECT_FALSE(WaitUntil([&] { return client.Connected() || peer.Connections() > 3; }, 800));
   EXPECT_EQ(peer.Connections(), 3);
 }
 
@@ -194,6 +222,7 @@ TEST(IPClientBase, RefusedConnectionReturnsAtOnce) {
 TEST(IPClientBase, UnansweredConnectionGivesUpAfterTheConnectWait) {
   EXPECT_EQ(TIPClientBase::kConnectWaitMs, 5000);
   TFullBacklog backlog;
+  ASSERT_TRUE(WaitUntil([&] { return backlog.Full(); }));
   TLogCapture log;
   TIPClientBase client;
   client.SetConnectWait(400);  // the five seconds, shortened through the seam
@@ -211,6 +240,7 @@ TEST(IPClientBase, AnAttemptGivenUpDoesNotConnectLater) {
   // Room is made after the wait, so a retried SYN would be answered if the
   // attempt were still alive.
   TFullBacklog backlog;
+  ASSERT_TRUE(WaitUntil([&] { return backlog.Full(); }));
   TLogCapture log;
   TIPClientBase client;
   TRecorder rec;
@@ -220,9 +250,9 @@ TEST(IPClientBase, AnAttemptGivenUpDoesNotConnectLater) {
   client.SetConnected(true);
   EXPECT_FALSE(client.Connected());
   backlog.MakeRoom();
-  RunEventsFor(3500);  // past the SYN retry at 3 s
-  EXPECT_FALSE(client.Connected());
-  EXPECT_EQ(rec.connected, 0);
+  EXPECT_FALSE(Attempting(backlog.Port())) << "the given-up socket still sends SYNs";
+  // Past the first SYN retry, a second after the attempt began.
+  EXPECT_FALSE(WaitUntil([&] { return client.Connected() || rec.connected > 0; }, 1200));
 }
 
 TEST(IPClientX, SplitsTheHeaderAndDropsShortMessages) {
@@ -243,9 +273,9 @@ TEST(IPClientX, SplitsTheHeaderAndDropsShortMessages) {
   peer.SendBody(EncodePriceMessage(0xFFFF, ""));
   peer.SendBody(EncodePriceMessage(401, "boom"));
   peer.SendBody(EncodePriceMessage(401, "ticks"));
-  ASSERT_TRUE(WaitUntil([&] { return got.size() >= 3; }));
-  RunEventsFor(50);
-  ASSERT_EQ(got.size(), 3u);
+  peer.SendBody(EncodePriceMessage(402, "end"));  // everything before it has been handled
+  ASSERT_TRUE(WaitUntil([&] { return !got.empty() && got.back().first == 402; }));
+  ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(got[0], (std::pair<uint16_t, std::string>{0xFFFF, ""}));
   EXPECT_EQ(got[2], (std::pair<uint16_t, std::string>{401, "ticks"}));
   EXPECT_EQ(log.Count("TIPClientX.DoClientRevData Failed handler broke"), 1);

@@ -1,9 +1,5 @@
 #include "NetPeer.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,20 +8,6 @@
 #include <sstream>
 
 #include "Public/ToolsUtils.h"
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-void RunEventsFor(int milliseconds) {
-  WaitUntil([] { return false; }, milliseconds);
-}
 
 int FreePort() {
   QTcpServer probe;

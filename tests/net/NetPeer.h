@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "net/protocol/UFraming.h"
+#include "support/WaitUntil.h"
 
-// Runs the event loop until `done` holds or `timeoutMs` has passed.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Runs the event loop for a while.
-void RunEventsFor(int milliseconds);
 // A loopback port that nothing listens on right now.
 int FreePort();
 // The log written by the code under test, redirected per test.

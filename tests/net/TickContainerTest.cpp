@@ -83,9 +83,9 @@ TEST_F(TStoreFixture, MalformedOrForeignMessagesStoreNothing) {
   }
   priceServer.SendBody(EncodePriceMessage(402, EncodeTickPayload({Tick("XAUUSD", 1)})));
   priceServer.SendBody(EncodePriceMessage(kTickMessageCode, ""));
-  ASSERT_TRUE(
-      WaitUntil([&] { return log.Count("TTickContainer.OnIPClientRecvDataX  Failed") == 2; }));
-  RunEventsFor(50);
+  // A good tick behind them: once it is stored, all before it were handled.
+  priceServer.SendBody(EncodePriceMessage(kTickMessageCode, EncodeTickPayload({Tick("EURUSD", 1)})));
+  ASSERT_TRUE(WaitUntil([&] { return Count("EURUSD") == 1; }));
   EXPECT_EQ(log.Count("TTickContainer.OnIPClientRecvDataX  Failed"), 2);
   EXPECT_EQ(Count("XAUUSD"), 0);
 }

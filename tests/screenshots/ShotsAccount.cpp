@@ -76,7 +76,7 @@ REGISTER_SHOTS(NewsAndBroadcasts, 41, [](TShotContext& shot) {
   TAppDM& dm = shot.DM;
   const int before = dm.Mails->Count();
   shot.Home.Dealer().Admin({"broadcast", "系统维护通知", "本周六 22:00 至 24:00 系统维护，期间暂停交易。"});
-  WaitFor([&] { return dm.Mails->Count() > before; });
+  WaitUntil([&] { return dm.Mails->Count() > before; });
   if (auto* viewer = shot.Explorer.findChild<TfrmBroadcastDlg*>()) {
     viewer->ShowMessages(false);
     shot.Save(*viewer, "broadcast");
@@ -88,7 +88,7 @@ REGISTER_SHOTS(NewsAndBroadcasts, 41, [](TShotContext& shot) {
                         .arg(shot.Home.Dealer().Port("http"));
     news->Refresh();
     shot.Explorer.ShowPage(TExplorerPage::News);
-    WaitFor([&] { return news->DataRowCount() > 0; }, 15000);
+    WaitUntil([&] { return news->DataRowCount() > 0; }, 15000);
     shot.Save(shot.Explorer, "main-news");
     news->ShowDetail(0);
     if (news->Detail()) {
@@ -122,5 +122,5 @@ REGISTER_SHOTS(FundPage, 43, [](TShotContext& shot) {
                           "/pay/SendData.asp?CustId=" + shot.DM.Customer->CustId;
   std::unique_ptr<QDialog> window(
       ShowFundPage(shot.DM, url, &shot.Explorer, [&](bool ok) { loaded = ok; }));
-  if (window && WaitFor([&] { return loaded; }, 20000)) shot.Save(*window, "fund-page");
+  if (window && WaitUntil([&] { return loaded; }, 20000)) shot.Save(*window, "fund-page");
 });

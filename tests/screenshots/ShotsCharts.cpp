@@ -80,7 +80,7 @@ REGISTER_SHOTS(Charts, 40, [](TShotContext& shot) {
   auto* tabs = shot.Explorer.findChild<TQvChartXMng*>("ChartXMng");
   if (!tabs || !tabs->ActiveChart()) return;
   TfrmStockChart* first = tabs->ActiveChart();
-  WaitFor([&] { return first->Loaded(); });
+  WaitUntil([&] { return first->Loaded(); });
   first->Chart().SetShowCursor(true);
   for (int i = 0; i < 12; ++i) QTest::keyClick(&first->Chart(), Qt::Key_Left);
   shot.Save(shot.Explorer, "chart-main-window");
@@ -98,7 +98,7 @@ REGISTER_SHOTS(Charts, 40, [](TShotContext& shot) {
   frame.show();
   const TProductItem* gold = shot.DM.Products->Items(0);
   frame.Open(gold->sName, gold->Symbol, 30, gold->Digit, gold->DSymbol);
-  WaitFor([&] { return frame.Loaded(); });
+  WaitUntil([&] { return frame.Loaded(); });
   frame.Chart().SetShowCursor(true);
   for (int i = 0; i < 20; ++i) QTest::keyClick(&frame.Chart(), Qt::Key_Left);
   shot.Save(frame, "chart-candles");

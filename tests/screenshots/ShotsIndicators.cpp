@@ -53,7 +53,7 @@ REGISTER_SHOTS(Indicators, 45, [](TShotContext& shot) {
   }
 
   TfrmStockChart* frame = tabs->ActiveChart();
-  WaitFor([&] { return frame->Loaded(); });
+  WaitUntil([&] { return frame->Loaded(); });
   TGP& chart = frame->Chart();
   chart.SetPaneList({"MA", "MACD", "KDJ"});
   chart.ApplyIndicators();

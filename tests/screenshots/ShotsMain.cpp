@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
       if (dm->Products->Items(i)->Bid <= 0) return false;
     return dm->Products->Count() > 0;
   };
-  if (!WaitFor(priced, 20000)) {
+  if (!WaitUntil(priced, 20000)) {
     std::fprintf(stderr, "no live prices\n");
     return 1;
   }

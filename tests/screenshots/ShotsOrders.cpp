@@ -21,7 +21,7 @@ void Click(QWidget& dialog, const char* name) {
   if (auto* button = dialog.findChild<QAbstractButton*>(name)) button->click();
 }
 bool OnPage(TfrmOrderPagesDlg& dialog, const char* page) {
-  return WaitFor([&] { return dialog.CurrentPage()->objectName() == page; });
+  return WaitUntil([&] { return dialog.CurrentPage()->objectName() == page; });
 }
 std::string FirstBill(TCustBills& bills, const char* symbol) {
   for (int i = 0; i < bills.Count(); ++i)

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "Public/ToolsUtils.h"
 #include "Public/USerializer.h"
 #include "model/UCustomers.h"
 #include "net/protocol/UWireBytes.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono;
 
@@ -27,8 +27,8 @@ TDealerProcess::~TDealerProcess() {
 }
 
 bool TDealerProcess::Start(const std::vector<std::string>& extraArgs) {
-  const std::string ready = (workDir_.empty() ? "" : workDir_ + "/") + dataDir_ + ".ready";
-  ::unlink(ready.c_str());
+  const std::string readyFile = (workDir_.empty() ? "" : workDir_ + "/") + dataDir_ + ".ready";
+  ::unlink(readyFile.c_str());
   std::vector<std::string> args = {CORVANTA_DEALER_PATH,
                                    "--data",
                                    dataDir_,
@@ -41,7 +41,7 @@ bool TDealerProcess::Start(const std::vector<std::string>& extraArgs) {
                                    "--http-port",
                                    "0",
                                    "--ready-file",
-                                   std::filesystem::absolute(ready).string(),
+                                   std::filesystem::absolute(readyFile).string(),
                                    "--seed",
                                    "7"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
@@ -56,22 +56,27 @@ bool TDealerProcess::Start(const std::vector<std::string>& extraArgs) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  for (auto until = steady_clock::now() + seconds(20); steady_clock::now() < until;) {
-    std::ifstream in(ready);
-    std::string line;
-    while (std::getline(in, line)) {
-      auto eq = line.find('=');
-      if (eq != std::string::npos) ports_[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
-    }
-    if (ports_.size() == 4) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
-    std::this_thread::sleep_for(milliseconds(20));
+  // Ready once the file names all four ports; a dealer that exits fails at once.
+  bool exited = false;
+  const bool ready = WaitUntil(
+      [&] {
+        ReadPorts(readyFile);
+        int status = 0;
+        exited = ::waitpid(pid_, &status, WNOHANG) == pid_;
+        return ports_.size() == 4 || exited;
+      },
+      20000);
+  if (exited) pid_ = -1;
+  return ready && !exited;
+}
+
+void TDealerProcess::ReadPorts(const std::string& readyFile) {
+  std::ifstream in(readyFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) ports_[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
   }
-  return false;
 }
 
 void TDealerProcess::Kill(int signal) {

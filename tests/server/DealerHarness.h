@@ -33,6 +33,8 @@ class TDealerProcess {
   const std::string& DataDir() const { return dataDir_; }
 
  private:
+  void ReadPorts(const std::string& readyFile);
+
   std::string dataDir_;
   std::string workDir_;
   pid_t pid_ = -1;

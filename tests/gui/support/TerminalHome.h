@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "Public/USoftDistribution.h"
-#include "net/NetPeer.h"  // WaitUntil, RunEventsFor, FreePort, TLogCapture
+#include "net/NetPeer.h"  // FreePort, TLogCapture
 #include "server/DealerHarness.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 class TAppDM;
 
@@ -55,9 +56,3 @@ class TTerminalHome {
   bool hadHome_ = false;
   bool ready_ = false;
 };
-
-// Waits (running the event loop) until `done` holds; false after `timeoutMs`.
-// The same as WaitUntil, named for the window tests that read it as a condition.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-  return WaitUntil(done, timeoutMs);
-}
