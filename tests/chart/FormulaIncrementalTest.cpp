@@ -54,10 +54,10 @@ const char* const kShapes[] = {
     // statistics
     "STD(S,N)", "STDP(S,N)", "VAR(S,N)", "VARP(S,N)", "DEVSQ(S,N)", "AVEDEV(S,N)",
     // counting and conditions
-    "COUNT(B,N)", "COUNT(B,0)", "EXIST(B,N)", "EVERY(B,N)", "LAST(B,5,2)", "LAST(S>N,9,3)", "NDAY(S,S,N)",
-    "UPNDAY(S,N)", "DOWNNDAY(S,N)", "BARSLASTCOUNT(B)", "BARSLAST(B)", "BARSSINCE(B)",
-    "BARSCOUNT(S)", "SUMBARS(S,R)", "FILTER(B,N)", "BACKSET(B,N)", "CROSS(S,S)", "BETWEEN(S,S,S)",
-    "IF(B,S,S)",
+    "COUNT(B,N)", "COUNT(B,0)", "EXIST(B,N)", "EVERY(B,N)", "LAST(B,5,2)", "LAST(S>N,9,3)",
+    "NDAY(S,S,N)", "UPNDAY(S,N)", "DOWNNDAY(S,N)", "BARSLASTCOUNT(B)", "BARSLAST(B)",
+    "BARSSINCE(B)", "BARSCOUNT(S)", "SUMBARS(S,R)", "FILTER(B,N)", "BACKSET(B,N)", "CROSS(S,S)",
+    "BETWEEN(S,S,S)", "IF(B,S,S)",
     // arithmetic, some failing on some bars
     "ABS(S)", "REVERSE(S)", "NOT(B)", "SGN(S)", "SQRT(S)", "EXP(S/1000)", "LOG(S)", "LN(S)",
     "SIN(S)", "COS(S)", "TAN(S)", "ASIN(S/40)", "ACOS(S/40)", "ATAN(S)", "CEILING(S)", "FLOOR(S)",
@@ -217,7 +217,8 @@ class TTickedEngine {
   bool Compiled() const { return compiled_; }
 
   void Tick(const TBarValues& bar, bool append, const std::string& context) {
-    for (int k = 0; k < kBarSeriesCount; ++k) data_.SetValue(kBarSeriesNames[k], bar.Values[k], append);
+    for (int k = 0; k < kBarSeriesCount; ++k)
+      data_.SetValue(kBarSeriesNames[k], bar.Values[k], append);
     if (append)
       bars_.push_back(bar);
     else
@@ -274,7 +275,8 @@ TEST(FormulaIncremental, BlocksGiveTheBitsOfOnePass) {
   TGS data;
   for (int i = 0; i < 5000; ++i) {
     const TBarValues bar = market.Next(false);
-    for (int k = 0; k < kBarSeriesCount; ++k) data.SetValue(kBarSeriesNames[k], bar.Values[k], true);
+    for (int k = 0; k < kBarSeriesCount; ++k)
+      data.SetValue(kBarSeriesNames[k], bar.Values[k], true);
   }
   for (const auto& program : programs) {
     TGS blocks(&data), onePass(&data);
@@ -295,7 +297,8 @@ TEST(FormulaIncremental, EveryWayAnUpdateEnds) {
       {"X:=C*2;X:=MA(X,2);", 30},            // a name computed twice
       {"A:XMA(C,5);B:BACKSET(C>O,3);", 30},  // later bars: always in full
       {"A:HHVBARS(C,0);B:FILTER(C>O,3);C1:SUM(C,0);", 700},
-      {"A:LAST(C>1750,9,3);", 700},  // state read back further than one bar
+      {"A:LAST(C>1750,9,3);", 700},    // state read back further than one bar
+      {"A:=C-1850;B:SMA(C,A,1);", 1},  // a number read from bar 0, which ticks change
       {"N:=INPUT(1,50,5,5);A:MA(C,N);STICKLINE(C>O,O,C,COLORRED,COLORGREEN);80;", 10},
   };
   TMarket market(7);
@@ -310,6 +313,30 @@ TEST(FormulaIncremental, EveryWayAnUpdateEnds) {
       if (t % 3 == 0) bar.Values[5] = bar.Values[4] = 1700;  // a dip the next tick takes back
       engine.Tick(bar, append, std::string(program) + " tick " + std::to_string(t) + ": ");
     }
+  }
+}
+
+// A name defined as a number and then computed from itself reads the
+// number: a run that stops later computes each line once, whatever the
+// history length.
+TEST(FormulaIncremental, ARunThatStopsComputesEachLineOnce) {
+  TMarket market(5);
+  for (const int length : {30, 3000}) {
+    TGS data;
+    for (int i = 0; i < length; ++i) {
+      const TBarValues bar = market.Next(false);
+      for (int k = 0; k < kBarSeriesCount; ++k)
+        data.SetValue(kBarSeriesNames[k], bar.Values[k], true);
+    }
+    TGS pane(&data);
+    pane.OnShowMessage = [](const std::string&) {};
+    ASSERT_TRUE(pane.CompileText("X:=5;X:=X+C;B:SQRT(-C);"));
+    const Tbian* x = pane.FindSeries("x");
+    const Tbian* close = data.FindSeries("close");
+    ASSERT_TRUE(x && close) << length;
+    ASSERT_EQ(x->Count(), length);
+    for (int i = 0; i < length; ++i)
+      ASSERT_EQ(x->Values[i], 5 + close->Values[i]) << length << " bar " << i;
   }
 }
 

@@ -199,6 +199,9 @@ TEST_F(TOrderDialogs, MarketBuyAndSellWithStopAndLimitEndOnTheDonePage) {
 }
 
 TEST_F(TOrderDialogs, AStopTooCloseIsRedAndStaysHereAndAClearedBoxSendsNoStop) {
+  // The limit keeps its default, the least distance allowed: a price step
+  // between the dialog's quote and the dealer's fill would bring it too close.
+  PausePrices();
   TfrmOrderNewDlg dialog(*dm);
   dialog.PrepareMarket("XAUUSD", TTradeType::ttBuy);
   dialog.show();

@@ -92,7 +92,7 @@ struct TGS::TSymbol {
   bool Listed = false;  // in the computed-series order
   bool HasParam = false;
   bool ParamIsNumber = false;
-  bool CurrentInBlock = false;  // Current is a result kept block by block
+  bool HasBlockLine = false;  // a line computing it keeps its result block by block
   int Index = 0;
   double ParamNumber = 0;
   uint64_t DerivedPass = 0;  // the pass that computed its bars
@@ -115,7 +115,9 @@ struct TGS::TInstr {
   bool Named = false;
   bool IsOutput = false;
   int Target = -1;
-  int BlockSlot = -1;  // the block buffer of its result, or -1 (TGS::blocks_)
+  int BlockSlot = -1;          // the block buffer of its result, or -1 (TGS::blocks_)
+  bool ResultInBlock = false;  // its last result went to its block buffer
+  bool SoleProducer = false;   // no other line computes its target
   TDependence Dependence = TDependence::Whole;  // a call's, as the table says
   TFormulaHandler Handler = nullptr;            // a call's; null when unknown
   const TFuncEntry* Func = nullptr;
@@ -220,7 +222,6 @@ void TGS::ClearProgram() {
 void TGS::ResetComputed() {
   for (auto& s : symbols_) {
     s.Current = nullptr;
-    s.CurrentInBlock = false;
     s.Listed = false;
     s.DerivedValues.Values.clear();
     s.DerivedPass = 0;
@@ -228,6 +229,7 @@ void TGS::ResetComputed() {
   }
   for (auto& in : instrs_) {
     in.Result.Values.clear();
+    in.ResultInBlock = false;
     in.Kept.clear();
     for (auto* op : {&in.Lhs, &in.Rhs}) op->Copy.clear();
     for (auto& arg : in.Args) arg.Copy.clear();
@@ -392,26 +394,40 @@ bool TGS::Translate() {
 void TGS::AnalyseProgram() {
   // A line may be updated from a late bar when the earlier bars of what it
   // reads are final: a computed name is read only after the line that
-  // first assigns it, and no function depends on later bars.
+  // first assigns it, and no function depends on later bars. A name that
+  // some line computes as a series but the line before the read defines as
+  // a number reads the series it had last, from an earlier run: a program
+  // with such a read runs in full, once a run, too.
+  auto producesSeries = [](const TInstr& in) {
+    return in.Kind == TInstrKind::Binary ||
+           (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence != TDependence::Constant);
+  };
   updatable_ = true;
   upToDate_ = false;
-  std::vector<int> firstAssigned(symbols_.size(), -1);
-  for (size_t i = 0; i < instrs_.size(); ++i) {
-    TInstr& in = instrs_[i];
+  std::vector<int> assignments(symbols_.size(), 0), lastAssigned(symbols_.size(), -1);
+  std::vector<char> computedAsSeries(symbols_.size(), 0);
+  for (auto& s : symbols_) s.HasBlockLine = false;
+  for (auto& in : instrs_) {
     if (in.Target < 0) continue;
     in.Result.Name = symbolAt_[in.Target]->Name;
-    if (firstAssigned[in.Target] < 0) firstAssigned[in.Target] = static_cast<int>(i);
+    ++assignments[in.Target];
+    if (producesSeries(in)) computedAsSeries[in.Target] = 1;
   }
+  for (auto& in : instrs_) in.SoleProducer = in.Target >= 0 && assignments[in.Target] == 1;
   for (size_t i = 0; i < instrs_.size(); ++i) {
     const TInstr& in = instrs_[i];
     if (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence == TDependence::Whole)
       updatable_ = false;
     auto read = [&](const TOperand& op) {
-      if (op.Symbol >= 0 && firstAssigned[op.Symbol] >= static_cast<int>(i)) updatable_ = false;
+      if (op.Symbol < 0 || assignments[op.Symbol] == 0) return;
+      const int producer = lastAssigned[op.Symbol];
+      if (producer < 0 || (computedAsSeries[op.Symbol] && !producesSeries(instrs_[producer])))
+        updatable_ = false;
     };
     for (const auto& arg : in.Args) read(arg);
     read(in.Lhs);
     read(in.Rhs);
+    if (in.Target >= 0) lastAssigned[in.Target] = static_cast<int>(i);
   }
   if (!updatable_) return;
   // A name read is then the result of one known line; that line's result
@@ -419,13 +435,9 @@ void TGS::AnalyseProgram() {
   // function that computes one), not a parameter. A name whose every read
   // is such a direct read at the bar being computed, and that the output
   // list does not name, needs its values only while the block runs.
-  std::vector<int> lastAssigned(symbols_.size(), -1);
+  std::fill(lastAssigned.begin(), lastAssigned.end(), -1);
   std::vector<char> readAtBar(symbols_.size(), 1);
   std::vector<int> lastReader(instrs_.size(), -1);
-  auto producesSeries = [](const TInstr& in) {
-    return in.Kind == TInstrKind::Binary ||
-           (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence != TDependence::Constant);
-  };
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
     const bool atBar =
@@ -459,6 +471,7 @@ void TGS::AnalyseProgram() {
         (in.Kind == TInstrKind::Call && in.Func &&
          (in.Func->Dependence == TDependence::Bar || in.Func->Dependence == TDependence::Window));
     if (in.Target < 0 || !readAtBar[in.Target] || !ownBarsOnly) continue;
+    symbolAt_[in.Target]->HasBlockLine = true;
     const int line = static_cast<int>(i);
     size_t slot = 0;
     while (slot < busyUntil.size() && busyUntil[slot] >= line) ++slot;
@@ -538,7 +551,8 @@ void TGS::BindSymbols() {
   // A raw series comes before a computed one of the same name.
   for (auto& in : instrs_) {
     auto bind = [&](TOperand& op) {
-      op.ReadsProducer = op.Producer >= 0 && !symbolAt_[op.Symbol]->Raw;
+      op.Raw = op.Symbol >= 0 ? symbolAt_[op.Symbol]->Raw : nullptr;
+      op.ReadsProducer = op.Producer >= 0 && !op.Raw;
     };
     for (auto& arg : in.Args) bind(arg);
     bind(in.Lhs);
@@ -639,7 +653,7 @@ const double* TGS::OperandSeries(TOperand& op) {
     }
   } else {
     if (op.Symbol < 0) return nullptr;
-    const Tbian* s = SymbolSeries(*symbolAt_[op.Symbol]);
+    const Tbian* s = op.Raw ? op.Raw : SymbolSeries(*symbolAt_[op.Symbol]);
     if (!s) return nullptr;
     p = s->Values.data();
     count = s->Count();
@@ -654,12 +668,18 @@ const double* TGS::OperandSeries(TOperand& op) {
   return copy.data();
 }
 
-bool TGS::OperandNumber(const TOperand& op, double& value) {
+bool TGS::OperandNumber(TOperand& op, double& value) {
   if (op.IsLiteral) {
     value = op.Literal;
     return true;
   }
   if (op.Symbol < 0) return false;
+  // A later pass of a run reads what its pass from bar 0 read: parameters
+  // stay as that pass set them, and bar 0 of a series is final.
+  if (inRun_ && !rebuild_ && op.NumberKnown) {
+    value = op.Number;
+    return true;
+  }
   TSymbol& s = *symbolAt_[op.Symbol];
   if (const Tbian* series = SymbolSeries(s)) {
     value = series->Values.empty() ? 0 : series->Values.front();
@@ -669,6 +689,10 @@ bool TGS::OperandNumber(const TOperand& op, double& value) {
     return false;
   }
   if (op.Negated) value = -value;
+  if (inRun_) {
+    op.NumberKnown = rebuild_;
+    op.Number = value;
+  }
   return true;
 }
 
@@ -682,7 +706,7 @@ const Tbian* TGS::FindSeries(std::string_view name) {
   if (const Tbian* s = raw_->Find(key)) return s;
   int index = SymbolFor(key);
   BindSymbols();
-  if (symbolAt_[index]->CurrentInBlock) KeepAllResults();
+  if (partial_ && symbolAt_[index]->HasBlockLine) KeepAllResults();
   return SymbolSeries(*symbolAt_[index]);
 }
 
@@ -818,12 +842,15 @@ void TGS::KeepAllResults() {
   for (size_t k = 0; sameData && k < items.size(); ++k)
     sameData = items[k]->Count() == runCounts_[k];
   if (!sameData) {
-    // No longer computable as the run saw them: the names lose those values.
-    for (auto& s : symbols_) {
-      if (!s.CurrentInBlock) continue;
-      s.Current = nullptr;
-      s.CurrentInBlock = false;
+    // No longer computable as the run saw them: the names lose those
+    // values, and the next run computes every line again.
+    for (auto& in : instrs_) {
+      if (!in.ResultInBlock) continue;
+      in.ResultInBlock = false;
+      TSymbol& t = *symbolAt_[in.Target];
+      if (t.Current == &in.Result) t.Current = nullptr;
     }
+    upToDate_ = false;
     return;
   }
   // Every bar of those lines again, in program order, from results that are
@@ -850,7 +877,7 @@ void TGS::KeepAllResults() {
   inRun_ = false;
   keepAll_ = false;
   lastError_.resize(errorSize);
-  for (auto& s : symbols_) s.CurrentInBlock = false;
+  for (auto& in : instrs_) in.ResultInBlock = false;
 }
 
 int TGS::RunPass(int from, int to, bool inPlace) {
@@ -932,13 +959,15 @@ double* TGS::ResultBuffer(TInstr& in) {
 
 void TGS::CommitResult(TInstr& in) {
   if (!inPlace_) in.Result.Values.swap(result_);
+  in.ResultInBlock = InBlock(in);
+  partial_ = partial_ || in.ResultInBlock;
+  if (inPlace_)
+    lineOut_[&in - instrs_.data()] = in.ResultInBlock ? BlockBuffer(in) : in.Result.Values.data();
+  // The only line computing a name left it so in the pass from bar 0.
+  if (!rebuild_ && in.SoleProducer) return;
   TSymbol& t = *symbolAt_[in.Target];
   t.Current = &in.Result;
-  t.CurrentInBlock = InBlock(in);
-  partial_ = partial_ || t.CurrentInBlock;
   MarkLive(t);
-  if (inPlace_)
-    lineOut_[&in - instrs_.data()] = t.CurrentInBlock ? BlockBuffer(in) : in.Result.Values.data();
 }
 
 bool TGS::RunBinary(TInstr& in, bool commit) {

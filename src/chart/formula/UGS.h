@@ -71,7 +71,11 @@ struct TOperand {
   // line's result (no raw series of that name): the result of the line
   // that computes it last before this one.
   bool ReadsProducer = false;
-  int Producer = -1;  // that line
+  int Producer = -1;           // that line
+  const Tbian* Raw = nullptr;  // the raw series of the name, as last bound
+  // Its number as the pass from bar 0 of the current run read it.
+  bool NumberKnown = false;
+  double Number = 0;
   double Literal = 0;
   std::string Text;  // as written (lower case, quoted text verbatim)
   // The series as read, when that differs from the series itself (negated,
@@ -250,7 +254,7 @@ class TGS {
   const Tbian* DerivedSeries(TSymbol& s);
   void MarkLive(TSymbol& s);
   const double* OperandSeries(TOperand& op);
-  bool OperandNumber(const TOperand& op, double& value);
+  bool OperandNumber(TOperand& op, double& value);
   bool OperandValue(TOperand& op, TValueRef& value);
   // Where a line writes its target's bars, and the target taking them.
   void AddOutput(TOutputRecord record);
