@@ -444,15 +444,6 @@ void TfrmExplorer::CreateMenusAndToolbars() {
   periods->setObjectName("tbPeriods");
   for (const auto& def : kActions)
     if (std::strncmp(def.Name, "actChart_period_", 16) == 0) periods->addAction(Action(def.Name));
-  auto* tools = addToolBar("tbChartTools");
-  tools->setObjectName("tbChartTools");
-  for (const char* name : {"actChart_Zoomin", "actChart_Zoomout", "actChart_CrossHairs",
-                           "actChart_LineTrend", "actChart_GannFan", "actChart_FibonacciArcs",
-                           "actChart_FibonacciRetracements", "actChart_AddText", "actChart_Remove",
-                           "actChart_StockBar", "actChart_StockBar2", "actChart_Option",
-                           "actChart_Indicators"})
-    tools->addAction(Action(name));
-
   auto* end = addToolBar("tbSystem");
   end->setObjectName("tbSystem");
   end->setMovable(false);
@@ -463,6 +454,18 @@ void TfrmExplorer::CreateMenusAndToolbars() {
   end->addWidget(spacer)->setObjectName("tbSpacer");
   end->addAction(Action("actSysAbout"));
   end->addAction(Action("actSysExit"));
+
+  // The chart tools on a row of their own: beside the others they would not
+  // fit a 1440-pixel screen and would push about and exit out of sight.
+  addToolBarBreak();
+  auto* tools = addToolBar("tbChartTools");
+  tools->setObjectName("tbChartTools");
+  for (const char* name : {"actChart_Zoomin", "actChart_Zoomout", "actChart_CrossHairs",
+                           "actChart_LineTrend", "actChart_GannFan", "actChart_FibonacciArcs",
+                           "actChart_FibonacciRetracements", "actChart_AddText", "actChart_Remove",
+                           "actChart_StockBar", "actChart_StockBar2", "actChart_Option",
+                           "actChart_Indicators"})
+    tools->addAction(Action(name));
 }
 
 void TfrmExplorer::UpdateMenuVisibility() {
