@@ -234,9 +234,7 @@ void TDealerBook::AddFund(TChange& change, TAccount& account, const std::string&
   f.BEFAMOUNT = c.Balance;
   c.Balance = Money(c.Balance + amount);
   f.LASTAMOUNT = c.Balance;
-  f.CUSTID = c.CustId;
-  f.CustName = c.FirstName;
-  f.CompId = c.CompId;
+  StampAccount(f, c);
   f.DES = description;
   f.DTLOG = params_.ServerNow();
   f.ACTIVE = 1;
@@ -261,9 +259,7 @@ void TDealerBook::AddTradeLog(TChange& change, TAccount& account, const TCustBil
   TCustTradeLogItem t;
   t.FID = static_cast<int32_t>(change.Store().NextId("tradelog", 1));
   t.BILLID = bill.BillId;
-  t.CUSTID = account.Customer.CustId;
-  t.CustName = account.Customer.FirstName;
-  t.CompId = account.Customer.CompId;
+  StampAccount(t, account.Customer);
   t.SYMBOL = bill.Symbol;
   t.ITYPE = bill.itype;
   t.STYPE = bill.stype;
@@ -373,10 +369,13 @@ std::string TDealerBook::TakeUnsentMails(TAccount& account) {
   };
   store_.Each(kind::Mail, "*", take);
   store_.Each(kind::Mail, account.Customer.CustId, take);
-  if (last != seen) {
-    TDealerStore::TTransaction tx(store_);
-    store_.SetMeta(seenKey, std::to_string(last));
-    tx.Commit();
+  if (last == seen) return out;
+  // Handed out only once marked as seen, so that none is handed out twice.
+  TDealerStore::TTransaction tx(store_);
+  if (!store_.SetMeta(seenKey, std::to_string(last)) || !tx.Commit()) {
+    Log("TDealerBook messages of " + account.Customer.CustId +
+        " kept back: " + store_.LastError());
+    return {};
   }
   return out;
 }
@@ -391,9 +390,7 @@ std::string TDealerBook::RequestTransfer(const std::string& custId, const std::s
   f.FID = static_cast<int32_t>(store_.NextId("fundrequest", 1));
   f.FUNDTYPE = type;
   f.AMOUNT = Money(amount);
-  f.CUSTID = account->Customer.CustId;
-  f.CustName = account->Customer.FirstName;
-  f.CompId = account->Customer.CompId;
+  StampAccount(f, account->Customer);
   f.DES = "网上申请";
   f.DTLOG = params_.ServerNow();
   change.Put(kind::FundRequest, std::to_string(f.FID), f.CUSTID, 0, f.DTLOG, f);

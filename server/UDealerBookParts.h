@@ -27,6 +27,13 @@ bool Outside(double value, TPriceBound boundOf, const TProductItem& product, boo
              bool kind);
 // The number of a ticket ("100023"), 0 when it is none.
 int32_t BillNumber(const std::string& billId);
+// Names the account a fund, trade-log or closed-trade record belongs to.
+template <class TOwned>
+void StampAccount(TOwned& record, const TCustomerItem& customer) {
+  record.CUSTID = customer.CustId;
+  record.CustName = customer.FirstName;
+  record.CompId = customer.CompId;
+}
 }  // namespace book
 
 // One account change: every write goes into one transaction, and the pushes

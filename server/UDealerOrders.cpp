@@ -197,9 +197,7 @@ std::string TDealerBook::ClosePart(TChange& change, TAccount& account, TCustBill
   h.FID = BillNumber(ticket);
   h.OPENBILLID = position.BillId;
   h.CLOSEBILLID = ticket;
-  h.CUSTID = account.Customer.CustId;
-  h.CustName = account.Customer.FirstName;
-  h.CompId = account.Customer.CompId;
+  StampAccount(h, account.Customer);
   h.SYMBOL = position.Symbol;
   h.ITYPE = position.itype;
   h.QTY = qty;

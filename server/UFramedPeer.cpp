@@ -1,11 +1,27 @@
 #include "server/UFramedPeer.h"
 
 #include <QDateTime>
+#include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
 
 #include "Public/ToolsUtils.h"
 #include "net/protocol/UWireBytes.h"
+
+bool ListenOn(QTcpServer& server, const QHostAddress& address, quint16 port,
+              const char* endpoint, QString& error) {
+  if (server.listen(address, port)) return true;
+  error = QString(endpoint) + " port: " + server.errorString();
+  return false;
+}
+
+bool RefusedOverLimit(QTcpSocket* socket, size_t connections, const char* endpoint) {
+  if (connections < static_cast<size_t>(kMaxConnectionsPerEndpoint)) return false;
+  LogFmt("%s: connection refused, too many connections", endpoint);
+  socket->abort();
+  socket->deleteLater();
+  return true;
+}
 
 TFramedPeer::TFramedPeer(QTcpSocket* socket, const TPeerLimits& limits, std::string endpoint,
                          QObject* parent)

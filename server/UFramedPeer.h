@@ -15,6 +15,15 @@
 // Connections an endpoint accepts at once; further ones are closed at once.
 inline constexpr int kMaxConnectionsPerEndpoint = 2000;
 
+class QTcpServer;
+class QHostAddress;
+// Listens for an endpoint; on failure `error` names the endpoint and why.
+bool ListenOn(QTcpServer& server, const QHostAddress& address, quint16 port,
+              const char* endpoint, QString& error);
+// Closes a new connection when the endpoint already holds `connections`
+// at its limit; true when it did.
+bool RefusedOverLimit(QTcpSocket* socket, size_t connections, const char* endpoint);
+
 struct TPeerLimits {
   size_t MaxBody = 64 * 1024;  // longest accepted body, compressed or inflated
   int MaxMalformed = 20;       // malformed bodies before the peer is dropped

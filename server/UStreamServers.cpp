@@ -15,15 +15,6 @@ TPeerLimits StreamLimits() {
   return limits;
 }
 
-// Closes a connection beyond the endpoint's limit; true when it was.
-bool OverLimit(QTcpSocket* socket, const std::set<TFramedPeer*>& peers, const char* endpoint) {
-  if (static_cast<int>(peers.size()) < kMaxConnectionsPerEndpoint) return false;
-  LogFmt("%s: connection refused, too many connections", endpoint);
-  socket->abort();
-  socket->deleteLater();
-  return true;
-}
-
 template <class Server>
 void Watch(Server* server, std::set<TFramedPeer*>& peers, TFramedPeer* peer) {
   peers.insert(peer);
@@ -48,14 +39,12 @@ TPriceServer::TPriceServer(QObject* parent) : QObject(parent) {
 }
 
 bool TPriceServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
-  if (server_.listen(address, port)) return true;
-  error = "tick port: " + server_.errorString();
-  return false;
+  return ListenOn(server_, address, port, "tick", error);
 }
 
 void TPriceServer::Accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    if (OverLimit(socket, peers_, "tick")) continue;
+    if (RefusedOverLimit(socket, peers_.size(), "tick")) continue;
     auto* peer = new TFramedPeer(socket, StreamLimits(), "tick", this);
     // Anything but a keep-alive is out of place here.
     peer->OnBody = [peer](std::string_view body) {
@@ -91,14 +80,12 @@ THistoryServer::THistoryServer(QObject* parent) : QObject(parent) {
 }
 
 bool THistoryServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
-  if (server_.listen(address, port)) return true;
-  error = "history port: " + server_.errorString();
-  return false;
+  return ListenOn(server_, address, port, "history", error);
 }
 
 void THistoryServer::Accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    if (OverLimit(socket, peers_, "history")) continue;
+    if (RefusedOverLimit(socket, peers_.size(), "history")) continue;
     auto* peer = new TFramedPeer(socket, StreamLimits(), "history", this);
     peer->OnBody = [this, peer](std::string_view body) { Answer(peer, body); };
     Watch(this, peers_, peer);

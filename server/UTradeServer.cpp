@@ -44,19 +44,12 @@ TTradeServer::~TTradeServer() {
 }
 
 bool TTradeServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
-  if (server_.listen(address, port)) return true;
-  error = "trade port: " + server_.errorString();
-  return false;
+  return ListenOn(server_, address, port, "trade", error);
 }
 
 void TTradeServer::Accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    if (static_cast<int>(sessions_.size()) >= kMaxConnectionsPerEndpoint) {
-      Log("trade: connection refused, too many connections");
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
+    if (RefusedOverLimit(socket, sessions_.size(), "trade")) continue;
     auto* peer = new TFramedPeer(socket, TPeerLimits{}, "trade", this);
     auto session = std::make_unique<TSession>();
     session->Peer = peer;

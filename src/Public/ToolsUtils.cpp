@@ -990,7 +990,11 @@ bool AskYesNo(void* owner, const std::string& text) { return Hooks().AskYesNo(ow
 
 void OpenUrl(const std::string& url) {
   if (url.empty()) return;
-  std::string target = url.find("http") != std::string::npos ? url : "http://" + url;
+  // An address without its scheme gets one; any other text (a path, another
+  // scheme) is opened as a web address too, never handed to the desktop as is.
+  auto starts = [&](std::string_view scheme) { return SameText(url.substr(0, scheme.size()), scheme); };
+  const bool web = starts("http://") || starts("https://");
+  const std::string target = web ? url : "http://" + url;
   if (!Hooks().OpenUrl(target)) LogFmt("OpenUrl failed: %s", target.c_str());
 }
 

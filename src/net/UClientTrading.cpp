@@ -25,6 +25,16 @@ const uint8_t* Bytes(std::string_view data) {
 bool ReadList(TCollectionEx& list, std::string_view data, bool clearFirst) {
   return list.ReadFromBuf(Bytes(data), data.size(), clearFirst, false);
 }
+// Reads one record into a scratch record, so a malformed one changes nothing.
+bool ReadRecord(TCollectionItemEx& incoming, std::string_view data, const char* what,
+                std::string& why) {
+  size_t used = 0;
+  if (!incoming.ReadObjectFromBuf(Bytes(data), data.size(), used)) {
+    why = std::string("the ") + what + " record does not parse";
+    return false;
+  }
+  return incoming.Validate(why);
+}
 }  // namespace
 
 int ReplyErrorCode(std::string_view payload) {
@@ -181,14 +191,8 @@ bool TClientTrading::ReLoginCustomer(std::string& errorText) {
 bool TClientTrading::ApplyCompany(TCompanyItem* company, std::string_view data,
                                   std::string& why) {
   if (!company) return true;
-  // Read into a scratch record, so a malformed one changes nothing.
   TCompanyItem incoming;
-  size_t used = 0;
-  if (!incoming.ReadObjectFromBuf(Bytes(data), data.size(), used)) {
-    why = "the company record does not parse";
-    return false;
-  }
-  if (!incoming.Validate(why)) return false;
+  if (!ReadRecord(incoming, data, "company", why)) return false;
   incoming.Online = company->Online;
   company->Assign(incoming);
   return true;
@@ -198,12 +202,7 @@ bool TClientTrading::ApplyCustomer(TCustomerItem* customer, std::string_view dat
                                    std::string& why) {
   if (!customer) return true;
   TCustomerItem incoming;
-  size_t used = 0;
-  if (!incoming.ReadObjectFromBuf(Bytes(data), data.size(), used)) {
-    why = "the customer record does not parse";
-    return false;
-  }
-  if (!incoming.Validate(why)) return false;
+  if (!ReadRecord(incoming, data, "customer", why)) return false;
   incoming.bOnline = customer->bOnline;
   customer->Assign(incoming);
   customer->Recalc(false);

@@ -325,9 +325,12 @@ TEST(ToolsUtils, InteractionHooksAndUrls) {
                         return true;
                       }});
   OpenUrl("");
-  OpenUrl("www.example.test/fund");
-  OpenUrl("https://example.test/");
-  EXPECT_EQ(opened, (TStrings{"http://www.example.test/fund", "https://example.test/"}));
+  for (const char* url : {"www.example.test/fund", "https://example.test/", "HTTP://example.test/",
+                          "/tmp/http-helper.desktop", "file:///tmp/http.sh"})
+    OpenUrl(url);
+  EXPECT_EQ(opened, (TStrings{"http://www.example.test/fund", "https://example.test/",
+                              "HTTP://example.test/", "http:///tmp/http-helper.desktop",
+                              "http://file:///tmp/http.sh"}));
   TempDir dir;
   SetLogFileName(dir.File("x.log"));
   EXPECT_FALSE(AskYesNo(nullptr, "Quit?"));  // headless default answers No

@@ -144,6 +144,7 @@ TEST(DealerBook, AChangeTheDatabaseRefusesIsReportedAndPushesNothing) {
   crash.Ask = crash.Bid + 0.5;
 
   ASSERT_TRUE(store.RefuseWrites(true));
+  EXPECT_EQ(book.TakeUnsentMails(account), "") << "the welcome waits until it can be marked seen";
   const TTradeResult refused = book.NewOrder(account, order);
   EXPECT_EQ(refused.Status, kTradeStatusRefused);
   EXPECT_EQ(refused.Code, result_code::kTradeError);
@@ -162,6 +163,8 @@ TEST(DealerBook, AChangeTheDatabaseRefusesIsReportedAndPushesNothing) {
   EXPECT_LT(account.Positions.Count(), positions);
   EXPECT_FALSE(pushes.empty());
   EXPECT_EQ(book.Login(login, "127.0.0.1", in), 0);
+  EXPECT_NE(book.TakeUnsentMails(account), "");
+  EXPECT_EQ(book.TakeUnsentMails(account), "") << "handed out once";
 }
 
 }  // namespace
