@@ -64,6 +64,7 @@ struct TLoginFixture : testing::Test {
 TEST_F(TLoginFixture, LogsInAndLoadsTheAccountThenRemembersTheChoices) {
   Open();
   EXPECT_EQ(form->size(), QSize(525, 312));
+  EXPECT_EQ(form->focusWidget(), Find<QComboBox>("cmbUser"));
   EXPECT_EQ(Find<QComboBox>("cmblanguage")->currentText(), "简体中文");
   EXPECT_EQ(Find<QComboBox>("cmbtype")->currentText(), "模拟账户");
   EXPECT_EQ(Find<QComboBox>("cmbServer")->count(), 6);     // automatic + five named sites
@@ -97,6 +98,7 @@ TEST_F(TLoginFixture, LogsInAndLoadsTheAccountThenRemembersTheChoices) {
   dm.reset();
   Open();
   EXPECT_EQ(Find<QComboBox>("cmbUser")->currentText(), "8001");
+  EXPECT_EQ(form->focusWidget(), Find<QLineEdit>("edtPwd"));
   EXPECT_EQ(Find<QComboBox>("cmbNet")->currentIndex(), 1);
   EXPECT_EQ(Find<QComboBox>("cmbServer")->currentIndex(), 1);
   Find<QCheckBox>("chbRemind")->setChecked(false);
