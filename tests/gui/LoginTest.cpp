@@ -98,6 +98,8 @@ TEST_F(TLoginFixture, LogsInAndLoadsTheAccountThenRemembersTheChoices) {
   dm.reset();
   Open();
   EXPECT_EQ(Find<QComboBox>("cmbUser")->currentText(), "8001");
+  EXPECT_EQ(form->focusWidget(), Find<QComboBox>("cmbUser"));
+  QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(form->focusWidget(), Find<QLineEdit>("edtPwd"));
   EXPECT_EQ(Find<QComboBox>("cmbNet")->currentIndex(), 1);
   EXPECT_EQ(Find<QComboBox>("cmbServer")->currentIndex(), 1);

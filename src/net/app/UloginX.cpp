@@ -288,8 +288,8 @@ void TfrmLoginX::FillFromConfiguration() {
   const int remembered = cmbUser_->findText(Q(config.LastUser), Qt::MatchFixedString);
   cmbUser_->setCurrentIndex(config.LastUser.empty() ? -1 : remembered);
   if (remembered < 0) cmbUser_->setEditText("");
-  // Typing starts where it is needed: at the password when an account is remembered.
-  (cmbUser_->currentText().isEmpty() ? static_cast<QWidget*>(cmbUser_) : edtPwd_)->setFocus();
+  // The keyboard starts in the account field; Tab moves on to the password.
+  cmbUser_->setFocus();
 
   cmbServer_->addItem("自动选择");
   for (int slot = 1; slot <= 5; ++slot)
