@@ -22,29 +22,11 @@
 #include "model/UProducts.h"
 #include "net/UTickContainer.h"
 #include "net/app/UExplorer.h"
-#include "support/LoggedInWindowTest.h"
+#include "support/ChartWindowTest.h"
 
 namespace {
 
-class ChartArea : public TLoggedInWindowTest {
- protected:
-  void SetUp() override {
-    Login();
-    form = std::make_unique<TfrmExplorer>(*dm);
-    form->resize(1440, 900);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->StartUp();
-    tabs = form->findChild<TQvChartXMng*>("ChartXMng");
-    ASSERT_NE(tabs, nullptr);
-  }
-  void TearDown() override {
-    form.reset();
-    TLoggedInWindowTest::TearDown();
-  }
-  std::unique_ptr<TfrmExplorer> form;
-  TQvChartXMng* tabs = nullptr;
-};
+using ChartArea = TChartWindowTest;
 
 TEST_F(ChartArea, FirstChartFollowsTheActionsAndTheButtons) {
   // Start-up opens the first product at M30.

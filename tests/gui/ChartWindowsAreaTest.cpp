@@ -20,7 +20,7 @@
 #include "chart/formula/UGS.h"
 #include "chart/formula/UIndicators.h"
 #include "net/app/UExplorer.h"
-#include "support/LoggedInWindowTest.h"
+#include "support/ChartWindowTest.h"
 
 namespace {
 
@@ -34,27 +34,15 @@ void OnNextModal(std::function<void(TDialog&)> step) {
   });
 }
 
-class ChartWindowsArea : public TLoggedInWindowTest {
+class ChartWindowsArea : public TChartWindowTest {
  protected:
   void SetUp() override {
-    Login();
-    form = std::make_unique<TfrmExplorer>(*dm);
-    form->resize(1440, 900);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->StartUp();
-    tabs = form->findChild<TQvChartXMng*>("ChartXMng");
-    ASSERT_NE(tabs, nullptr);
+    TChartWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(tabs->ActiveChart(), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return tabs->ActiveChart()->Count() > 100; }));
   }
-  void TearDown() override {
-    form.reset();
-    TLoggedInWindowTest::TearDown();
-  }
   TGP& chart() { return tabs->ActiveChart()->Chart(); }
-  std::unique_ptr<TfrmExplorer> form;
-  TQvChartXMng* tabs = nullptr;
 };
 
 TEST_F(ChartWindowsArea, ChartSettingsActOnTheActiveChart) {
