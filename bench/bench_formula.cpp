@@ -237,7 +237,7 @@ struct TChart {
   void RunAll() {
     for (auto& pane : Panes) benchmark::DoNotOptimize(pane->Run());
   }
-  void Tick(const double* bar, bool append) {
+  [[gnu::noinline]] void Tick(const double* bar, bool append) {
     for (int k = 0; k < kBarSeriesCount; ++k) Data.SetValue(kBarSeriesNames[k], bar[k], append);
     for (auto& pane : Panes) benchmark::DoNotOptimize(pane->RunIncremental());
   }

@@ -404,6 +404,16 @@ void TGS::AnalyseProgram() {
   };
   updatable_ = true;
   upToDate_ = false;
+  // A later pass of a run keeps the headers, parameters and drawing records
+  // of its pass from bar 0, and names stay bound as that pass found them.
+  laterLines_.clear();
+  for (size_t i = 0; i < instrs_.size(); ++i) {
+    const TInstr& in = instrs_[i];
+    const bool computes =
+        in.Kind == TInstrKind::Binary || (in.Kind == TInstrKind::Operand && in.Named) ||
+        (in.Kind == TInstrKind::Call && in.Dependence != TDependence::Constant);
+    if (computes) laterLines_.push_back(static_cast<int>(i));
+  }
   std::vector<int> assignments(symbols_.size(), 0), lastAssigned(symbols_.size(), -1);
   std::vector<char> computedAsSeries(symbols_.size(), 0);
   for (auto& s : symbols_) s.HasBlockLine = false;
@@ -638,11 +648,10 @@ double* TGS::Scratch() {
   return buf.data();
 }
 
-const double* TGS::OperandSeries(TOperand& op) {
+const double* TGS::OperandSeriesSlow(TOperand& op) {
   const double* p = nullptr;
   int count = 0;
   if (inPlace_ && op.ReadsProducer) {
-    if (!keepAll_ && lineOut_[op.Producer] && !op.Negated) return lineOut_[op.Producer];
     const TInstr& producer = instrs_[op.Producer];
     if (InBlock(producer)) {
       p = BlockBuffer(producer);
@@ -668,18 +677,8 @@ const double* TGS::OperandSeries(TOperand& op) {
   return copy.data();
 }
 
-bool TGS::OperandNumber(TOperand& op, double& value) {
-  if (op.IsLiteral) {
-    value = op.Literal;
-    return true;
-  }
+bool TGS::OperandNumberSlow(TOperand& op, double& value) {
   if (op.Symbol < 0) return false;
-  // A later pass of a run reads what its pass from bar 0 read: parameters
-  // stay as that pass set them, and bar 0 of a series is final.
-  if (inRun_ && !rebuild_ && op.NumberKnown) {
-    value = op.Number;
-    return true;
-  }
   TSymbol& s = *symbolAt_[op.Symbol];
   if (const Tbian* series = SymbolSeries(s)) {
     value = series->Values.empty() ? 0 : series->Values.front();
@@ -870,7 +869,7 @@ void TGS::KeepAllResults() {
     if (in.Kind == TInstrKind::Binary) {
       RunBinary(in, false);
     } else {
-      TCall call(*this, i, 0, length_);
+      TCall call(*this, i, in.Args, 0, length_);
       in.Handler(call);
     }
   }
@@ -908,6 +907,7 @@ int TGS::RunPass(int from, int to, bool inPlace) {
   }
   BindSymbols();
   lineOut_.assign(instrs_.size(), nullptr);
+  if (!rebuild_) return RunLaterPass();
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
     scratchUsed_ = 0;
@@ -915,7 +915,6 @@ int TGS::RunPass(int from, int to, bool inPlace) {
       case TInstrKind::Skip:
         continue;
       case TInstrKind::Header:
-        if (!rebuild_) continue;
         if (in.Header == THeader::Name)
           techName_ = in.HeaderValue;
         else if (in.Header == THeader::Title)
@@ -926,20 +925,32 @@ int TGS::RunPass(int from, int to, bool inPlace) {
       default:
         break;
     }
-    if (rebuild_ && in.IsOutput) AddOutput(in.Output);
-    if (in.Kind == TInstrKind::Call) {
-      if (!in.Handler) return static_cast<int>(i);
-      // Parameters and drawing records stay as the pass from bar 0 made them.
-      if (!rebuild_ && in.Dependence == TDependence::Constant) continue;
-      TCall call(*this, i, from_, length_);
-      if (!in.Handler(call)) return static_cast<int>(i);
-      if (call.outUsed_) CommitResult(in);
-    } else if (!(in.Kind == TInstrKind::Binary ? RunBinary(in, true) : RunOperand(in))) {
-      if (!inPlace_) RunError(i);
-      return static_cast<int>(i);
-    }
+    if (in.IsOutput) AddOutput(in.Output);
+    if (!RunLine(i)) return static_cast<int>(i);
   }
   return static_cast<int>(instrs_.size());
+}
+
+int TGS::RunLaterPass() {
+  for (const int i : laterLines_) {
+    scratchUsed_ = 0;
+    if (!RunLine(i)) return i;
+  }
+  return static_cast<int>(instrs_.size());
+}
+
+bool TGS::RunLine(size_t i) {
+  TInstr& in = instrs_[i];
+  if (in.Kind == TInstrKind::Call) {
+    if (!in.Handler) return false;
+    TCall call(*this, i, in.Args, from_, length_);
+    if (!in.Handler(call)) return false;
+    if (call.outUsed_) CommitResult(in);
+    return true;
+  }
+  if (in.Kind == TInstrKind::Binary ? RunBinary(in, true) : RunOperand(in)) return true;
+  if (!inPlace_) RunError(i);
+  return false;
 }
 
 void TGS::AddOutput(TOutputRecord record) {
@@ -1069,36 +1080,32 @@ const std::string& TCall::Target() const {
   return engine_.symbolAt_[engine_.instrs_[instr_].Target]->Name;
 }
 
-size_t TCall::ArgCount() const {
-  return engine_.instrs_[instr_].Args.size();
-}
-
 const std::string& TCall::ArgText(size_t k) const {
-  return engine_.instrs_[instr_].Args[k].Text;
+  return args_[k].Text;
 }
 
 bool TCall::MissingArgument(size_t k) {
-  if (k < ArgCount()) return false;
+  if (k < args_.size()) return false;
   Fail(UpperCase(Name()) + "缺少第" + std::to_string(k + 1) + "个参数!");
   return true;
 }
 
 const double* TCall::Series(size_t k, const char* missingText) {
   if (MissingArgument(k)) return nullptr;
-  const double* p = engine_.OperandSeries(engine_.instrs_[instr_].Args[k]);
+  const double* p = engine_.OperandSeries(args_[k]);
   if (!p) Fail(ArgText(k) + missingText);
   return p;
 }
 
 bool TCall::Value(size_t k, TValueRef& value) {
   if (MissingArgument(k)) return false;
-  if (engine_.OperandValue(engine_.instrs_[instr_].Args[k], value)) return true;
+  if (engine_.OperandValue(args_[k], value)) return true;
   return Fail(ArgText(k) + "未定义!");
 }
 
 bool TCall::Number(size_t k, double& value) {
   if (MissingArgument(k)) return false;
-  if (engine_.OperandNumber(engine_.instrs_[instr_].Args[k], value)) return true;
+  if (engine_.OperandNumber(args_[k], value)) return true;
   return Fail(ArgText(k) + "未定义!");
 }
 

@@ -109,7 +109,7 @@ class TCall {
   TGS& Engine() { return engine_; }
   const std::string& Name() const;    // lower case
   const std::string& Target() const;  // lower case
-  size_t ArgCount() const;
+  size_t ArgCount() const { return args_.size(); }
   const std::string& ArgText(size_t k) const;
   // The bars to compute are From() to Length()-1. Bars before From() of the
   // result and of the kept state hold what the previous run (or the previous
@@ -151,11 +151,12 @@ class TCall {
 
  private:
   friend class TGS;
-  TCall(TGS& engine, size_t instr, int from, int length)
-      : engine_(engine), instr_(instr), from_(from), length_(length) {}
+  TCall(TGS& engine, size_t instr, std::vector<TOperand>& args, int from, int length)
+      : engine_(engine), instr_(instr), args_(args), from_(from), length_(length) {}
   bool MissingArgument(size_t k);
   TGS& engine_;
   size_t instr_;
+  std::vector<TOperand>& args_;
   int from_;
   int length_;
   bool outUsed_ = false;
@@ -253,8 +254,29 @@ class TGS {
   const Tbian* SymbolSeries(TSymbol& s);
   const Tbian* DerivedSeries(TSymbol& s);
   void MarkLive(TSymbol& s);
-  const double* OperandSeries(TOperand& op);
-  bool OperandNumber(TOperand& op, double& value);
+  // The series an operand reads; null when it reads none. A pass reads a
+  // line's result where that line left it, and a raw series as it is.
+  const double* OperandSeries(TOperand& op) {
+    if (inPlace_ && op.ReadsProducer && !keepAll_ && !op.Negated)
+      if (const double* p = lineOut_[op.Producer]) return p;
+    if (op.Raw && !op.Negated && op.Raw->Count() >= dataLength_) return op.Raw->Values.data();
+    return OperandSeriesSlow(op);
+  }
+  const double* OperandSeriesSlow(TOperand& op);
+  bool OperandNumber(TOperand& op, double& value) {
+    if (op.IsLiteral) {
+      value = op.Literal;
+      return true;
+    }
+    // A later pass of a run reads what its pass from bar 0 read: parameters
+    // stay as that pass set them, and bar 0 of a series is final.
+    if (inRun_ && !rebuild_ && op.NumberKnown) {
+      value = op.Number;
+      return true;
+    }
+    return OperandNumberSlow(op, value);
+  }
+  bool OperandNumberSlow(TOperand& op, double& value);
   bool OperandValue(TOperand& op, TValueRef& value);
   // Where a line writes its target's bars, and the target taking them.
   void AddOutput(TOutputRecord record);
@@ -268,6 +290,9 @@ class TGS {
   // slots; a later pass keeps them. In place, results are written into the
   // targets (whose earlier bars are kept); otherwise into a fresh buffer.
   int RunPass(int from, int to, bool inPlace);
+  int RunLaterPass();
+  // Runs line i over the pass's bars; false when it stops the pass.
+  bool RunLine(size_t i);
   // Passes from `from` to the end in blocks of bars that stay in cache;
   // kRedoInFull when a call asked for it or a line stopped (the run in
   // full then repeats the stop with its messages).
@@ -314,6 +339,7 @@ class TGS {
   // it, with no function that depends on later bars (set at translation);
   // and what the last run covered when it completed.
   bool updatable_ = false;
+  std::vector<int> laterLines_;  // what a later pass runs
   bool upToDate_ = false;
   // Results that only later lines of the same bars read (compiler
   // temporaries under bar-by-bar operations) live in one of these buffers
