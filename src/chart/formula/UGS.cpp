@@ -695,10 +695,6 @@ bool TGS::OperandNumberSlow(TOperand& op, double& value) {
   return true;
 }
 
-bool TGS::OperandValue(TOperand& op, TValueRef& value) {
-  value.Series = OperandSeries(op);
-  return value.Series || OperandNumber(op, value.Constant);
-}
 
 const Tbian* TGS::FindSeries(std::string_view name) {
   std::string key = ToLower(name);
@@ -822,11 +818,11 @@ void TGS::NoteCompletedRun(int stopped) {
   if (!upToDate_) KeepAllResults();
 }
 
-bool TGS::InBlock(const TInstr& in) const {
+[[gnu::always_inline]] inline bool TGS::InBlock(const TInstr& in) const {
   return in.BlockSlot >= 0 && inPlace_ && !keepAll_;
 }
 
-double* TGS::BlockBuffer(const TInstr& in) {
+[[gnu::always_inline]] inline double* TGS::BlockBuffer(const TInstr& in) {
   auto& block = blocks_[in.BlockSlot];
   if (block.size() < static_cast<size_t>(kBlockBars)) block.resize(kBlockBars);
   // Indexed by bar, as every result is: bars from_ .. length_-1 of the pass.
@@ -961,14 +957,14 @@ void TGS::AddOutput(TOutputRecord record) {
   ++outputCount_;
 }
 
-double* TGS::ResultBuffer(TInstr& in) {
+[[gnu::always_inline]] inline double* TGS::ResultBuffer(TInstr& in) {
   if (InBlock(in)) return BlockBuffer(in);
   auto& values = inPlace_ ? in.Result.Values : result_;
   if (values.size() != static_cast<size_t>(dataLength_)) values.resize(dataLength_);
   return values.data();
 }
 
-void TGS::CommitResult(TInstr& in) {
+[[gnu::always_inline]] inline void TGS::CommitResult(TInstr& in) {
   if (!inPlace_) in.Result.Values.swap(result_);
   in.ResultInBlock = InBlock(in);
   partial_ = partial_ || in.ResultInBlock;
@@ -981,7 +977,7 @@ void TGS::CommitResult(TInstr& in) {
   MarkLive(t);
 }
 
-bool TGS::RunBinary(TInstr& in, bool commit) {
+[[gnu::always_inline]] inline bool TGS::RunBinary(TInstr& in, bool commit) {
   TValueRef a, b;
   if (!OperandValue(in.Lhs, a) || !OperandValue(in.Rhs, b)) return false;
   const int from = from_, n = length_;
@@ -1090,30 +1086,14 @@ bool TCall::MissingArgument(size_t k) {
   return true;
 }
 
-const double* TCall::Series(size_t k, const char* missingText) {
-  if (MissingArgument(k)) return nullptr;
-  const double* p = engine_.OperandSeries(args_[k]);
-  if (!p) Fail(ArgText(k) + missingText);
-  return p;
+const double* TCall::NoSeries(size_t k, const char* missingText) {
+  if (!MissingArgument(k)) Fail(ArgText(k) + missingText);
+  return nullptr;
 }
 
-bool TCall::Value(size_t k, TValueRef& value) {
-  if (MissingArgument(k)) return false;
-  if (engine_.OperandValue(args_[k], value)) return true;
-  return Fail(ArgText(k) + "未定义!");
-}
-
-bool TCall::Number(size_t k, double& value) {
-  if (MissingArgument(k)) return false;
-  if (engine_.OperandNumber(args_[k], value)) return true;
-  return Fail(ArgText(k) + "未定义!");
-}
-
-bool TCall::Integer(size_t k, int64_t& value) {
-  double v;
-  if (!Number(k, v)) return false;
-  value = TruncToInt64(v);
-  return true;
+bool TCall::NoValue(size_t k) {
+  if (!MissingArgument(k)) Fail(ArgText(k) + "未定义!");
+  return false;
 }
 
 bool TCall::AllBars() const {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chart/formula/UFormulaText.h"
 #include "chart/formula/UFunclist.h"
 
 // A named series of values (name in lower case).
@@ -126,11 +127,16 @@ class TCall {
 
   // Argument k as Length() values; null, with "<arg>" + missingText appended
   // to the last error, when it names no series.
-  const double* Series(size_t k, const char* missingText = "未定义!");
+  inline const double* Series(size_t k, const char* missingText = "未定义!");
   // A series when the argument names one, else its number.
-  bool Value(size_t k, TValueRef& value);
-  bool Number(size_t k, double& value);    // real
-  bool Integer(size_t k, int64_t& value);  // truncated toward zero
+  inline bool Value(size_t k, TValueRef& value);
+  inline bool Number(size_t k, double& value);  // real
+  bool Integer(size_t k, int64_t& value) {      // truncated toward zero
+    double v;
+    if (!Number(k, v)) return false;
+    value = formula_text::TruncToInt64(v);
+    return true;
+  }
   // The result: Length() values, every one to be written by the handler.
   double* Out();
   // Appends the message to the last error; returns false.
@@ -154,6 +160,9 @@ class TCall {
   TCall(TGS& engine, size_t instr, std::vector<TOperand>& args, int from, int length)
       : engine_(engine), instr_(instr), args_(args), from_(from), length_(length) {}
   bool MissingArgument(size_t k);
+  // What a missing or unreadable argument k gives: the message, and null or false.
+  const double* NoSeries(size_t k, const char* missingText);
+  bool NoValue(size_t k);
   TGS& engine_;
   size_t instr_;
   std::vector<TOperand>& args_;
@@ -277,7 +286,10 @@ class TGS {
     return OperandNumberSlow(op, value);
   }
   bool OperandNumberSlow(TOperand& op, double& value);
-  bool OperandValue(TOperand& op, TValueRef& value);
+  bool OperandValue(TOperand& op, TValueRef& value) {
+    value.Series = OperandSeries(op);
+    return value.Series || OperandNumber(op, value.Constant);
+  }
   // Where a line writes its target's bars, and the target taking them.
   void AddOutput(TOutputRecord record);
   double* ResultBuffer(TInstr& in);
@@ -366,3 +378,18 @@ class TGS {
   // line has run (null before).
   std::vector<const double*> lineOut_;
 };
+
+// The argument reads handlers make for every pass, inline.
+const double* TCall::Series(size_t k, const char* missingText) {
+  if (k < args_.size())
+    if (const double* p = engine_.OperandSeries(args_[k])) return p;
+  return NoSeries(k, missingText);
+}
+
+bool TCall::Value(size_t k, TValueRef& value) {
+  return (k < args_.size() && engine_.OperandValue(args_[k], value)) || NoValue(k);
+}
+
+bool TCall::Number(size_t k, double& value) {
+  return (k < args_.size() && engine_.OperandNumber(args_[k], value)) || NoValue(k);
+}
