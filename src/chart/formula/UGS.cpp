@@ -67,6 +67,15 @@ void Apply2(const TValueRef& a, const TValueRef& b, double* out, int from, int n
   }
 }
 
+// Sizes a series to n values; a tick that adds a bar takes the quick way.
+void SizeTo(std::vector<double>& values, size_t n) {
+  if (values.size() == n) return;
+  if (n == values.size() + 1)
+    values.push_back(0);
+  else
+    values.resize(n);
+}
+
 // Bars of a pass: in blocks of this many (a multiple of four) the lines'
 // series stay in the second-level cache while every line runs over them.
 // Smaller blocks measured slower: a line's call then costs more than the
@@ -644,7 +653,7 @@ void TGS::MarkLive(TSymbol& s) {
 double* TGS::Scratch() {
   if (scratchUsed_ == scratch_.size()) scratch_.emplace_back();
   auto& buf = scratch_[scratchUsed_++];
-  if (buf.size() < static_cast<size_t>(length_)) buf.resize(length_);
+  if (buf.size() < static_cast<size_t>(length_)) SizeTo(buf, length_);
   return buf.data();
 }
 
@@ -671,7 +680,7 @@ const double* TGS::OperandSeriesSlow(TOperand& op) {
   // A shorter series reads as 0 past its end. The copy lives with the
   // operand, so a pass fills only its own bars.
   auto& copy = op.Copy;
-  if (copy.size() != static_cast<size_t>(dataLength_)) copy.resize(dataLength_);
+  SizeTo(copy, dataLength_);
   const double sign = op.Negated ? -1.0 : 1.0;
   for (int i = from_; i < length_; ++i) copy[i] = i < count ? sign * p[i] : 0.0;
   return copy.data();
@@ -960,7 +969,7 @@ void TGS::AddOutput(TOutputRecord record) {
 [[gnu::always_inline]] inline double* TGS::ResultBuffer(TInstr& in) {
   if (InBlock(in)) return BlockBuffer(in);
   auto& values = inPlace_ ? in.Result.Values : result_;
-  if (values.size() != static_cast<size_t>(dataLength_)) values.resize(dataLength_);
+  SizeTo(values, dataLength_);
   return values.data();
 }
 
@@ -1126,7 +1135,7 @@ double* TCall::Kept(size_t k, int64_t back) {
       std::copy(state.Values.begin() + (first - state.First),
                 state.Values.begin() + (from_ - state.First), state.Values.begin());
     }
-    state.Values.resize(size);
+    SizeTo(state.Values, size);
     state.First = first;
   }
   // Indexed by bar, as every series is.

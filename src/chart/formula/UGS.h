@@ -266,6 +266,7 @@ class TGS {
   // The series an operand reads; null when it reads none. A pass reads a
   // line's result where that line left it, and a raw series as it is.
   const double* OperandSeries(TOperand& op) {
+    if (op.Symbol < 0) return nullptr;  // a literal
     if (inPlace_ && op.ReadsProducer && !keepAll_ && !op.Negated)
       if (const double* p = lineOut_[op.Producer]) return p;
     if (op.Raw && !op.Negated && op.Raw->Count() >= dataLength_) return op.Raw->Values.data();
