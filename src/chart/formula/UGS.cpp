@@ -117,6 +117,8 @@ struct TKeptState {
 };
 
 // What a run reads of a line comes first, the texts after it.
+// A pass over a tick's bars reads the first cache line of each line it
+// runs: keep the fields a pass needs there.
 struct TGS::TInstr {
   TInstrKind Kind = TInstrKind::Skip;
   THeader Header = THeader::Ignored;
@@ -129,11 +131,13 @@ struct TGS::TInstr {
   bool SoleProducer = false;   // no other line computes its target
   TDependence Dependence = TDependence::Whole;  // a call's, as the table says
   TFormulaHandler Handler = nullptr;            // a call's; null when unknown
-  const TFuncEntry* Func = nullptr;
-  std::vector<TOperand> Args;
-  TOperand Lhs, Rhs;
+  // Its operands in TGS::operands_: a call's arguments, an operation's
+  // two sides, an operand line's one.
+  int FirstOperand = 0;
+  int OperandCount = 0;
   Tbian Result;                  // what the line computed for its target
   std::vector<TKeptState> Kept;  // a call's kept state (TCall::Kept)
+  const TFuncEntry* Func = nullptr;
   TOutputRecord Output;          // the syline record of an output or an unnamed operand
   std::string HeaderValue;
   std::string FuncName;
@@ -218,7 +222,7 @@ bool TGS::CompileSource(std::string_view text, const std::string& path) {
 
 void TGS::ClearProgram() {
   program_.clear();
-  instrs_.clear();
+  ClearLines();
   sourceText_.clear();
   formulaFile_.clear();
   ResetComputed();
@@ -240,9 +244,8 @@ void TGS::ResetComputed() {
     in.Result.Values.clear();
     in.ResultInBlock = false;
     in.Kept.clear();
-    for (auto* op : {&in.Lhs, &in.Rhs}) op->Copy.clear();
-    for (auto& arg : in.Args) arg.Copy.clear();
   }
+  for (auto& copy : operandCopies_) copy.clear();
   computedOrder_.clear();
   upToDate_ = false;
   partial_ = false;
@@ -269,9 +272,27 @@ int TGS::SymbolFor(std::string_view lowerName) {
   return index;
 }
 
+void TGS::ClearLines() {
+  instrs_.clear();
+  operands_.clear();
+  operandTexts_.clear();
+  operandCopies_.clear();
+}
+
+std::span<TOperand> TGS::OperandsOf(const TInstr& in) {
+  return {operands_.data() + in.FirstOperand, static_cast<size_t>(in.OperandCount)};
+}
+
+int TGS::AddOperand(const std::string& text) {
+  TOperand& op = operands_.emplace_back(MakeOperand(text));
+  op.Index = static_cast<int>(operands_.size()) - 1;
+  operandTexts_.push_back(text);
+  operandCopies_.emplace_back();
+  return op.Index;
+}
+
 TOperand TGS::MakeOperand(const std::string& text) {
   TOperand op;
-  op.Text = text;
   if (text.empty() || text[0] == '\'') return op;
   if (ParseNumber(text, op.Literal)) {
     op.IsLiteral = true;
@@ -305,7 +326,7 @@ static TOutputRecord SylineRecord(const std::string& name, const std::string& st
 }
 
 bool TGS::Translate() {
-  instrs_.clear();
+  ClearLines();
   instrs_.resize(program_.size());
   colourTurn_ = 0;
   for (size_t i = 0; i < program_.size(); ++i) {
@@ -359,7 +380,9 @@ bool TGS::Translate() {
       size_t close = masked.rfind(')');
       std::vector<std::string> args = SplitArguments(expr.substr(open + 1, close - open - 1));
       if (args.size() > static_cast<size_t>(kMaxCallArguments)) args.resize(kMaxCallArguments);
-      for (auto& arg : args) in.Args.push_back(MakeOperand(Trim(arg)));
+      in.FirstOperand = static_cast<int>(operands_.size());
+      for (auto& arg : args) AddOperand(Trim(arg));
+      in.OperandCount = static_cast<int>(args.size());
       in.Target = SymbolFor(targetName);
       continue;
     }
@@ -384,13 +407,15 @@ bool TGS::Translate() {
     }
     if (at != npos) {
       in.Kind = TInstrKind::Binary;
-      in.Lhs = MakeOperand(Trim(expr.substr(0, at)));
-      in.Rhs = MakeOperand(Trim(expr.substr(at + width)));
+      in.FirstOperand = AddOperand(Trim(expr.substr(0, at)));
+      AddOperand(Trim(expr.substr(at + width)));
+      in.OperandCount = 2;
       in.Target = SymbolFor(targetName);
       continue;
     }
     in.Kind = TInstrKind::Operand;
-    in.Lhs = MakeOperand(expr);
+    in.FirstOperand = AddOperand(expr);
+    in.OperandCount = 1;
     if (in.Named)
       in.Target = SymbolFor(target);
     else
@@ -443,9 +468,7 @@ void TGS::AnalyseProgram() {
       if (producer < 0 || (computedAsSeries[op.Symbol] && !producesSeries(instrs_[producer])))
         updatable_ = false;
     };
-    for (const auto& arg : in.Args) read(arg);
-    read(in.Lhs);
-    read(in.Rhs);
+    for (const auto& op : OperandsOf(in)) read(op);
     if (in.Target >= 0) lastAssigned[in.Target] = static_cast<int>(i);
   }
   if (!updatable_) return;
@@ -473,9 +496,7 @@ void TGS::AnalyseProgram() {
       }
       if (!atBar) readAtBar[op.Symbol] = 0;
     };
-    for (auto& arg : in.Args) bind(arg);
-    bind(in.Lhs);
-    bind(in.Rhs);
+    for (auto& op : OperandsOf(in)) bind(op);
     if (in.Target < 0) continue;
     lastAssigned[in.Target] = static_cast<int>(i);
     if (in.IsOutput) readAtBar[in.Target] = 0;
@@ -573,9 +594,7 @@ void TGS::BindSymbols() {
       op.Raw = op.Symbol >= 0 ? symbolAt_[op.Symbol]->Raw : nullptr;
       op.ReadsProducer = op.Producer >= 0 && !op.Raw;
     };
-    for (auto& arg : in.Args) bind(arg);
-    bind(in.Lhs);
-    bind(in.Rhs);
+    for (auto& op : OperandsOf(in)) bind(op);
   }
   boundVersion_ = raw_->Version();
 }
@@ -679,7 +698,7 @@ const double* TGS::OperandSeriesSlow(TOperand& op) {
   if (count >= dataLength_ && !op.Negated) return p;
   // A shorter series reads as 0 past its end. The copy lives with the
   // operand, so a pass fills only its own bars.
-  auto& copy = op.Copy;
+  auto& copy = operandCopies_[op.Index];
   SizeTo(copy, dataLength_);
   const double sign = op.Negated ? -1.0 : 1.0;
   for (int i = from_; i < length_; ++i) copy[i] = i < count ? sign * p[i] : 0.0;
@@ -874,7 +893,7 @@ void TGS::KeepAllResults() {
     if (in.Kind == TInstrKind::Binary) {
       RunBinary(in, false);
     } else {
-      TCall call(*this, i, in.Args, 0, length_);
+      TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, 0, length_);
       in.Handler(call);
     }
   }
@@ -948,7 +967,7 @@ bool TGS::RunLine(size_t i) {
   TInstr& in = instrs_[i];
   if (in.Kind == TInstrKind::Call) {
     if (!in.Handler) return false;
-    TCall call(*this, i, in.Args, from_, length_);
+    TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, from_, length_);
     if (!in.Handler(call)) return false;
     if (call.outUsed_) CommitResult(in);
     return true;
@@ -988,7 +1007,8 @@ void TGS::AddOutput(TOutputRecord record) {
 
 [[gnu::always_inline]] inline bool TGS::RunBinary(TInstr& in, bool commit) {
   TValueRef a, b;
-  if (!OperandValue(in.Lhs, a) || !OperandValue(in.Rhs, b)) return false;
+  TOperand* sides = &operands_[in.FirstOperand];
+  if (!OperandValue(sides[0], a) || !OperandValue(sides[1], b)) return false;
   const int from = from_, n = length_;
   double* out = ResultBuffer(in);
   switch (in.Op) {
@@ -1037,7 +1057,7 @@ void TGS::AddOutput(TOutputRecord record) {
       Apply2(a, b, out, from, n, [](double x, double y) { return std::pow(x, y); });
       for (int i = from; i < n; ++i) {
         if (!std::isfinite(out[i])) {
-          lastError_ += in.Lhs.Text + "^" + in.Rhs.Text + "超出定义域!";
+          lastError_ += OperandText(sides[0]) + "^" + OperandText(sides[1]) + "超出定义域!";
           return false;
         }
       }
@@ -1049,7 +1069,7 @@ void TGS::AddOutput(TOutputRecord record) {
 }
 
 bool TGS::RunOperand(TInstr& in) {
-  TOperand& op = in.Lhs;
+  TOperand& op = operands_[in.FirstOperand];
   if (!in.Named) {
     double unused;
     if (!OperandSeries(op) && !OperandNumber(op, unused)) return false;
@@ -1064,7 +1084,7 @@ bool TGS::RunOperand(TInstr& in) {
   }
   double value;
   if (!OperandNumber(op, value)) return false;
-  if (rebuild_) SetParam(in.Target, op.IsLiteral ? op.Text : FormatNumber(value));
+  if (rebuild_) SetParam(in.Target, op.IsLiteral ? OperandText(op) : FormatNumber(value));
   return true;
 }
 
@@ -1086,11 +1106,11 @@ const std::string& TCall::Target() const {
 }
 
 const std::string& TCall::ArgText(size_t k) const {
-  return args_[k].Text;
+  return engine_.OperandText(args_[k]);
 }
 
 bool TCall::MissingArgument(size_t k) {
-  if (k < args_.size()) return false;
+  if (k < argCount_) return false;
   Fail(UpperCase(Name()) + "缺少第" + std::to_string(k + 1) + "个参数!");
   return true;
 }
@@ -1157,9 +1177,10 @@ void TCall::Draw() {
   r.Kind = in.FuncName;
   r.Style = in.Style;
   r.Text = in.FuncName + "=";
-  for (size_t k = 0; k < in.Args.size() && k < 100; ++k) {
-    r.Args.push_back(in.Args[k].Text);
-    r.Text += (k ? "," : "") + in.Args[k].Text;
+  for (int k = 0; k < in.OperandCount && k < 100; ++k) {
+    const std::string& text = engine_.operandTexts_[in.FirstOperand + k];
+    r.Args.push_back(text);
+    r.Text += (k ? "," : "") + text;
   }
   engine_.AddOutput(std::move(r));
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,8 +19,8 @@
 
 // A named series of values (name in lower case).
 struct Tbian {
-  std::string Name;
   std::vector<double> Values;
+  std::string Name;
   int Count() const { return static_cast<int>(Values.size()); }
 };
 
@@ -63,25 +64,23 @@ struct TParamSlot {
 
 enum class TDrawK { Unset, False, True };
 
-// An operand of a compiled line, parsed once.
+// An operand of a compiled line, parsed once. The engine keeps the
+// operands of all its lines side by side, in program order, so a pass
+// reads them as one stream; their texts are kept apart (TGS::OperandText).
 struct TOperand {
-  int Symbol = -1;         // a name: index of the engine's symbol
-  bool Negated = false;    // "-name"
-  bool IsLiteral = false;  // a numeric literal
+  int Symbol = -1;  // a name: index of the engine's symbol
   // In a program that can be updated, the name's values when it reads a
   // line's result (no raw series of that name): the result of the line
-  // that computes it last before this one.
-  bool ReadsProducer = false;
-  int Producer = -1;           // that line
+  // that computes it last before this one (ReadsProducer).
+  int Producer = -1;
   const Tbian* Raw = nullptr;  // the raw series of the name, as last bound
-  // Its number as the pass from bar 0 of the current run read it.
-  bool NumberKnown = false;
-  double Number = 0;
+  double Number = 0;           // as the pass from bar 0 of the current run read it
   double Literal = 0;
-  std::string Text;  // as written (lower case, quoted text verbatim)
-  // The series as read, when that differs from the series itself (negated,
-  // or padded with 0 past a shorter series' end); kept from run to run.
-  std::vector<double> Copy;
+  int Index = -1;  // in the engine's operands
+  bool NumberKnown = false;
+  bool ReadsProducer = false;
+  bool Negated = false;    // "-name"
+  bool IsLiteral = false;  // a numeric literal
 };
 
 // A per-bar value: a series, or a constant when Series is null.
@@ -110,7 +109,7 @@ class TCall {
   TGS& Engine() { return engine_; }
   const std::string& Name() const;    // lower case
   const std::string& Target() const;  // lower case
-  size_t ArgCount() const { return args_.size(); }
+  size_t ArgCount() const { return argCount_; }
   const std::string& ArgText(size_t k) const;
   // The bars to compute are From() to Length()-1. Bars before From() of the
   // result and of the kept state hold what the previous run (or the previous
@@ -157,15 +156,21 @@ class TCall {
 
  private:
   friend class TGS;
-  TCall(TGS& engine, size_t instr, std::vector<TOperand>& args, int from, int length)
-      : engine_(engine), instr_(instr), args_(args), from_(from), length_(length) {}
+  TCall(TGS& engine, size_t instr, TOperand* args, size_t argCount, int from, int length)
+      : engine_(engine),
+        instr_(instr),
+        args_(args),
+        argCount_(argCount),
+        from_(from),
+        length_(length) {}
   bool MissingArgument(size_t k);
   // What a missing or unreadable argument k gives: the message, and null or false.
   const double* NoSeries(size_t k, const char* missingText);
   bool NoValue(size_t k);
   TGS& engine_;
   size_t instr_;
-  std::vector<TOperand>& args_;
+  TOperand* args_;
+  size_t argCount_;
   int from_;
   int length_;
   bool outUsed_ = false;
@@ -258,6 +263,11 @@ class TGS {
   bool Translate();
   int SymbolFor(std::string_view lowerName);
   TOperand MakeOperand(const std::string& text);
+  // A line's operand, added to the engine's operands; its index there.
+  int AddOperand(const std::string& text);
+  std::span<TOperand> OperandsOf(const TInstr& in);
+  void ClearLines();
+  const std::string& OperandText(const TOperand& op) const { return operandTexts_[op.Index]; }
   std::string NextDefaultColourStyle(const std::string& style);
   void BindSymbols();
   const Tbian* SymbolSeries(TSymbol& s);
@@ -334,6 +344,12 @@ class TGS {
   std::string lastError_;
 
   std::vector<TInstr> instrs_;
+  std::vector<TOperand> operands_;  // of every line, in program order
+  std::vector<std::string> operandTexts_;  // as written (lower case, quoted text verbatim)
+  // An operand's series as read, when that differs from the series itself
+  // (negated, or padded with 0 past a shorter series' end); kept from run
+  // to run.
+  std::vector<std::vector<double>> operandCopies_;
   std::deque<TSymbol> symbols_;     // stay in place as names are added
   std::vector<TSymbol*> symbolAt_;  // the same, by index, without the deque's arithmetic
   std::unordered_map<std::string, int> symbolIndex_;
@@ -382,15 +398,15 @@ class TGS {
 
 // The argument reads handlers make for every pass, inline.
 const double* TCall::Series(size_t k, const char* missingText) {
-  if (k < args_.size())
+  if (k < argCount_)
     if (const double* p = engine_.OperandSeries(args_[k])) return p;
   return NoSeries(k, missingText);
 }
 
 bool TCall::Value(size_t k, TValueRef& value) {
-  return (k < args_.size() && engine_.OperandValue(args_[k], value)) || NoValue(k);
+  return (k < argCount_ && engine_.OperandValue(args_[k], value)) || NoValue(k);
 }
 
 bool TCall::Number(size_t k, double& value) {
-  return (k < args_.size() && engine_.OperandNumber(args_[k], value)) || NoValue(k);
+  return (k < argCount_ && engine_.OperandNumber(args_[k], value)) || NoValue(k);
 }
