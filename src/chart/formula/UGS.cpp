@@ -81,6 +81,8 @@ void SizeTo(std::vector<double>& values, size_t n) {
 // Smaller blocks measured slower: a line's call then costs more than the
 // misses they save, since writing the results dominates.
 constexpr int kBlockBars = 2048;
+// RunBinary's line for a result that is not committed.
+constexpr size_t kNoCommit = ~size_t{0};
 // A pass that must give way to a run over all bars at once.
 constexpr int kRedoInFull = -2;
 
@@ -520,6 +522,7 @@ void TGS::AnalyseProgram() {
     in.BlockSlot = static_cast<int>(slot);
   }
   blocks_.resize(busyUntil.size());
+  for (auto& block : blocks_) block.resize(kBlockBars);
 }
 
 // ---- Data --------------------------------------------------------------------
@@ -847,14 +850,12 @@ void TGS::NoteCompletedRun(int stopped) {
 }
 
 [[gnu::always_inline]] inline bool TGS::InBlock(const TInstr& in) const {
-  return in.BlockSlot >= 0 && inPlace_ && !keepAll_;
+  return in.BlockSlot >= 0 && blockPass_;
 }
 
 [[gnu::always_inline]] inline double* TGS::BlockBuffer(const TInstr& in) {
-  auto& block = blocks_[in.BlockSlot];
-  if (block.size() < static_cast<size_t>(kBlockBars)) block.resize(kBlockBars);
   // Indexed by bar, as every result is: bars from_ .. length_-1 of the pass.
-  return block.data() - from_;
+  return blocks_[in.BlockSlot].data() - from_;
 }
 
 void TGS::KeepAllResults() {
@@ -882,7 +883,7 @@ void TGS::KeepAllResults() {
   from_ = 0;
   length_ = dataLength_ = DataLength();
   inPlace_ = true;
-  keepAll_ = true;
+  blockPass_ = false;
   rebuild_ = false;
   ++passCount_;
   inRun_ = true;
@@ -891,14 +892,13 @@ void TGS::KeepAllResults() {
     if (in.BlockSlot < 0) continue;
     scratchUsed_ = 0;
     if (in.Kind == TInstrKind::Binary) {
-      RunBinary(in, false);
+      RunBinary(in, kNoCommit);
     } else {
       TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, 0, length_);
       in.Handler(call);
     }
   }
   inRun_ = false;
-  keepAll_ = false;
   lastError_.resize(errorSize);
   for (auto& in : instrs_) in.ResultInBlock = false;
 }
@@ -908,6 +908,7 @@ int TGS::RunPass(int from, int to, bool inPlace) {
   length_ = to;
   dataLength_ = DataLength();
   inPlace_ = inPlace;
+  blockPass_ = inPlace;
   rebuild_ = from == 0;
   fullRequested_ = false;
   ++passCount_;
@@ -969,10 +970,10 @@ bool TGS::RunLine(size_t i) {
     if (!in.Handler) return false;
     TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, from_, length_);
     if (!in.Handler(call)) return false;
-    if (call.outUsed_) CommitResult(in);
+    if (call.out_) CommitResult(in, i, call.out_);
     return true;
   }
-  if (in.Kind == TInstrKind::Binary ? RunBinary(in, true) : RunOperand(in)) return true;
+  if (in.Kind == TInstrKind::Binary ? RunBinary(in, i) : RunOperand(in, i)) return true;
   if (!inPlace_) RunError(i);
   return false;
 }
@@ -992,12 +993,11 @@ void TGS::AddOutput(TOutputRecord record) {
   return values.data();
 }
 
-[[gnu::always_inline]] inline void TGS::CommitResult(TInstr& in) {
+[[gnu::always_inline]] inline void TGS::CommitResult(TInstr& in, size_t line, const double* out) {
   if (!inPlace_) in.Result.Values.swap(result_);
   in.ResultInBlock = InBlock(in);
   partial_ = partial_ || in.ResultInBlock;
-  if (inPlace_)
-    lineOut_[&in - instrs_.data()] = in.ResultInBlock ? BlockBuffer(in) : in.Result.Values.data();
+  if (inPlace_) lineOut_[line] = out;
   // The only line computing a name left it so in the pass from bar 0.
   if (!rebuild_ && in.SoleProducer) return;
   TSymbol& t = *symbolAt_[in.Target];
@@ -1005,7 +1005,7 @@ void TGS::AddOutput(TOutputRecord record) {
   MarkLive(t);
 }
 
-[[gnu::always_inline]] inline bool TGS::RunBinary(TInstr& in, bool commit) {
+[[gnu::always_inline]] inline bool TGS::RunBinary(TInstr& in, size_t line) {
   TValueRef a, b;
   TOperand* sides = &operands_[in.FirstOperand];
   if (!OperandValue(sides[0], a) || !OperandValue(sides[1], b)) return false;
@@ -1064,11 +1064,11 @@ void TGS::AddOutput(TOutputRecord record) {
       break;
     }
   }
-  if (commit) CommitResult(in);
+  if (line != kNoCommit) CommitResult(in, line, out);
   return true;
 }
 
-bool TGS::RunOperand(TInstr& in) {
+bool TGS::RunOperand(TInstr& in, size_t line) {
   TOperand& op = operands_[in.FirstOperand];
   if (!in.Named) {
     double unused;
@@ -1079,7 +1079,7 @@ bool TGS::RunOperand(TInstr& in) {
   if (const double* series = OperandSeries(op)) {
     double* out = ResultBuffer(in);
     std::copy(series + from_, series + length_, out + from_);
-    CommitResult(in);
+    CommitResult(in, line, out);
     return true;
   }
   double value;
@@ -1135,8 +1135,8 @@ bool TCall::RunInFull() {
 }
 
 double* TCall::Out() {
-  outUsed_ = true;
-  return engine_.ResultBuffer(engine_.instrs_[instr_]);
+  out_ = engine_.ResultBuffer(engine_.instrs_[instr_]);
+  return out_;
 }
 
 double* TCall::Kept(size_t k, int64_t back) {

@@ -173,7 +173,7 @@ class TCall {
   size_t argCount_;
   int from_;
   int length_;
-  bool outUsed_ = false;
+  double* out_ = nullptr;  // the result, once asked for
 };
 
 class TGS {
@@ -277,7 +277,7 @@ class TGS {
   // line's result where that line left it, and a raw series as it is.
   const double* OperandSeries(TOperand& op) {
     if (op.Symbol < 0) return nullptr;  // a literal
-    if (inPlace_ && op.ReadsProducer && !keepAll_ && !op.Negated)
+    if (blockPass_ && op.ReadsProducer && !op.Negated)
       if (const double* p = lineOut_[op.Producer]) return p;
     if (op.Raw && !op.Negated && op.Raw->Count() >= dataLength_) return op.Raw->Values.data();
     return OperandSeriesSlow(op);
@@ -304,9 +304,11 @@ class TGS {
   // Where a line writes its target's bars, and the target taking them.
   void AddOutput(TOutputRecord record);
   double* ResultBuffer(TInstr& in);
-  void CommitResult(TInstr& in);
-  bool RunBinary(TInstr& in, bool commit);
-  bool RunOperand(TInstr& in);
+  // Line `line` (in) computed its target's bars into `out`.
+  void CommitResult(TInstr& in, size_t line, const double* out);
+  // Without a line to commit (kNoCommit), the result stays where it is.
+  bool RunBinary(TInstr& in, size_t line);
+  bool RunOperand(TInstr& in, size_t line);
   void RunError(size_t line);
   // One pass of the program over bars from..to-1 (see TCall::From). The
   // first pass of a run (from 0) rebuilds the output list, parameters and
@@ -361,6 +363,9 @@ class TGS {
   int length_ = 0;
   int dataLength_ = 0;  // of the current run
   bool inPlace_ = false;
+  // In place, lines with a block buffer writing it (not so while every line
+  // keeps its own result, KeepAllResults).
+  bool blockPass_ = false;
   bool rebuild_ = true;
   bool fullRequested_ = false;
 
@@ -372,10 +377,9 @@ class TGS {
   bool upToDate_ = false;
   // Results that only later lines of the same bars read (compiler
   // temporaries under bar-by-bar operations) live in one of these buffers
-  // of a block's bars while a pass runs in place; `partial_` says the last
-  // run left such results behind, `keepAll_` that every line keeps its own.
+  // of a block's bars while a pass runs in place (blockPass_); `partial_`
+  // says the last run left such results behind.
   std::vector<std::vector<double>> blocks_;
-  bool keepAll_ = false;
   bool partial_ = false;
   uint64_t runVersion_ = 0;
   std::vector<int> runCounts_;
