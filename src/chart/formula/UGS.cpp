@@ -487,8 +487,12 @@ void TGS::AnalyseProgram() {
     const bool atBar =
         in.Kind == TInstrKind::Binary || (in.Kind == TInstrKind::Operand && in.Named) ||
         (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence == TDependence::Bar);
+    // A smoothing reads its first argument at the bar, the others as numbers.
+    const bool firstAtBar = atBar || (in.Kind == TInstrKind::Call && in.Func &&
+                                      in.Func->Dependence == TDependence::Smoothing);
     auto bind = [&](TOperand& op) {
       if (op.Symbol < 0) return;
+      const bool readsAtBar = atBar || (firstAtBar && op.Index == in.FirstOperand);
       const int producer = lastAssigned[op.Symbol];
       if (producer >= 0 && producesSeries(instrs_[producer])) {
         op.Producer = producer;
@@ -496,7 +500,7 @@ void TGS::AnalyseProgram() {
       } else {
         readAtBar[op.Symbol] = 0;
       }
-      if (!atBar) readAtBar[op.Symbol] = 0;
+      if (!readsAtBar) readAtBar[op.Symbol] = 0;
     };
     for (auto& op : OperandsOf(in)) bind(op);
     if (in.Target < 0) continue;
