@@ -49,7 +49,7 @@ std::string FormatNumber(double v) {
 }
 
 template <class F>
-void Apply2(const TValueRef& a, const TValueRef& b, double* out, int from, int n, F f) {
+[[gnu::always_inline]] inline void Apply2(const TValueRef& a, const TValueRef& b, double* out, int from, int n, F f) {
   if (a.Series && b.Series) {
     const double* x = a.Series;
     const double* y = b.Series;
@@ -846,8 +846,9 @@ int TGS::RunInFullOnce() {
 void TGS::NoteCompletedRun(int stopped) {
   upToDate_ = updatable_ && stopped == static_cast<int>(instrs_.size());
   runVersion_ = raw_->Version();
-  runCounts_.clear();
-  for (const auto& series : raw_->Items()) runCounts_.push_back(series->Count());
+  const auto& items = raw_->Items();
+  runCounts_.resize(items.size());
+  for (size_t k = 0; k < items.size(); ++k) runCounts_[k] = items[k]->Count();
   // The lines after a stop did not run, so what they kept of a block is
   // nothing to show.
   if (!upToDate_) KeepAllResults();
@@ -898,7 +899,8 @@ void TGS::KeepAllResults() {
     if (in.Kind == TInstrKind::Binary) {
       RunBinary(in, kNoCommit);
     } else {
-      TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, 0, length_);
+      TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, 0, length_,
+                 ResultBuffer(in));
       in.Handler(call);
     }
   }
@@ -972,9 +974,12 @@ bool TGS::RunLine(size_t i) {
   TInstr& in = instrs_[i];
   if (in.Kind == TInstrKind::Call) {
     if (!in.Handler) return false;
-    TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, from_, length_);
+    // A function that computes bars gets where they go; a parameter or a
+    // drawing record finds it when it asks.
+    TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, from_, length_,
+               in.Dependence == TDependence::Constant ? nullptr : ResultBuffer(in));
     if (!in.Handler(call)) return false;
-    if (call.out_) CommitResult(in, i, call.out_);
+    if (call.outUsed_) CommitResult(in, i, call.out_);
     return true;
   }
   if (in.Kind == TInstrKind::Binary ? RunBinary(in, i) : RunOperand(in, i)) return true;
@@ -1138,10 +1143,6 @@ bool TCall::RunInFull() {
   return false;
 }
 
-double* TCall::Out() {
-  out_ = engine_.ResultBuffer(engine_.instrs_[instr_]);
-  return out_;
-}
 
 double* TCall::Kept(size_t k, int64_t back) {
   auto& kept = engine_.instrs_[instr_].Kept;
@@ -1187,6 +1188,11 @@ void TCall::Draw() {
     r.Text += (k ? "," : "") + text;
   }
   engine_.AddOutput(std::move(r));
+}
+
+double* TCall::FindOut() {
+  out_ = engine_.ResultBuffer(engine_.instrs_[instr_]);
+  return out_;
 }
 
 double* TCall::Scratch() {

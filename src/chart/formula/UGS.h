@@ -137,7 +137,10 @@ class TCall {
     return true;
   }
   // The result: Length() values, every one to be written by the handler.
-  double* Out();
+  double* Out() {
+    outUsed_ = true;
+    return out_ ? out_ : FindOut();
+  }
   // Appends the message to the last error; returns false.
   bool Fail(const std::string& message);
   // "<target>=<value>" into the parameter list.
@@ -156,24 +159,28 @@ class TCall {
 
  private:
   friend class TGS;
-  TCall(TGS& engine, size_t instr, TOperand* args, size_t argCount, int from, int length)
+  TCall(TGS& engine, size_t instr, TOperand* args, size_t argCount, int from, int length,
+        double* out)
       : engine_(engine),
         instr_(instr),
         args_(args),
         argCount_(argCount),
         from_(from),
-        length_(length) {}
+        length_(length),
+        out_(out) {}
   bool MissingArgument(size_t k);
   // What a missing or unreadable argument k gives: the message, and null or false.
   const double* NoSeries(size_t k, const char* missingText);
   bool NoValue(size_t k);
+  double* FindOut();
   TGS& engine_;
   size_t instr_;
   TOperand* args_;
   size_t argCount_;
   int from_;
   int length_;
-  double* out_ = nullptr;  // the result, once asked for
+  double* out_;  // where the result goes, when known
+  bool outUsed_ = false;
 };
 
 class TGS {
