@@ -68,12 +68,14 @@ template <class F>
 }
 
 // Sizes a series to n values; a tick that adds a bar takes the quick way.
-void SizeTo(std::vector<double>& values, size_t n) {
-  if (values.size() == n) return;
+[[gnu::noinline]] void Resize(std::vector<double>& values, size_t n) {
   if (n == values.size() + 1)
     values.push_back(0);
   else
     values.resize(n);
+}
+[[gnu::always_inline]] inline void SizeTo(std::vector<double>& values, size_t n) {
+  if (values.size() != n) Resize(values, n);
 }
 
 // Bars of a pass: in blocks of this many (a multiple of four) the lines'
