@@ -797,7 +797,7 @@ int TGS::RunIncremental() {
   return RunInFullOnce();
 }
 
-int TGS::UpdateStart() const {
+int TGS::UpdateStart() {
   const auto& items = raw_->Items();
   if (!updatable_ || !upToDate_ || raw_->Version() != runVersion_ ||
       items.size() != runCounts_.size() || items.empty())
@@ -812,7 +812,9 @@ int TGS::UpdateStart() const {
     // series' end read as 0, and those were never read from it.
     if (runCounts_[k] >= lastLength && count < length) return -1;
     first = std::min(first, runCounts_[k]);
+    runCounts_[k] = count;  // what the update covers (NoteCompletedRun)
   }
+  countsNoted_ = true;
   // Ticks change the last bar and add bars; the groups of four of the
   // kernels start at multiples of four.
   return std::max(0, first - 1) & ~3;
@@ -848,9 +850,12 @@ int TGS::RunInFullOnce() {
 void TGS::NoteCompletedRun(int stopped) {
   upToDate_ = updatable_ && stopped == static_cast<int>(instrs_.size());
   runVersion_ = raw_->Version();
-  const auto& items = raw_->Items();
-  runCounts_.resize(items.size());
-  for (size_t k = 0; k < items.size(); ++k) runCounts_[k] = items[k]->Count();
+  if (!countsNoted_) {
+    const auto& items = raw_->Items();
+    runCounts_.resize(items.size());
+    for (size_t k = 0; k < items.size(); ++k) runCounts_[k] = items[k]->Count();
+  }
+  countsNoted_ = false;
   // The lines after a stop did not run, so what they kept of a block is
   // nothing to show.
   if (!upToDate_) KeepAllResults();

@@ -330,8 +330,9 @@ class TGS {
   // full then repeats the stop with its messages).
   int RunPassesFrom(int from);
   int RunInFullOnce();
-  // The first bar a tick changed, or -1 when the program must run in full.
-  int UpdateStart() const;
+  // The first bar a tick changed, or -1 when the program must run in full;
+  // it notes the raw series' counts the update covers.
+  int UpdateStart();
   void NoteCompletedRun(int result);
   void AnalyseProgram();
   void AssignBlockBuffers(const std::vector<int>& producerOf);
@@ -390,6 +391,7 @@ class TGS {
   bool partial_ = false;
   uint64_t runVersion_ = 0;
   std::vector<int> runCounts_;
+  bool countsNoted_ = false;  // by UpdateStart, for the run under way
 
   std::vector<TOutputRecord> outputs_;
   size_t outputCount_ = 0;  // records of the list being rebuilt

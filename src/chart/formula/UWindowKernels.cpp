@@ -129,7 +129,17 @@ void SlidingExtreme(const double* x, int from, int to, int64_t w, bool highest, 
                     double* work, double* y) {
   if (from >= to) return;
   // The extremes are exact, so a window that starts at `base` instead of
-  // bar 0 gives the same bits for every bar from `from` on.
+  // bar 0 gives the same bits for every bar from `from` on; for a tick's
+  // few bars each window is scanned as it is.
+  if ((to - from) * w <= 96) {
+    for (int i = from; i < to; ++i) {
+      const int first = static_cast<int>(std::max<int64_t>(0, i - w + 1));
+      double e = x[first];
+      for (int j = first + 1; j <= i; ++j) e = highest ? Pick<true>(e, x[j]) : Pick<false>(e, x[j]);
+      y[i] = e;
+    }
+    return;
+  }
   const int base = static_cast<int>(std::max<int64_t>(0, from - w + 1));
   if (base == 0 && from == 0) work = y;
   if (highest)
