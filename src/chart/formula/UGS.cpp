@@ -78,6 +78,61 @@ template <class F>
   if (values.size() != n) Resize(values, n);
 }
 
+// out = a op b on bars from..n-1; false when a power has no finite value.
+[[gnu::always_inline]] inline bool ApplyOperation(TBinOp op, const TValueRef& a,
+                                                  const TValueRef& b, double* out, int from,
+                                                  int n) {
+  switch (op) {
+    case TBinOp::Add:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x + y; });
+      break;
+    case TBinOp::Sub:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x - y; });
+      break;
+    case TBinOp::Mul:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x * y; });
+      break;
+    case TBinOp::Div:
+      // Written without a branch so the loop vectorises.
+      Apply2(a, b, out, from, n, [](double x, double y) {
+        const double q = x / (y == 0 ? 1.0 : y);
+        return y == 0 ? 0.0 : q;
+      });
+      break;
+    case TBinOp::Gt:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Ge:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Lt:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Le:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::Eq:
+      Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
+      break;
+    case TBinOp::And:
+      Apply2(a, b, out, from, n, [](double x, double y) {
+        return static_cast<double>(TruncToInt64(x) & TruncToInt64(y));
+      });
+      break;
+    case TBinOp::Or:
+      Apply2(a, b, out, from, n, [](double x, double y) {
+        return static_cast<double>(TruncToInt64(x) | TruncToInt64(y));
+      });
+      break;
+    case TBinOp::Pow:
+      Apply2(a, b, out, from, n, [](double x, double y) { return std::pow(x, y); });
+      for (int i = from; i < n; ++i)
+        if (!std::isfinite(out[i])) return false;
+      break;
+  }
+  return true;
+}
+
 // Bars of a pass: in blocks of this many (a multiple of four) the lines'
 // series stay in the second-level cache while every line runs over them.
 // Smaller blocks measured slower: a line's call then costs more than the
@@ -146,6 +201,28 @@ struct TGS::TInstr {
   std::string HeaderValue;
   std::string FuncName;
   std::string Style;
+};
+
+// What an operation of a later pass reads on one side.
+struct TPlanSide {
+  enum : int { kRaw = -1, kNumber = -2 };
+  int Line = kNumber;  // a line's result in this pass, or kRaw, or kNumber
+  union {
+    const Tbian* Raw;  // a raw series, read directly while it covers every bar
+    double Number;
+  };
+  TPlanSide() : Number(0) {}
+};
+
+// A line as a later pass runs it. An operation whose sides are a line's
+// result, a raw series or a number is read through them; any other line
+// runs as in the pass from bar 0 (RunLine).
+struct TGS::TStep {
+  int Line = 0;
+  int BlockSlot = -1;
+  bool Direct = false;
+  TBinOp Op = TBinOp::Add;
+  TPlanSide Sides[2];
 };
 
 // ---- Raw series --------------------------------------------------------------
@@ -445,6 +522,7 @@ void TGS::AnalyseProgram() {
   // A later pass of a run keeps the headers, parameters and drawing records
   // of its pass from bar 0, and names stay bound as that pass found them.
   laterLines_.clear();
+  planStale_ = true;
   for (size_t i = 0; i < instrs_.size(); ++i) {
     const TInstr& in = instrs_[i];
     const bool computes =
@@ -606,6 +684,7 @@ void TGS::BindSymbols() {
     for (auto& op : OperandsOf(in)) bind(op);
   }
   boundVersion_ = raw_->Version();
+  planStale_ = true;
 }
 
 const Tbian* TGS::SymbolSeries(TSymbol& s) {
@@ -938,6 +1017,7 @@ int TGS::RunPass(int from, int to, bool inPlace) {
     }
   } trim{*this};
   if (rebuild_) {
+    planStale_ = true;  // numbers and parameters are read again
     outputCount_ = 0;
     params_.clear();
     slots_.clear();
@@ -970,11 +1050,79 @@ int TGS::RunPass(int from, int to, bool inPlace) {
 }
 
 int TGS::RunLaterPass() {
-  for (const int i : laterLines_) {
+  if (planStale_) MakePlan();
+  for (const TStep& step : plan_) {
+    if (step.Direct && RunDirect(step)) continue;
     scratchUsed_ = 0;
-    if (!RunLine(i)) return i;
+    if (!RunLine(step.Line)) return step.Line;
   }
   return static_cast<int>(instrs_.size());
+}
+
+void TGS::MakePlan() {
+  plan_.clear();
+  for (const int i : laterLines_) {
+    TStep& step = plan_.emplace_back();
+    step.Line = i;
+    const TInstr& in = instrs_[i];
+    if (in.Kind != TInstrKind::Binary || in.Op == TBinOp::Pow || !in.SoleProducer) continue;
+    step.BlockSlot = in.BlockSlot;
+    step.Op = in.Op;
+    const TOperand* sides = &operands_[in.FirstOperand];
+    step.Direct = PlanSide(sides[0], step.Sides[0]) && PlanSide(sides[1], step.Sides[1]);
+  }
+  planStale_ = false;
+}
+
+// As OperandValue reads the operand in a later pass of a run: bindings and
+// the numbers of the pass from bar 0 stay.
+bool TGS::PlanSide(const TOperand& op, TPlanSide& side) const {
+  if (op.Negated) return false;
+  if (op.IsLiteral) {
+    side.Number = op.Literal;
+  } else if (op.ReadsProducer) {
+    side.Line = op.Producer;
+  } else if (op.Raw) {
+    side.Line = TPlanSide::kRaw;
+    side.Raw = op.Raw;
+  } else if (op.NumberKnown) {  // read as a number: it had no series
+    side.Number = op.Number;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+[[gnu::always_inline]] inline bool TGS::SideValue(const TPlanSide& side, TValueRef& value) const {
+  if (side.Line >= 0) {
+    value.Series = lineOut_[side.Line];
+    return value.Series != nullptr;
+  }
+  if (side.Line == TPlanSide::kRaw) {
+    value.Series = side.Raw->Values.data();
+    return side.Raw->Count() >= dataLength_;
+  }
+  value.Series = nullptr;
+  value.Constant = side.Number;
+  return true;
+}
+
+bool TGS::RunDirect(const TStep& step) {
+  TValueRef a, b;
+  if (!SideValue(step.Sides[0], a) || !SideValue(step.Sides[1], b)) return false;
+  TInstr& in = instrs_[step.Line];
+  double* out;
+  if (step.BlockSlot >= 0) {
+    out = blocks_[step.BlockSlot].data() - from_;
+  } else {
+    SizeTo(in.Result.Values, dataLength_);
+    out = in.Result.Values.data();
+  }
+  ApplyOperation(step.Op, a, b, out, from_, length_);
+  in.ResultInBlock = step.BlockSlot >= 0;
+  partial_ = partial_ || in.ResultInBlock;
+  lineOut_[step.Line] = out;
+  return true;
 }
 
 bool TGS::RunLine(size_t i) {
@@ -1025,60 +1173,10 @@ void TGS::AddOutput(TOutputRecord record) {
   TValueRef a, b;
   TOperand* sides = &operands_[in.FirstOperand];
   if (!OperandValue(sides[0], a) || !OperandValue(sides[1], b)) return false;
-  const int from = from_, n = length_;
   double* out = ResultBuffer(in);
-  switch (in.Op) {
-    case TBinOp::Add:
-      Apply2(a, b, out, from, n, [](double x, double y) { return x + y; });
-      break;
-    case TBinOp::Sub:
-      Apply2(a, b, out, from, n, [](double x, double y) { return x - y; });
-      break;
-    case TBinOp::Mul:
-      Apply2(a, b, out, from, n, [](double x, double y) { return x * y; });
-      break;
-    case TBinOp::Div:
-      // Written without a branch so the loop vectorises.
-      Apply2(a, b, out, from, n, [](double x, double y) {
-        const double q = x / (y == 0 ? 1.0 : y);
-        return y == 0 ? 0.0 : q;
-      });
-      break;
-    case TBinOp::Gt:
-      Apply2(a, b, out, from, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
-      break;
-    case TBinOp::Ge:
-      Apply2(a, b, out, from, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
-      break;
-    case TBinOp::Lt:
-      Apply2(a, b, out, from, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
-      break;
-    case TBinOp::Le:
-      Apply2(a, b, out, from, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
-      break;
-    case TBinOp::Eq:
-      Apply2(a, b, out, from, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
-      break;
-    case TBinOp::And:
-      Apply2(a, b, out, from, n, [](double x, double y) {
-        return static_cast<double>(TruncToInt64(x) & TruncToInt64(y));
-      });
-      break;
-    case TBinOp::Or:
-      Apply2(a, b, out, from, n, [](double x, double y) {
-        return static_cast<double>(TruncToInt64(x) | TruncToInt64(y));
-      });
-      break;
-    case TBinOp::Pow: {
-      Apply2(a, b, out, from, n, [](double x, double y) { return std::pow(x, y); });
-      for (int i = from; i < n; ++i) {
-        if (!std::isfinite(out[i])) {
-          lastError_ += OperandText(sides[0]) + "^" + OperandText(sides[1]) + "超出定义域!";
-          return false;
-        }
-      }
-      break;
-    }
+  if (!ApplyOperation(in.Op, a, b, out, from_, length_)) {
+    lastError_ += OperandText(sides[0]) + "^" + OperandText(sides[1]) + "超出定义域!";
+    return false;
   }
   if (line != kNoCommit) CommitResult(in, line, out);
   return true;

@@ -91,6 +91,7 @@ struct TValueRef {
 };
 
 class TGS;
+struct TPlanSide;
 
 // The content of a raw-data file: magic "MORVALINE", the formula text, the
 // raw series and the previous close.
@@ -263,6 +264,7 @@ class TGS {
   friend class TCall;
   struct TSymbol;
   struct TInstr;
+  struct TStep;
 
   bool CompileSource(std::string_view text, const std::string& path);
   void ShowMessage(const std::string& text);
@@ -322,7 +324,15 @@ class TGS {
   // slots; a later pass keeps them. In place, results are written into the
   // targets (whose earlier bars are kept); otherwise into a fresh buffer.
   int RunPass(int from, int to, bool inPlace);
+  // A pass after the one from bar 0: the plan's lines, those it can read
+  // directly without RunLine.
   int RunLaterPass();
+  void MakePlan();
+  bool PlanSide(const TOperand& op, TPlanSide& side) const;
+  bool SideValue(const TPlanSide& side, TValueRef& value) const;
+  // An operation of the plan; false, with nothing done, when a side is not
+  // there to read directly.
+  bool RunDirect(const TStep& step);
   // Runs line i over the pass's bars; false when it stops the pass.
   bool RunLine(size_t i);
   // Passes from `from` to the end in blocks of bars that stay in cache;
@@ -382,6 +392,8 @@ class TGS {
   // and what the last run covered when it completed.
   bool updatable_ = false;
   std::vector<int> laterLines_;  // what a later pass runs
+  std::vector<TStep> plan_;      // the same, as it runs them
+  bool planStale_ = true;
   bool upToDate_ = false;
   // Results that only later lines of the same bars read (compiler
   // temporaries under bar-by-bar operations) live in one of these buffers
