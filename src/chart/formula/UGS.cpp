@@ -215,13 +215,16 @@ struct TPlanSide {
 };
 
 // A line as a later pass runs it. An operation whose sides are a line's
-// result, a raw series or a number is read through them; any other line
-// runs as in the pass from bar 0 (RunLine).
+// result, a raw series or a number is read through them, and a function
+// that computes bars is called with its result buffer at hand; any other
+// line runs as in the pass from bar 0 (RunLine).
 struct TGS::TStep {
-  int Line = 0;
+  enum TKind : uint8_t { Line, Operation, Call };
+  int Index = 0;  // of the line
   int BlockSlot = -1;
-  bool Direct = false;
+  TKind Kind = Line;
   TBinOp Op = TBinOp::Add;
+  TFormulaHandler Handler = nullptr;
   TPlanSide Sides[2];
 };
 
@@ -1052,9 +1055,9 @@ int TGS::RunPass(int from, int to, bool inPlace) {
 int TGS::RunLaterPass() {
   if (planStale_) MakePlan();
   for (const TStep& step : plan_) {
-    if (step.Direct && RunDirect(step)) continue;
     scratchUsed_ = 0;
-    if (!RunLine(step.Line)) return step.Line;
+    if (step.Kind == TStep::Operation && RunOperation(step)) continue;
+    if (!(step.Kind == TStep::Call ? RunCall(step) : RunLine(step.Index))) return step.Index;
   }
   return static_cast<int>(instrs_.size());
 }
@@ -1063,13 +1066,20 @@ void TGS::MakePlan() {
   plan_.clear();
   for (const int i : laterLines_) {
     TStep& step = plan_.emplace_back();
-    step.Line = i;
+    step.Index = i;
     const TInstr& in = instrs_[i];
-    if (in.Kind != TInstrKind::Binary || in.Op == TBinOp::Pow || !in.SoleProducer) continue;
     step.BlockSlot = in.BlockSlot;
-    step.Op = in.Op;
-    const TOperand* sides = &operands_[in.FirstOperand];
-    step.Direct = PlanSide(sides[0], step.Sides[0]) && PlanSide(sides[1], step.Sides[1]);
+    if (!in.SoleProducer) continue;
+    if (in.Kind == TInstrKind::Call && in.Handler) {
+      step.Kind = TStep::Call;
+      step.Handler = in.Handler;
+    } else if (in.Kind == TInstrKind::Binary && in.Op != TBinOp::Pow) {
+      const TOperand* sides = &operands_[in.FirstOperand];
+      if (PlanSide(sides[0], step.Sides[0]) && PlanSide(sides[1], step.Sides[1])) {
+        step.Kind = TStep::Operation;
+        step.Op = in.Op;
+      }
+    }
   }
   planStale_ = false;
 }
@@ -1107,21 +1117,35 @@ bool TGS::PlanSide(const TOperand& op, TPlanSide& side) const {
   return true;
 }
 
-bool TGS::RunDirect(const TStep& step) {
-  TValueRef a, b;
-  if (!SideValue(step.Sides[0], a) || !SideValue(step.Sides[1], b)) return false;
-  TInstr& in = instrs_[step.Line];
-  double* out;
-  if (step.BlockSlot >= 0) {
-    out = blocks_[step.BlockSlot].data() - from_;
-  } else {
-    SizeTo(in.Result.Values, dataLength_);
-    out = in.Result.Values.data();
-  }
-  ApplyOperation(step.Op, a, b, out, from_, length_);
+[[gnu::always_inline]] inline double* TGS::StepBuffer(const TStep& step, TInstr& in) {
+  if (step.BlockSlot >= 0) return blocks_[step.BlockSlot].data() - from_;
+  SizeTo(in.Result.Values, dataLength_);
+  return in.Result.Values.data();
+}
+
+// What CommitResult does for the only line computing its name, in place.
+[[gnu::always_inline]] inline void TGS::StepDone(const TStep& step, TInstr& in, double* out) {
   in.ResultInBlock = step.BlockSlot >= 0;
   partial_ = partial_ || in.ResultInBlock;
-  lineOut_[step.Line] = out;
+  lineOut_[step.Index] = out;
+}
+
+bool TGS::RunOperation(const TStep& step) {
+  TValueRef a, b;
+  if (!SideValue(step.Sides[0], a) || !SideValue(step.Sides[1], b)) return false;
+  TInstr& in = instrs_[step.Index];
+  double* out = StepBuffer(step, in);
+  ApplyOperation(step.Op, a, b, out, from_, length_);
+  StepDone(step, in, out);
+  return true;
+}
+
+bool TGS::RunCall(const TStep& step) {
+  TInstr& in = instrs_[step.Index];
+  double* out = StepBuffer(step, in);
+  TCall call(*this, step.Index, &operands_[in.FirstOperand], in.OperandCount, from_, length_, out);
+  if (!step.Handler(call)) return false;
+  if (call.outUsed_) StepDone(step, in, out);
   return true;
 }
 

@@ -332,7 +332,10 @@ class TGS {
   bool SideValue(const TPlanSide& side, TValueRef& value) const;
   // An operation of the plan; false, with nothing done, when a side is not
   // there to read directly.
-  bool RunDirect(const TStep& step);
+  bool RunOperation(const TStep& step);
+  bool RunCall(const TStep& step);  // false when the call stops the pass
+  double* StepBuffer(const TStep& step, TInstr& in);
+  void StepDone(const TStep& step, TInstr& in, double* out);
   // Runs line i over the pass's bars; false when it stops the pass.
   bool RunLine(size_t i);
   // Passes from `from` to the end in blocks of bars that stay in cache;
