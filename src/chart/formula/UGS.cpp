@@ -224,6 +224,7 @@ struct TGS::TStep {
   int BlockSlot = -1;
   TKind Kind = Line;
   TBinOp Op = TBinOp::Add;
+  bool SoleProducer = false;
   TFormulaHandler Handler = nullptr;
   TPlanSide Sides[2];
 };
@@ -1069,7 +1070,7 @@ void TGS::MakePlan() {
     step.Index = i;
     const TInstr& in = instrs_[i];
     step.BlockSlot = in.BlockSlot;
-    if (!in.SoleProducer) continue;
+    step.SoleProducer = in.SoleProducer;
     if (in.Kind == TInstrKind::Call && in.Handler) {
       step.Kind = TStep::Call;
       step.Handler = in.Handler;
@@ -1123,11 +1124,15 @@ bool TGS::PlanSide(const TOperand& op, TPlanSide& side) const {
   return in.Result.Values.data();
 }
 
-// What CommitResult does for the only line computing its name, in place.
+// What CommitResult does in a later pass.
 [[gnu::always_inline]] inline void TGS::StepDone(const TStep& step, TInstr& in, double* out) {
   in.ResultInBlock = step.BlockSlot >= 0;
   partial_ = partial_ || in.ResultInBlock;
   lineOut_[step.Index] = out;
+  if (step.SoleProducer) return;
+  TSymbol& t = *symbolAt_[in.Target];
+  t.Current = &in.Result;
+  MarkLive(t);
 }
 
 bool TGS::RunOperation(const TStep& step) {
