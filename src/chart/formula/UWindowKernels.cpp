@@ -102,6 +102,18 @@ inline double Pick(double a, double b) {
     return a < b ? a : b;
 }
 
+// y[i] = extreme of x[max(0, i-w+1)..i] for from <= i < to, each window
+// scanned as it is.
+template <bool Highest>
+void ScanExtremes(const double* x, int from, int to, int64_t w, double* y) {
+  for (int i = from; i < to; ++i) {
+    const int first = static_cast<int>(std::max<int64_t>(0, i - w + 1));
+    double e = x[first];
+    for (int j = first + 1; j <= i; ++j) e = Pick<Highest>(e, x[j]);
+    y[i] = e;
+  }
+}
+
 // y[i] = extreme of x[max(0, i-w+1)..i] for 0 <= i < len.
 template <bool Highest>
 void SlidingExtremeOf(const double* x, int len, int64_t w, double* scratch, double* y) {
@@ -132,12 +144,10 @@ void SlidingExtreme(const double* x, int from, int to, int64_t w, bool highest, 
   // bar 0 gives the same bits for every bar from `from` on; for a tick's
   // few bars each window is scanned as it is.
   if ((to - from) * w <= 96) {
-    for (int i = from; i < to; ++i) {
-      const int first = static_cast<int>(std::max<int64_t>(0, i - w + 1));
-      double e = x[first];
-      for (int j = first + 1; j <= i; ++j) e = highest ? Pick<true>(e, x[j]) : Pick<false>(e, x[j]);
-      y[i] = e;
-    }
+    if (highest)
+      ScanExtremes<true>(x, from, to, w, y);
+    else
+      ScanExtremes<false>(x, from, to, w, y);
     return;
   }
   const int base = static_cast<int>(std::max<int64_t>(0, from - w + 1));
