@@ -1135,7 +1135,7 @@ bool TGS::PlanSide(const TOperand& op, TPlanSide& side) const {
   MarkLive(t);
 }
 
-bool TGS::RunOperation(const TStep& step) {
+[[gnu::always_inline]] inline bool TGS::RunOperation(const TStep& step) {
   TValueRef a, b;
   if (!SideValue(step.Sides[0], a) || !SideValue(step.Sides[1], b)) return false;
   TInstr& in = instrs_[step.Index];
@@ -1145,7 +1145,7 @@ bool TGS::RunOperation(const TStep& step) {
   return true;
 }
 
-bool TGS::RunCall(const TStep& step) {
+[[gnu::always_inline]] inline bool TGS::RunCall(const TStep& step) {
   TInstr& in = instrs_[step.Index];
   double* out = StepBuffer(step, in);
   TCall call(*this, step.Index, &operands_[in.FirstOperand], in.OperandCount, from_, length_, out);
