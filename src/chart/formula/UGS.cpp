@@ -69,10 +69,14 @@ template <class F>
 
 // Sizes a series to n values; a tick that adds a bar takes the quick way.
 [[gnu::noinline]] void Resize(std::vector<double>& values, size_t n) {
-  if (n == values.size() + 1)
+  if (n == values.size() + 1) {
     values.push_back(0);
-  else
+    // The bars of the next ticks: their memory is fetched now, not when a
+    // tick is waiting for it.
+    __builtin_prefetch(values.data() + n + 8, 1);
+  } else {
     values.resize(n);
+  }
 }
 [[gnu::always_inline]] inline void SizeTo(std::vector<double>& values, size_t n) {
   if (values.size() != n) Resize(values, n);
