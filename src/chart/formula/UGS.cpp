@@ -142,6 +142,9 @@ template <class F>
 // Smaller blocks measured slower: a line's call then costs more than the
 // misses they save, since writing the results dominates.
 constexpr int kBlockBars = 2048;
+// Bars a call's kept state may keep before those a pass needs, so that
+// ticks do not move it each time a bar is added.
+constexpr int kKeptSlack = 64;
 // RunBinary's line for a result that is not committed.
 constexpr size_t kNoCommit = ~size_t{0};
 // A pass that must give way to a run over all bars at once.
@@ -1287,22 +1290,21 @@ double* TCall::Kept(size_t k, int64_t back) {
   if (kept.size() <= k) kept.resize(k + 1);
   TKeptState& state = kept[k];
   const int first = static_cast<int>(std::max<int64_t>(0, from_ - std::max<int64_t>(back, 1)));
-  const size_t size = static_cast<size_t>(length_ - first);
-  if (state.First != first || state.Values.size() != size) {
-    // Bars first .. from_-1 move to the front; when the last pass did not
-    // leave them, the whole program runs again from bar 0.
-    const int end = state.First + static_cast<int>(state.Values.size());
-    if (first < state.First || from_ > end) {
-      if (from_ > 0) engine_.fullRequested_ = true;
-    } else {
-      std::copy(state.Values.begin() + (first - state.First),
-                state.Values.begin() + (from_ - state.First), state.Values.begin());
-    }
-    SizeTo(state.Values, size);
+  const int end = state.First + static_cast<int>(state.Values.size());
+  if (first < state.First || from_ > end) {
+    // The last pass did not leave bars first .. from_-1: the whole program
+    // runs again from bar 0.
+    if (from_ > 0) engine_.fullRequested_ = true;
+    state.First = first;
+  } else if (first - state.First > kKeptSlack) {
+    // Bars first .. from_-1 move to the front.
+    std::copy(state.Values.begin() + (first - state.First),
+              state.Values.begin() + (from_ - state.First), state.Values.begin());
     state.First = first;
   }
+  SizeTo(state.Values, length_ - state.First);
   // Indexed by bar, as every series is.
-  return state.Values.data() - first;
+  return state.Values.data() - state.First;
 }
 
 bool TCall::Fail(const std::string& message) {

@@ -152,8 +152,9 @@ class TCall {
   double* Scratch();
   // Kept state k of this call, for a recurrence to carry what it needs from
   // bar to bar: a series indexed by bar that lives with the program, of
-  // which bars From()-back .. Length()-1 are there (earlier ones are gone;
-  // the first `back` hold what the previous pass left).
+  // which bars From()-back .. Length()-1 are there (a few earlier ones may
+  // be, the rest are gone; bars From()-back .. From()-1 hold what the
+  // previous pass left).
   double* Kept(size_t k, int64_t back = 1);
   // Fills the next free parameter slot (at most 51).
   void AddSlot(const TParamSlot& slot);
