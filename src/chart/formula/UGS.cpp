@@ -1035,8 +1035,8 @@ int TGS::RunPass(int from, int to, bool inPlace) {
     for (auto& s : symbols_) s.HasParam = false;
   }
   BindSymbols();
-  lineOut_.assign(instrs_.size(), nullptr);
   if (!rebuild_) return RunLaterPass();
+  lineOut_.assign(instrs_.size(), nullptr);
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
     scratchUsed_ = 0;
@@ -1062,9 +1062,11 @@ int TGS::RunPass(int from, int to, bool inPlace) {
 
 int TGS::RunLaterPass() {
   if (planStale_) MakePlan();
+  // Each step leaves its line's result in lineOut_, or null.
   for (const TStep& step : plan_) {
     scratchUsed_ = 0;
     if (step.Kind == TStep::Operation && RunOperation(step)) continue;
+    lineOut_[step.Index] = nullptr;
     if (!(step.Kind == TStep::Call ? RunCall(step) : RunLine(step.Index))) return step.Index;
   }
   return static_cast<int>(instrs_.size());
