@@ -167,7 +167,7 @@ struct TGS::TSymbol {
   bool Listed = false;  // in the computed-series order
   bool HasParam = false;
   bool ParamIsNumber = false;
-  bool HasBlockLine = false;  // a line computing it keeps its result block by block
+  bool HasBlockLine = false;  // the line computing it last keeps its result block by block
   int Index = 0;
   double ParamNumber = 0;
   uint64_t DerivedPass = 0;  // the pass that computed its bars
@@ -567,11 +567,12 @@ void TGS::AnalyseProgram() {
   if (!updatable_) return;
   // A name read is then the result of one known line; that line's result
   // is read directly when it is sure to be a series (an operation, or a
-  // function that computes one), not a parameter. A name whose every read
-  // is such a direct read at the bar being computed, and that the output
-  // list does not name, needs its values only while the block runs.
+  // function that computes one), not a parameter. A line whose result is
+  // only read so, at the bar being computed, needs its values only while
+  // the block runs, unless its name is read otherwise (as a number, by the
+  // output list or a drawing record).
   std::fill(lastAssigned.begin(), lastAssigned.end(), -1);
-  std::vector<char> readAtBar(symbols_.size(), 1);
+  std::vector<char> nameAtBar(symbols_.size(), 1), lineAtBar(instrs_.size(), 1);
   std::vector<int> lastReader(instrs_.size(), -1);
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
@@ -588,15 +589,17 @@ void TGS::AnalyseProgram() {
       if (producer >= 0 && producesSeries(instrs_[producer])) {
         op.Producer = producer;
         lastReader[producer] = static_cast<int>(i);
+        if (!readsAtBar) lineAtBar[producer] = 0;
       } else {
-        readAtBar[op.Symbol] = 0;
+        nameAtBar[op.Symbol] = 0;
       }
-      if (!readsAtBar) readAtBar[op.Symbol] = 0;
+      if (in.Kind == TInstrKind::Call && in.Dependence == TDependence::Constant)
+        nameAtBar[op.Symbol] = 0;  // a drawing record's name, which the chart reads
     };
     for (auto& op : OperandsOf(in)) bind(op);
     if (in.Target < 0) continue;
     lastAssigned[in.Target] = static_cast<int>(i);
-    if (in.IsOutput) readAtBar[in.Target] = 0;
+    if (in.IsOutput) nameAtBar[in.Target] = 0;
   }
   // Lines computed bar by bar without their own earlier results share
   // buffers: one is free again once the last line reading it has run.
@@ -607,8 +610,9 @@ void TGS::AnalyseProgram() {
         in.Kind == TInstrKind::Binary ||
         (in.Kind == TInstrKind::Call && in.Func &&
          (in.Func->Dependence == TDependence::Bar || in.Func->Dependence == TDependence::Window));
-    if (in.Target < 0 || !readAtBar[in.Target] || !ownBarsOnly) continue;
-    symbolAt_[in.Target]->HasBlockLine = true;
+    if (in.Target < 0 || !nameAtBar[in.Target] || !lineAtBar[i] || !ownBarsOnly) continue;
+    // The name's values after a run are those of the line computing it last.
+    if (lastAssigned[in.Target] == static_cast<int>(i)) symbolAt_[in.Target]->HasBlockLine = true;
     const int line = static_cast<int>(i);
     size_t slot = 0;
     while (slot < busyUntil.size() && busyUntil[slot] >= line) ++slot;
