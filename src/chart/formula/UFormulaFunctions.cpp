@@ -782,7 +782,7 @@ const std::vector<TBuiltin>& Builtins() {
       {"avedev", AveDev, "X,N", Window},
       {"max", Max, "A,B", Bar},
       {"min", Min, "A,B", Bar},
-      {"sum", Sum, "X,N", Recurrence},
+      {"sum", Sum, "X,N", Running},
       {"pow", Pow, "A,B", Bar},
       {"mod", Mod, "A,B", Bar},
       {"cross", Cross, "A,B", Window},  // bars i-1 and i
@@ -814,7 +814,7 @@ const std::vector<TBuiltin>& Builtins() {
       {"barscount", BarsCount, "X", Bar},
       {"barslast", BarsLast, "X", Recurrence},
       {"barssince", BarsSince, "X", Recurrence},
-      {"count", Count, "X,N", Recurrence},
+      {"count", Count, "X,N", Running},
       {"hhvbars", HhvBars, "X,N", Window},
       {"llvbars", LlvBars, "X,N", Window},
       {"filter", Filter, "X,N", Recurrence},

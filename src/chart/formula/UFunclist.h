@@ -25,6 +25,7 @@ enum class TDependence : uint8_t {
                // through running sums it keeps), never its own earlier results
   Smoothing,   // bar i of its first argument (the others read as numbers)
                // and its own value at bar i-1
+  Running,     // its arguments' bars up to i and its own value at bar i-1
   Recurrence,  // bar i and its own earlier values, with the state it keeps
   Whole,       // the whole series, later bars included: a tick runs in full
 };

@@ -142,6 +142,10 @@ template <class F>
 // Smaller blocks measured slower: a line's call then costs more than the
 // misses they save, since writing the results dominates.
 constexpr int kBlockBars = 2048;
+// Bars before a block buffer's first that a line computing from its own
+// value at the bar before finds there: what it left at the end of its
+// last pass (TCarry).
+constexpr int kCarryBars = 8;
 // Bars a call's kept state may keep before those a pass needs, so that
 // ticks do not move it each time a bar is added.
 constexpr int kKeptSlack = 64;
@@ -183,6 +187,15 @@ struct TKeptState {
 };
 
 // What a run reads of a line comes first, the texts after it.
+// The last bars a line keeping its result in a block buffer computed, for
+// the next pass of a function that reads its own value at the bar before:
+// bars First .. End-1, each at Bars[bar % kCarryBars].
+struct TCarry {
+  double Bars[kCarryBars] = {};
+  int First = 0;
+  int End = 0;
+};
+
 // A pass over a tick's bars reads the first cache line of each line it
 // runs: keep the fields a pass needs there.
 struct TGS::TInstr {
@@ -195,6 +208,7 @@ struct TGS::TInstr {
   int BlockSlot = -1;          // the block buffer of its result, or -1 (TGS::blocks_)
   bool ResultInBlock = false;  // its last result went to its block buffer
   bool SoleProducer = false;   // no other line computes its target
+  bool Carried = false;        // in a block buffer, reading its value at the bar before
   TDependence Dependence = TDependence::Whole;  // a call's, as the table says
   TFormulaHandler Handler = nullptr;            // a call's; null when unknown
   // Its operands in TGS::operands_: a call's arguments, an operation's
@@ -203,6 +217,7 @@ struct TGS::TInstr {
   int OperandCount = 0;
   Tbian Result;                  // what the line computed for its target
   std::vector<TKeptState> Kept;  // a call's kept state (TCall::Kept)
+  TCarry Carry;
   const TFuncEntry* Func = nullptr;
   TOutputRecord Output;          // the syline record of an output or an unnamed operand
   std::string HeaderValue;
@@ -336,6 +351,7 @@ void TGS::ResetComputed() {
     in.Result.Values.clear();
     in.ResultInBlock = false;
     in.Kept.clear();
+    in.Carry = {};
   }
   for (auto& copy : operandCopies_) copy.clear();
   computedOrder_.clear();
@@ -606,11 +622,18 @@ void TGS::AnalyseProgram() {
   std::vector<int> busyUntil;
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
-    const bool ownBarsOnly =
-        in.Kind == TInstrKind::Binary ||
-        (in.Kind == TInstrKind::Call && in.Func &&
-         (in.Func->Dependence == TDependence::Bar || in.Func->Dependence == TDependence::Window));
-    if (in.Target < 0 || !nameAtBar[in.Target] || !lineAtBar[i] || !ownBarsOnly) continue;
+    const TDependence dependence = in.Kind == TInstrKind::Call && in.Func
+                                       ? in.Func->Dependence
+                                       : TDependence::Whole;
+    const bool ownBarsOnly = in.Kind == TInstrKind::Binary || dependence == TDependence::Bar ||
+                             dependence == TDependence::Window;
+    // Its value at the bar before comes with it from block to block.
+    const bool carried =
+        dependence == TDependence::Smoothing || dependence == TDependence::Running;
+    in.Carried = false;
+    if (in.Target < 0 || !nameAtBar[in.Target] || !lineAtBar[i] || !(ownBarsOnly || carried))
+      continue;
+    in.Carried = carried;
     // The name's values after a run are those of the line computing it last.
     if (lastAssigned[in.Target] == static_cast<int>(i)) symbolAt_[in.Target]->HasBlockLine = true;
     const int line = static_cast<int>(i);
@@ -621,7 +644,7 @@ void TGS::AnalyseProgram() {
     in.BlockSlot = static_cast<int>(slot);
   }
   blocks_.resize(busyUntil.size());
-  for (auto& block : blocks_) block.resize(kBlockBars);
+  for (auto& block : blocks_) block.resize(kCarryBars + kBlockBars);
 }
 
 // ---- Data --------------------------------------------------------------------
@@ -961,7 +984,7 @@ void TGS::NoteCompletedRun(int stopped) {
 
 [[gnu::always_inline]] inline double* TGS::BlockBuffer(const TInstr& in) {
   // Indexed by bar, as every result is: bars from_ .. length_-1 of the pass.
-  return blocks_[in.BlockSlot].data() - from_;
+  return blocks_[in.BlockSlot].data() + kCarryBars - from_;
 }
 
 void TGS::KeepAllResults() {
@@ -1132,7 +1155,7 @@ bool TGS::PlanSide(const TOperand& op, TPlanSide& side) const {
 }
 
 [[gnu::always_inline]] inline double* TGS::StepBuffer(const TStep& step, TInstr& in) {
-  if (step.BlockSlot >= 0) return blocks_[step.BlockSlot].data() - from_;
+  if (step.BlockSlot >= 0) return blocks_[step.BlockSlot].data() + kCarryBars - from_;
   SizeTo(in.Result.Values, dataLength_);
   return in.Result.Values.data();
 }
@@ -1161,10 +1184,49 @@ bool TGS::PlanSide(const TOperand& op, TPlanSide& side) const {
 [[gnu::always_inline]] inline bool TGS::RunCall(const TStep& step) {
   TInstr& in = instrs_[step.Index];
   double* out = StepBuffer(step, in);
-  TCall call(*this, step.Index, &operands_[in.FirstOperand], in.OperandCount, from_, length_, out);
-  if (!step.Handler(call)) return false;
-  if (call.outUsed_) StepDone(step, in, out);
+  bool computed;
+  if (!CallHandler(in, step.Index, step.Handler, out, computed)) return false;
+  if (computed) StepDone(step, in, out);
   return true;
+}
+
+[[gnu::always_inline]] inline bool TGS::CallHandler(TInstr& in, size_t line,
+                                                   TFormulaHandler handler, double*& out,
+                                                   bool& computed) {
+  if (in.Carried && !RestoreCarry(in, out)) return false;
+  TCall call(*this, line, &operands_[in.FirstOperand], in.OperandCount, from_, length_, out);
+  if (!handler(call)) return false;
+  computed = call.outUsed_;
+  out = call.out_;
+  if (in.Carried && computed) SaveCarry(in, out);
+  return true;
+}
+
+// The bar before from_ of a carried line's block buffer, as its last pass
+// left it; when that pass did not reach it, the whole program runs again
+// from bar 0.
+bool TGS::RestoreCarry(TInstr& in, double* out) {
+  if (from_ == 0 || !blockPass_) return true;
+  const TCarry& carry = in.Carry;
+  const int bar = from_ - 1;
+  if (bar < carry.First || bar >= carry.End) {
+    fullRequested_ = true;
+    return false;
+  }
+  out[bar] = carry.Bars[bar % kCarryBars];
+  return true;
+}
+
+// The last bars the pass computed join those kept; a tick starts at most a
+// group of four bars before the end, so kCarryBars of them are enough.
+void TGS::SaveCarry(TInstr& in, const double* out) {
+  TCarry& carry = in.Carry;
+  const int from = blockPass_ ? from_ : 0;
+  const int first = std::max(from, length_ - kCarryBars);
+  for (int bar = first; bar < length_; ++bar) carry.Bars[bar % kCarryBars] = out[bar];
+  // Bars from the last pass stay where this one did not reach.
+  carry.First = from > 0 ? std::max(carry.First, length_ - kCarryBars) : first;
+  carry.End = length_;
 }
 
 bool TGS::RunLine(size_t i) {
@@ -1173,10 +1235,10 @@ bool TGS::RunLine(size_t i) {
     if (!in.Handler) return false;
     // A function that computes bars gets where they go; a parameter or a
     // drawing record finds it when it asks.
-    TCall call(*this, i, &operands_[in.FirstOperand], in.OperandCount, from_, length_,
-               in.Dependence == TDependence::Constant ? nullptr : ResultBuffer(in));
-    if (!in.Handler(call)) return false;
-    if (call.outUsed_) CommitResult(in, i, call.out_);
+    double* out = in.Dependence == TDependence::Constant ? nullptr : ResultBuffer(in);
+    bool computed;
+    if (!CallHandler(in, i, in.Handler, out, computed)) return false;
+    if (computed) CommitResult(in, i, out);
     return true;
   }
   if (in.Kind == TInstrKind::Binary ? RunBinary(in, i) : RunOperand(in, i)) return true;

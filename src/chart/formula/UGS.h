@@ -335,6 +335,12 @@ class TGS {
   // there to read directly.
   bool RunOperation(const TStep& step);
   bool RunCall(const TStep& step);  // false when the call stops the pass
+  // Runs a call's handler with its result buffer (found when it asks, if
+  // null); `computed` says it wrote it.
+  bool CallHandler(TInstr& in, size_t line, TFormulaHandler handler, double*& out,
+                   bool& computed);
+  bool RestoreCarry(TInstr& in, double* out);
+  void SaveCarry(TInstr& in, const double* out);
   double* StepBuffer(const TStep& step, TInstr& in);
   void StepDone(const TStep& step, TInstr& in, double* out);
   // Runs line i over the pass's bars; false when it stops the pass.
