@@ -671,9 +671,13 @@ bool TGS::AddSeriesValues(std::string_view name, const double* values, int count
 }
 
 bool TGS::SetValue(std::string_view name, double value, bool append) {
-  std::string key = ToLower(name);
-  Tbian* s = raw_->Find(key);
-  if (!s) s = raw_->Create(key);
+  // A tick names its series in lower case, as they were fed.
+  Tbian* s = raw_->Find(name);
+  if (!s) {
+    std::string key = ToLower(name);
+    s = raw_->Find(key);
+    if (!s) s = raw_->Create(key);
+  }
   const bool grows = append || s->Values.empty();
   // A full series still takes ticks on its last bar.
   if (grows && s->Count() >= kMaxSeriesValues) {
@@ -1213,7 +1217,7 @@ bool TGS::RestoreCarry(TInstr& in, double* out) {
     fullRequested_ = true;
     return false;
   }
-  out[bar] = carry.Bars[bar % kCarryBars];
+  out[bar] = carry.Bars[static_cast<unsigned>(bar) % kCarryBars];
   return true;
 }
 
@@ -1223,7 +1227,8 @@ void TGS::SaveCarry(TInstr& in, const double* out) {
   TCarry& carry = in.Carry;
   const int from = blockPass_ ? from_ : 0;
   const int first = std::max(from, length_ - kCarryBars);
-  for (int bar = first; bar < length_; ++bar) carry.Bars[bar % kCarryBars] = out[bar];
+  for (int bar = first; bar < length_; ++bar)
+    carry.Bars[static_cast<unsigned>(bar) % kCarryBars] = out[bar];
   // Bars from the last pass stay where this one did not reach.
   carry.First = from > 0 ? std::max(carry.First, length_ - kCarryBars) : first;
   carry.End = length_;
