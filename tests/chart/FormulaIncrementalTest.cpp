@@ -300,6 +300,10 @@ TEST(FormulaIncremental, EveryWayAnUpdateEnds) {
       {"A:LAST(C>1750,9,3);", 700},    // state read back further than one bar
       {"A:=C-1850;B:SMA(C,A,1);", 1},  // a number read from bar 0, which ticks change
       {"N:=INPUT(1,50,5,5);A:MA(C,N);STICKLINE(C>O,O,C,COLORRED,COLORGREEN);80;", 10},
+      // Running sums and smoothings read only at the bar, across a block's end.
+      {"T:=SUM(C,5);E:=EMA(C-O,7);K:=SMA(C,3,1);N:=COUNT(C>O,4);X:T-E+K*N;", 2040},
+      // The first of two lines computing a name is read at the bar only.
+      {"A:=C-O;A:=A*2;B:MA(A,3);", 2040},
   };
   TMarket market(7);
   for (const auto& [program, length] : cases) {
