@@ -546,17 +546,7 @@ void TGS::AnalyseProgram() {
   };
   updatable_ = true;
   upToDate_ = false;
-  // A later pass of a run keeps the headers, parameters and drawing records
-  // of its pass from bar 0, and names stay bound as that pass found them.
-  laterLines_.clear();
   planStale_ = true;
-  for (size_t i = 0; i < instrs_.size(); ++i) {
-    const TInstr& in = instrs_[i];
-    const bool computes =
-        in.Kind == TInstrKind::Binary || (in.Kind == TInstrKind::Operand && in.Named) ||
-        (in.Kind == TInstrKind::Call && in.Dependence != TDependence::Constant);
-    if (computes) laterLines_.push_back(static_cast<int>(i));
-  }
   std::vector<int> assignments(symbols_.size(), 0), lastAssigned(symbols_.size(), -1);
   std::vector<char> computedAsSeries(symbols_.size(), 0);
   for (auto& s : symbols_) s.HasBlockLine = false;
@@ -1103,12 +1093,19 @@ int TGS::RunLaterPass() {
   return static_cast<int>(instrs_.size());
 }
 
+// A later pass of a run keeps the headers, parameters and drawing records
+// of its pass from bar 0, and names stay bound as that pass found them: it
+// runs the lines that compute bars.
 void TGS::MakePlan() {
   plan_.clear();
-  for (const int i : laterLines_) {
+  for (int i = 0; i < static_cast<int>(instrs_.size()); ++i) {
+    const TInstr& in = instrs_[i];
+    const bool computes =
+        in.Kind == TInstrKind::Binary || (in.Kind == TInstrKind::Operand && in.Named) ||
+        (in.Kind == TInstrKind::Call && in.Dependence != TDependence::Constant);
+    if (!computes) continue;
     TStep& step = plan_.emplace_back();
     step.Index = i;
-    const TInstr& in = instrs_[i];
     step.BlockSlot = in.BlockSlot;
     step.SoleProducer = in.SoleProducer;
     if (in.Kind == TInstrKind::Call && in.Handler) {

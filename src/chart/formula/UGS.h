@@ -355,7 +355,6 @@ class TGS {
   int UpdateStart();
   void NoteCompletedRun(int result);
   void AnalyseProgram();
-  void AssignBlockBuffers(const std::vector<int>& producerOf);
   bool InBlock(const TInstr& in) const;
   double* BlockBuffer(const TInstr& in);
   // Computes in full the results that the last run kept only block by
@@ -401,8 +400,7 @@ class TGS {
   // it, with no function that depends on later bars (set at translation);
   // and what the last run covered when it completed.
   bool updatable_ = false;
-  std::vector<int> laterLines_;  // what a later pass runs
-  std::vector<TStep> plan_;      // the same, as it runs them
+  std::vector<TStep> plan_;  // what a later pass runs (MakePlan)
   bool planStale_ = true;
   bool upToDate_ = false;
   // Results that only later lines of the same bars read (compiler
