@@ -1095,13 +1095,15 @@ int TGS::RunLaterPass() {
 
 // A later pass of a run keeps the headers, parameters and drawing records
 // of its pass from bar 0, and names stay bound as that pass found them: it
-// runs the lines that compute bars.
+// runs the lines that compute bars, a name shown as it is included (a date
+// field computes its bars when read).
 void TGS::MakePlan() {
   plan_.clear();
   for (int i = 0; i < static_cast<int>(instrs_.size()); ++i) {
     const TInstr& in = instrs_[i];
     const bool computes =
-        in.Kind == TInstrKind::Binary || (in.Kind == TInstrKind::Operand && in.Named) ||
+        in.Kind == TInstrKind::Binary ||
+        (in.Kind == TInstrKind::Operand && operands_[in.FirstOperand].Symbol >= 0) ||
         (in.Kind == TInstrKind::Call && in.Dependence != TDependence::Constant);
     if (!computes) continue;
     TStep& step = plan_.emplace_back();
