@@ -49,7 +49,8 @@ std::string FormatNumber(double v) {
 }
 
 template <class F>
-[[gnu::always_inline]] inline void Apply2(const TValueRef& a, const TValueRef& b, double* out, int from, int n, F f) {
+[[gnu::always_inline]] inline void Apply2(const TValueRef& a, const TValueRef& b, double* out,
+                                          int from, int n, F f) {
   if (a.Series && b.Series) {
     const double* x = a.Series;
     const double* y = b.Series;
@@ -83,9 +84,8 @@ template <class F>
 }
 
 // out = a op b on bars from..n-1; false when a power has no finite value.
-[[gnu::always_inline]] inline bool ApplyOperation(TBinOp op, const TValueRef& a,
-                                                  const TValueRef& b, double* out, int from,
-                                                  int n) {
+[[gnu::always_inline]] inline bool ApplyOperation(TBinOp op, const TValueRef& a, const TValueRef& b,
+                                                  double* out, int from, int n) {
   switch (op) {
     case TBinOp::Add:
       Apply2(a, b, out, from, n, [](double x, double y) { return x + y; });
@@ -186,7 +186,6 @@ struct TKeptState {
   int First = 0;  // the bar of Values[0]
 };
 
-// What a run reads of a line comes first, the texts after it.
 // The last bars a line keeping its result in a block buffer computed, for
 // the next pass of a function that reads its own value at the bar before:
 // bars First .. End-1, each at Bars[bar % kCarryBars].
@@ -196,8 +195,8 @@ struct TCarry {
   int End = 0;
 };
 
-// A pass over a tick's bars reads the first cache line of each line it
-// runs: keep the fields a pass needs there.
+// What a run reads of a line comes first, the texts after it: a pass over
+// a tick's bars reads the first cache line of each line it runs.
 struct TGS::TInstr {
   TInstrKind Kind = TInstrKind::Skip;
   THeader Header = THeader::Ignored;
@@ -219,7 +218,7 @@ struct TGS::TInstr {
   std::vector<TKeptState> Kept;  // a call's kept state (TCall::Kept)
   TCarry Carry;
   const TFuncEntry* Func = nullptr;
-  TOutputRecord Output;          // the syline record of an output or an unnamed operand
+  TOutputRecord Output;  // the syline record of an output or an unnamed operand
   std::string HeaderValue;
   std::string FuncName;
   std::string Style;
@@ -243,10 +242,8 @@ struct TPlanSide {
 struct TGS::TStep {
   enum TKind : uint8_t { Line, Operation, Call };
   int Index = 0;  // of the line
-  int BlockSlot = -1;
   TKind Kind = Line;
   TBinOp Op = TBinOp::Add;
-  bool SoleProducer = false;
   TFormulaHandler Handler = nullptr;
   TPlanSide Sides[2];
 };
@@ -612,14 +609,12 @@ void TGS::AnalyseProgram() {
   std::vector<int> busyUntil;
   for (size_t i = 0; i < instrs_.size(); ++i) {
     TInstr& in = instrs_[i];
-    const TDependence dependence = in.Kind == TInstrKind::Call && in.Func
-                                       ? in.Func->Dependence
-                                       : TDependence::Whole;
+    const TDependence dependence =
+        in.Kind == TInstrKind::Call && in.Func ? in.Func->Dependence : TDependence::Whole;
     const bool ownBarsOnly = in.Kind == TInstrKind::Binary || dependence == TDependence::Bar ||
                              dependence == TDependence::Window;
     // Its value at the bar before comes with it from block to block.
-    const bool carried =
-        dependence == TDependence::Smoothing || dependence == TDependence::Running;
+    const bool carried = dependence == TDependence::Smoothing || dependence == TDependence::Running;
     in.Carried = false;
     if (in.Target < 0 || !nameAtBar[in.Target] || !lineAtBar[i] || !(ownBarsOnly || carried))
       continue;
@@ -842,7 +837,6 @@ bool TGS::OperandNumberSlow(TOperand& op, double& value) {
   }
   return true;
 }
-
 
 const Tbian* TGS::FindSeries(std::string_view name) {
   std::string key = ToLower(name);
@@ -1108,8 +1102,6 @@ void TGS::MakePlan() {
     if (!computes) continue;
     TStep& step = plan_.emplace_back();
     step.Index = i;
-    step.BlockSlot = in.BlockSlot;
-    step.SoleProducer = in.SoleProducer;
     if (in.Kind == TInstrKind::Call && in.Handler) {
       step.Kind = TStep::Call;
       step.Handler = in.Handler;
@@ -1157,45 +1149,28 @@ bool TGS::PlanSide(const TOperand& op, TPlanSide& side) const {
   return true;
 }
 
-[[gnu::always_inline]] inline double* TGS::StepBuffer(const TStep& step, TInstr& in) {
-  if (step.BlockSlot >= 0) return blocks_[step.BlockSlot].data() + kCarryBars - from_;
-  SizeTo(in.Result.Values, dataLength_);
-  return in.Result.Values.data();
-}
-
-// What CommitResult does in a later pass.
-[[gnu::always_inline]] inline void TGS::StepDone(const TStep& step, TInstr& in, double* out) {
-  in.ResultInBlock = step.BlockSlot >= 0;
-  partial_ = partial_ || in.ResultInBlock;
-  lineOut_[step.Index] = out;
-  if (step.SoleProducer) return;
-  TSymbol& t = *symbolAt_[in.Target];
-  t.Current = &in.Result;
-  MarkLive(t);
-}
-
 [[gnu::always_inline]] inline bool TGS::RunOperation(const TStep& step) {
   TValueRef a, b;
   if (!SideValue(step.Sides[0], a) || !SideValue(step.Sides[1], b)) return false;
   TInstr& in = instrs_[step.Index];
-  double* out = StepBuffer(step, in);
+  double* out = ResultBuffer(in);
   ApplyOperation(step.Op, a, b, out, from_, length_);
-  StepDone(step, in, out);
+  CommitLater(in, step.Index, out);
   return true;
 }
 
 [[gnu::always_inline]] inline bool TGS::RunCall(const TStep& step) {
   TInstr& in = instrs_[step.Index];
-  double* out = StepBuffer(step, in);
+  double* out = ResultBuffer(in);
   bool computed;
   if (!CallHandler(in, step.Index, step.Handler, out, computed)) return false;
-  if (computed) StepDone(step, in, out);
+  if (computed) CommitLater(in, step.Index, out);
   return true;
 }
 
 [[gnu::always_inline]] inline bool TGS::CallHandler(TInstr& in, size_t line,
-                                                   TFormulaHandler handler, double*& out,
-                                                   bool& computed) {
+                                                    TFormulaHandler handler, double*& out,
+                                                    bool& computed) {
   if (in.Carried && !RestoreCarry(in, out)) return false;
   TCall call(*this, line, &operands_[in.FirstOperand], in.OperandCount, from_, length_, out);
   if (!handler(call)) return false;
@@ -1265,16 +1240,28 @@ void TGS::AddOutput(TOutputRecord record) {
   return values.data();
 }
 
+// CommitResult in a later pass, which runs in place: the only line
+// computing a name left it so in the pass from bar 0.
+[[gnu::always_inline]] inline void TGS::CommitLater(TInstr& in, size_t line, const double* out) {
+  in.ResultInBlock = InBlock(in);
+  partial_ = partial_ || in.ResultInBlock;
+  lineOut_[line] = out;
+  if (!in.SoleProducer) NameComputed(in);
+}
+
+[[gnu::always_inline]] inline void TGS::NameComputed(TInstr& in) {
+  TSymbol& t = *symbolAt_[in.Target];
+  t.Current = &in.Result;
+  MarkLive(t);
+}
+
 [[gnu::always_inline]] inline void TGS::CommitResult(TInstr& in, size_t line, const double* out) {
+  if (!rebuild_) return CommitLater(in, line, out);
   if (!inPlace_) in.Result.Values.swap(result_);
   in.ResultInBlock = InBlock(in);
   partial_ = partial_ || in.ResultInBlock;
   if (inPlace_) lineOut_[line] = out;
-  // The only line computing a name left it so in the pass from bar 0.
-  if (!rebuild_ && in.SoleProducer) return;
-  TSymbol& t = *symbolAt_[in.Target];
-  t.Current = &in.Result;
-  MarkLive(t);
+  NameComputed(in);
 }
 
 [[gnu::always_inline]] inline bool TGS::RunBinary(TInstr& in, size_t line) {
@@ -1355,7 +1342,6 @@ bool TCall::RunInFull() {
   engine_.fullRequested_ = true;
   return false;
 }
-
 
 double* TCall::Kept(size_t k, int64_t back) {
   auto& kept = engine_.instrs_[instr_].Kept;

@@ -316,6 +316,8 @@ class TGS {
   double* ResultBuffer(TInstr& in);
   // Line `line` (in) computed its target's bars into `out`.
   void CommitResult(TInstr& in, size_t line, const double* out);
+  void CommitLater(TInstr& in, size_t line, const double* out);
+  void NameComputed(TInstr& in);  // its target's values are now its result
   // Without a line to commit (kNoCommit), the result stays where it is.
   bool RunBinary(TInstr& in, size_t line);
   bool RunOperand(TInstr& in, size_t line);
@@ -337,12 +339,9 @@ class TGS {
   bool RunCall(const TStep& step);  // false when the call stops the pass
   // Runs a call's handler with its result buffer (found when it asks, if
   // null); `computed` says it wrote it.
-  bool CallHandler(TInstr& in, size_t line, TFormulaHandler handler, double*& out,
-                   bool& computed);
+  bool CallHandler(TInstr& in, size_t line, TFormulaHandler handler, double*& out, bool& computed);
   bool RestoreCarry(TInstr& in, double* out);
   void SaveCarry(TInstr& in, const double* out);
-  double* StepBuffer(const TStep& step, TInstr& in);
-  void StepDone(const TStep& step, TInstr& in, double* out);
   // Runs line i over the pass's bars; false when it stops the pass.
   bool RunLine(size_t i);
   // Passes from `from` to the end in blocks of bars that stay in cache;
@@ -373,7 +372,7 @@ class TGS {
   std::string lastError_;
 
   std::vector<TInstr> instrs_;
-  std::vector<TOperand> operands_;  // of every line, in program order
+  std::vector<TOperand> operands_;         // of every line, in program order
   std::vector<std::string> operandTexts_;  // as written (lower case, quoted text verbatim)
   // An operand's series as read, when that differs from the series itself
   // (negated, or padded with 0 past a shorter series' end); kept from run
