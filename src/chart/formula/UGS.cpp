@@ -669,10 +669,12 @@ bool TGS::SetValue(std::string_view name, double value, bool append) {
     lastError_ = kOverflowMessage;
     return false;
   }
-  if (grows)
+  if (grows) {
     s->Values.push_back(value);
-  else
+  } else {
     s->Values.back() = value;
+    raw_->NoteReplaced();
+  }
   return true;
 }
 
@@ -922,7 +924,8 @@ int TGS::UpdateStart() {
   countsNoted_ = true;
   // Ticks change the last bar and add bars; the groups of four of the
   // kernels start at multiples of four.
-  return std::max(0, first - 1) & ~3;
+  if (raw_->Replaced() != runReplaced_) --first;
+  return std::max(0, first) & ~3;
 }
 
 int TGS::RunPassesFrom(int from) {
@@ -955,6 +958,7 @@ int TGS::RunInFullOnce() {
 void TGS::NoteCompletedRun(int stopped) {
   upToDate_ = updatable_ && stopped == static_cast<int>(instrs_.size());
   runVersion_ = raw_->Version();
+  runReplaced_ = raw_->Replaced();
   if (!countsNoted_) {
     const auto& items = raw_->Items();
     runCounts_.resize(items.size());

@@ -42,10 +42,14 @@ class TRawSeriesList {
   const std::vector<std::unique_ptr<Tbian>>& Items() const { return items_; }
   // Changes whenever a series is created or the list is cleared.
   uint64_t Version() const { return version_; }
+  // Counts the values replaced (a tick on the last bar), not those added.
+  void NoteReplaced() { ++replaced_; }
+  uint64_t Replaced() const { return replaced_; }
 
  private:
   std::vector<std::unique_ptr<Tbian>> items_;
   uint64_t version_ = 1;
+  uint64_t replaced_ = 0;
 };
 
 // One record of the output list. Text is the record as the renderer's list
@@ -410,6 +414,7 @@ class TGS {
   bool partial_ = false;
   uint64_t runVersion_ = 0;
   std::vector<int> runCounts_;
+  uint64_t runReplaced_ = 0;  // the raw series' replaced values then
   bool countsNoted_ = false;  // by UpdateStart, for the run under way
 
   std::vector<TOutputRecord> outputs_;
