@@ -901,7 +901,8 @@ int TGS::RunIncremental() {
     const int stopped = RunPassesFrom(from);
     if (stopped != kRedoInFull) return stopped;
   }
-  return RunInFullOnce();
+  // As Run() goes, so that a line that stops leaves what it wrote as there.
+  return Run();
 }
 
 int TGS::UpdateStart() {
