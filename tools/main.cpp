@@ -25,7 +25,8 @@ void Usage() {
       "          [--report statement|activity --from DATE --to DATE --out FILE]\n"
       "                                      a headless session against a dealer\n"
       "  formula compile (--text T | --file F)              the compiled program\n"
-      "  formula run (--text T | --file F) --bars FILE.csv [--series A,B] [--outputs]\n"
+      "  formula run (--text T | --file F) (--bars FILE.csv | --ticks FILE.csv | both)\n"
+      "          [--full] [--series A,B] [--outputs]\n"
       "      [--ticks FILE.csv [--full]]   then each tick ('=' last bar, '+' new bar)\n"
       "  formula bin dump FILE.bin                          formula text and series\n",
       stderr);
