@@ -149,6 +149,8 @@ constexpr int kCarryBars = 8;
 // Bars a call's kept state may keep before those a pass needs, so that
 // ticks do not move it each time a bar is added.
 constexpr int kKeptSlack = 64;
+// Bars a scratch buffer or kept state grows by beyond those a pass needs.
+constexpr int kRoomAhead = 64;
 // RunBinary's line for a result that is not committed.
 constexpr size_t kNoCommit = ~size_t{0};
 // A pass that must give way to a run over all bars at once.
@@ -182,8 +184,9 @@ struct TGS::TSymbol {
 // The bars of a call's kept state that a pass needs: a window that moves
 // with the passes, so a long history keeps no more than a block of them.
 struct TKeptState {
-  std::vector<double> Values;
-  int First = 0;  // the bar of Values[0]
+  std::vector<double> Values;  // with room for the bars of the next ticks
+  int First = 0;               // the bar of Values[0]
+  int End = 0;                 // the bar after those the last pass reached
 };
 
 // The last bars a line keeping its result in a block buffer computed, for
@@ -789,7 +792,8 @@ void TGS::MarkLive(TSymbol& s) {
 double* TGS::Scratch() {
   if (scratchUsed_ == scratch_.size()) scratch_.emplace_back();
   auto& buf = scratch_[scratchUsed_++];
-  if (buf.size() < static_cast<size_t>(length_)) SizeTo(buf, length_);
+  // Room for the bars of the next ticks too.
+  if (buf.size() < static_cast<size_t>(length_)) buf.resize(length_ + kRoomAhead);
   return buf.data();
 }
 
@@ -1353,8 +1357,7 @@ double* TCall::Kept(size_t k, int64_t back) {
   if (kept.size() <= k) kept.resize(k + 1);
   TKeptState& state = kept[k];
   const int first = static_cast<int>(std::max<int64_t>(0, from_ - std::max<int64_t>(back, 1)));
-  const int end = state.First + static_cast<int>(state.Values.size());
-  if (first < state.First || from_ > end) {
+  if (first < state.First || from_ > state.End) {
     // The last pass did not leave bars first .. from_-1: the whole program
     // runs again from bar 0.
     if (from_ > 0) engine_.fullRequested_ = true;
@@ -1365,7 +1368,9 @@ double* TCall::Kept(size_t k, int64_t back) {
               state.Values.begin() + (from_ - state.First), state.Values.begin());
     state.First = first;
   }
-  SizeTo(state.Values, length_ - state.First);
+  const size_t size = static_cast<size_t>(length_ - state.First);
+  if (state.Values.size() < size) state.Values.resize(size + kRoomAhead);
+  state.End = length_;
   // Indexed by bar, as every series is.
   return state.Values.data() - state.First;
 }
