@@ -278,10 +278,8 @@ bool SameAsEngine(TChart& chart, const TReference& ref) {
     if (!s || s->Values.size() != ref.Out[out].size()) return false;
     for (size_t i = 0; i < s->Values.size(); ++i)
       if (std::fabs(s->Values[i] - ref.Out[out][i]) >
-          1e-6 * std::max(1.0, std::fabs(s->Values[i]))) {
-        fprintf(stderr, "DBG %s %zu %g %g\n", name, i, s->Values[i], ref.Out[out][i]);
+          1e-6 * std::max(1.0, std::fabs(s->Values[i])))
         return false;
-      }
   }
   return true;
 }
