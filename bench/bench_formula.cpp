@@ -237,6 +237,7 @@ struct TChart {
   void RunAll() {
     for (auto& pane : Panes) benchmark::DoNotOptimize(pane->Run());
   }
+  // Not inlined, so that a profile can single a tick out.
   [[gnu::noinline]] void Tick(const double* bar, bool append) {
     for (int k = 0; k < kBarSeriesCount; ++k) Data.SetValue(kBarSeriesNames[k], bar[k], append);
     for (auto& pane : Panes) benchmark::DoNotOptimize(pane->RunIncremental());
