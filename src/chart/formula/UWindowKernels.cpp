@@ -143,7 +143,7 @@ void SlidingExtreme(const double* x, int from, int to, int64_t w, bool highest, 
   // The extremes are exact, so a window that starts at `base` instead of
   // bar 0 gives the same bits for every bar from `from` on; for a tick's
   // few bars each window is scanned as it is.
-  if ((to - from) * w <= 96) {
+  if (w <= 96 / (to - from)) {
     if (highest)
       ScanExtremes<true>(x, from, to, w, y);
     else
