@@ -14,7 +14,7 @@
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
-#include "chart/formula/UGS.h"
+#include "formula/UGS.h"
 #include "support/SyntheticBars.h"
 
 namespace {

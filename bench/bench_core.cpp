@@ -11,8 +11,8 @@
 #include "BenchDealer.h"
 #include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UFraming.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UFraming.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerServer.h"
 #include "server/UDealerStore.h"

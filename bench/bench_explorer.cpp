@@ -19,10 +19,10 @@
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
+#include "client/UAppDM.h"
 #include "net/UTickContainer.h"
-#include "net/app/UExplorer.h"
-#include "net/app/UTerminalApp.h"
+#include "app/UExplorer.h"
+#include "app/UTerminalApp.h"
 
 namespace {
 

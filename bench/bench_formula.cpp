@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "chart/formula/UGS.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UGS.h"
+#include "formula/UIndicators.h"
 #include "support/SyntheticBars.h"
 
 namespace {

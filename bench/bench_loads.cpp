@@ -16,10 +16,10 @@
 #include "Public/ToolsUtils.h"
 #include "model/UCustBillItem.h"
 #include "model/UProducts.h"
-#include "net/UClientTrading.h"
+#include "client/UClientTrading.h"
 #include "net/UTickContainer.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UFraming.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UFraming.h"
 
 namespace {
 

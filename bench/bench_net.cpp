@@ -15,8 +15,8 @@
 #include "Public/ToolsUtils.h"
 #include "net/UIPTrading.h"
 #include "net/UTickContainer.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UFraming.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UFraming.h"
 
 namespace {
 

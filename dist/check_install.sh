@@ -26,7 +26,7 @@ for f in bin/corvanta-dealer bin/corvanta-tool \
          lib/systemd/system/corvanta-dealer.service; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
-if [ -f "$build/src/net/app/corvanta" ] && [ ! -x "$prefix/bin/corvanta" ]; then
+if [ -f "$build/src/app/corvanta" ] && [ ! -x "$prefix/bin/corvanta" ]; then
   echo "the terminal is built but not installed"; exit 1
 fi
 desktop-file-validate "$prefix/share/applications/com.corvanta.Corvanta.desktop"

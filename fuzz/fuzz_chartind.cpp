@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Public/ToolsUtils.h"
-#include "chart/formula/UGS.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UGS.h"
+#include "formula/UIndicators.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (SetLogFileName("/dev/null"), true);

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UTradeWire.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UTradeWire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);

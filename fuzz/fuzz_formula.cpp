@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Public/ToolsUtils.h"
-#include "chart/formula/UGS.h"
+#include "formula/UGS.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UFraming.h"
+#include "protocol/UFraming.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (SetLogFileName("/dev/null"), true);

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "net/protocol/UHistoryWire.h"
+#include "protocol/UHistoryWire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view message(reinterpret_cast<const char*>(data), size);

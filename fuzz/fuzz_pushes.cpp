@@ -12,7 +12,7 @@
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"
-#include "net/UClientTrading.h"
+#include "client/UClientTrading.h"
 #include "net/UTickContainer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Public/ToolsUtils.h"
-#include "chart/formula/UGS.h"
+#include "formula/UGS.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (SetLogFileName("/dev/null"), true);

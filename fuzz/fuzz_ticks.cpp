@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UTickWire.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UTickWire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPriceMessage message;

@@ -19,8 +19,8 @@
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"
-#include "net/protocol/UTradeWire.h"
-#include "net/protocol/UWireCodes.h"
+#include "protocol/UTradeWire.h"
+#include "protocol/UWireCodes.h"
 #include "server/UDealerStore.h"
 
 struct TBookPush {

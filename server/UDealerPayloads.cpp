@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UWireBytes.h"
+#include "protocol/UWireBytes.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerBookParts.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UTickWire.h"
+#include "protocol/UTickWire.h"
 
 void TuneDealerMemory() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UWireBytes.h"
+#include "protocol/UWireBytes.h"
 
 bool ListenOn(QTcpServer& server, const QHostAddress& address, quint16 port,
               const char* endpoint, QString& error) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/protocol/UFraming.h"
+#include "protocol/UFraming.h"
 
 // Connections an endpoint accepts at once; further ones are closed at once.
 inline constexpr int kMaxConnectionsPerEndpoint = 2000;

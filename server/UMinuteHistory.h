@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "net/protocol/UBarPeriods.h"
-#include "net/protocol/UHistoryWire.h"
+#include "protocol/UBarPeriods.h"
+#include "protocol/UHistoryWire.h"
 #include "server/USimProducts.h"
 
 inline constexpr int kSeededHistoryDays = 90;

@@ -1,9 +1,9 @@
 #include "server/UStreamServers.h"
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UFraming.h"
-#include "net/protocol/UTickWire.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UFraming.h"
+#include "protocol/UTickWire.h"
 
 namespace {
 // Clients of these endpoints only send keep-alives and small requests.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Public/UTickRecord.h"
-#include "net/protocol/UHistoryWire.h"
+#include "protocol/UHistoryWire.h"
 #include "server/UFramedPeer.h"
 
 class TPriceServer : public QObject {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UTradeWire.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UTradeWire.h"
 
 namespace {
 constexpr int kHistoryLimit = 5000;  // the most recent closed trades a query returns

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UTradeWire.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UTradeWire.h"
 
 namespace {
 constexpr int kLoginGraceMs = 60000;

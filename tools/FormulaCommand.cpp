@@ -5,7 +5,7 @@
 
 #include "Commands.h"
 #include "Public/ToolsUtils.h"
-#include "chart/formula/UGS.h"
+#include "formula/UGS.h"
 
 namespace {
 

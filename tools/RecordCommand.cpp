@@ -11,7 +11,7 @@
 #include "Public/ToolsUtils.h"
 #include "Public/URecordRegistry.h"
 #include "Public/USerializer.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UIndicators.h"
 #include "model/UModelRecord.h"
 
 void RegisterAllRecords() {

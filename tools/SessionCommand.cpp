@@ -19,10 +19,10 @@
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "net/UTickContainer.h"
-#include "report/UAccountReports.h"
+#include "client/UAccountReports.h"
 
 namespace {
 

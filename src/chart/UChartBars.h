@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Public/UTickRecord.h"
-#include "net/protocol/UHistoryWire.h"
+#include "protocol/UHistoryWire.h"
 
 struct TChartData {
   double Bid = 0;  // the last tick's bid and ask; 0 for history bars

@@ -11,8 +11,8 @@
 #include "Public/ToolsUtils.h"
 #include "chart/UChartFiles.h"
 #include "chart/UGP.h"
-#include "chart/formula/UGS.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UGS.h"
+#include "formula/UIndicators.h"
 #include "ui/UUserDialogs.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "chart/UChartPeriods.h"
 
-#include "net/protocol/UBarPeriods.h"
+#include "protocol/UBarPeriods.h"
 
 namespace {
 constexpr TChartPeriod kPeriods[] = {{1, "M1"},    {5, "M5"},     {10, "M10"},  {15, "M15"},

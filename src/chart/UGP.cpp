@@ -18,8 +18,8 @@
 #include "Public/ToolsUtils.h"
 #include "chart/UChartColors.h"
 #include "chart/UHintWin.h"
-#include "chart/formula/UGS.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UGS.h"
+#include "formula/UIndicators.h"
 
 namespace {
 constexpr int kBoardRow = 18;

@@ -14,8 +14,8 @@
 #include "Public/ToolsUtils.h"
 #include "chart/UChartColors.h"
 #include "chart/UChartLayout.h"
-#include "chart/formula/UFormulaStyle.h"
-#include "chart/formula/UGS.h"
+#include "formula/UFormulaStyle.h"
+#include "formula/UGS.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "chart/UChartDataContainer.h"
 #include "chart/UGP.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UIndicators.h"
 
 class TfrmStockChart;
 class TGP;

@@ -9,7 +9,7 @@
 #include "Public/ToolsUtils.h"
 #include "chart/UChartPeriods.h"
 #include "chart/UGP.h"
-#include "chart/formula/UGS.h"
+#include "formula/UGS.h"
 #include "net/UTickContainer.h"
 
 void FeedChart(TGP& chart, const std::vector<TChartData>& bars) {

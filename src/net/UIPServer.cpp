@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UEnvelope.h"
+#include "protocol/UEnvelope.h"
 
 TIPClientBase::TIPClientBase(QObject* parent) : QObject(parent), transport_(this) {
   keepAlive_.setInterval(kKeepAliveMs);

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "net/UTcpTransport.h"
-#include "net/protocol/UFraming.h"
+#include "protocol/UFraming.h"
 
 class QEventLoop;
 

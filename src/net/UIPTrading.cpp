@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UEnvelope.h"
+#include "protocol/UEnvelope.h"
 
 namespace {
 // A tag is the slot number (1..100) in its low 7 bits and a request sequence

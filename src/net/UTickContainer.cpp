@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "Public/ToolsUtils.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UTickWire.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UTickWire.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "Public/ToolsUtils.h"
 #include "Public/USYSResources.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "net/UTickContainer.h"
 #include "ui/UQtTranslate.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "net/protocol/UTradeWire.h"
+#include "protocol/UTradeWire.h"
 
 class QPushButton;
 class QTimer;

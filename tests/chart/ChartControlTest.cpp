@@ -12,8 +12,8 @@
 #include "chart/UHintWin.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
-#include "chart/formula/UGS.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UGS.h"
+#include "formula/UIndicators.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 

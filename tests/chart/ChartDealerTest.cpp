@@ -12,7 +12,7 @@
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
-#include "chart/formula/UGS.h"
+#include "formula/UGS.h"
 #include "net/UTickContainer.h"
 #include "server/DealerHarness.h"
 #include "support/TestSupport.h"

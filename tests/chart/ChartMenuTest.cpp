@@ -18,8 +18,8 @@
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
-#include "chart/formula/UGS.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UGS.h"
+#include "formula/UIndicators.h"
 #include "ui/UUserDialogs.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "chart/UChartLayout.h"
 #include "chart/UPaneRenderer.h"
 #include "chart/UStockChart.h"
-#include "chart/formula/UGS.h"
+#include "formula/UGS.h"
 
 namespace {
 const int64_t kStart = 1709200800;

@@ -8,9 +8,9 @@
 #include "ScriptedCoreFixture.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
-#include "report/UAccountReports.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
+#include "client/UAccountReports.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
-#include "net/protocol/UEnvelope.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
+#include "protocol/UEnvelope.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "net/UTickContainer.h"
-#include "net/protocol/UTradeWire.h"
+#include "protocol/UTradeWire.h"
 #include "support/TestSupport.h"
 
 namespace {

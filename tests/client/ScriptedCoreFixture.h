@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ScriptedServer.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "support/TestSupport.h"
 
 // The texts the service hands the user for a lost link, an unexpected reply

@@ -8,7 +8,7 @@
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
-#include "net/protocol/UEnvelope.h"
+#include "protocol/UEnvelope.h"
 
 TScriptedServer::TScriptedServer() : TNetPeer(true) {
   OnBody = [this](const std::string& body) {

@@ -15,7 +15,7 @@
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
+#include "client/UAppDM.h"
 #include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/account/UAbout.h"

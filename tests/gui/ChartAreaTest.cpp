@@ -18,10 +18,10 @@
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
-#include "chart/formula/UGS.h"
+#include "formula/UGS.h"
 #include "model/UProducts.h"
 #include "net/UTickContainer.h"
-#include "net/app/UExplorer.h"
+#include "app/UExplorer.h"
 #include "support/ChartWindowTest.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "chart/UStockChart.h"
 #include "chart/dialogs/UChartOptions.h"
 #include "chart/dialogs/UIndicatorsCfg.h"
-#include "chart/formula/UGS.h"
-#include "chart/formula/UIndicators.h"
-#include "net/app/UExplorer.h"
+#include "formula/UGS.h"
+#include "formula/UIndicators.h"
+#include "app/UExplorer.h"
 #include "support/ChartWindowTest.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "Public/ToolsUtils.h"
-#include "net/UAppDM.h"
+#include "client/UAppDM.h"
 #include "support/TerminalHome.h"
 #include "ui/account/UCustFundInOut.h"
 

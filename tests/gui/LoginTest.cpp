@@ -18,9 +18,9 @@
 #include "Public/UIniFile.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/app/UTerminalApp.h"
-#include "net/app/UloginX.h"
+#include "client/UAppDM.h"
+#include "app/UTerminalApp.h"
+#include "app/UloginX.h"
 #include "support/TerminalHome.h"
 #include "ui/UUserDialogs.h"
 

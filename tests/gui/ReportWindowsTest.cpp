@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "Public/ToolsUtils.h"
-#include "net/UAppDM.h"
-#include "report/UAccountReports.h"
+#include "client/UAppDM.h"
+#include "client/UAccountReports.h"
 #include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/reports/UReportDesigner.h"

@@ -13,7 +13,7 @@
 
 #include <stdexcept>
 
-#include "net/app/UTerminalApp.h"
+#include "app/UTerminalApp.h"
 #include "support/TerminalHome.h"
 
 namespace {

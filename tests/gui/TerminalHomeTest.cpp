@@ -5,7 +5,7 @@
 #include "Public/ToolsUtils.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
+#include "client/UAppDM.h"
 #include "net/UTickContainer.h"
 #include "support/TerminalHome.h"
 

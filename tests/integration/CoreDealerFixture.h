@@ -11,8 +11,8 @@
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "net/NetPeer.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "server/DealerHarness.h"
 #include "support/TestSupport.h"
 

@@ -20,10 +20,10 @@
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "net/NetPeer.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "net/UTickContainer.h"
-#include "report/UAccountReports.h"
+#include "client/UAccountReports.h"
 #include "support/TestSupport.h"
 #include "CoreDealerFixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "CoreDealerFixture.h"
 #include "Public/UMemDataSet.h"
-#include "report/UAccountReports.h"
+#include "client/UAccountReports.h"
 
 namespace {
 

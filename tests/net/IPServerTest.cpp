@@ -13,7 +13,7 @@
 
 #include "NetPeer.h"
 #include "net/UIPServer.h"
-#include "net/protocol/UEnvelope.h"
+#include "protocol/UEnvelope.h"
 
 namespace {
 

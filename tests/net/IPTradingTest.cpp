@@ -11,7 +11,7 @@
 
 #include "NetPeer.h"
 #include "net/UIPTrading.h"
-#include "net/protocol/UEnvelope.h"
+#include "protocol/UEnvelope.h"
 
 namespace {
 

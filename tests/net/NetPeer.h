@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/protocol/UFraming.h"
+#include "protocol/UFraming.h"
 #include "support/WaitUntil.h"
 
 // A loopback port that nothing listens on right now.

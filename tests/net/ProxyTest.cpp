@@ -15,7 +15,7 @@
 
 #include "NetPeer.h"
 #include "net/UIPTrading.h"
-#include "net/protocol/UEnvelope.h"
+#include "protocol/UEnvelope.h"
 #include "support/TestSupport.h"
 
 namespace {

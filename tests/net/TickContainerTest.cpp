@@ -8,8 +8,8 @@
 #include "NetPeer.h"
 #include "Public/ToolsUtils.h"
 #include "net/UTickContainer.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UTickWire.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UTickWire.h"
 
 namespace {
 

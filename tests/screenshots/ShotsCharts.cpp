@@ -12,8 +12,8 @@
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/app/UExplorer.h"
+#include "client/UAppDM.h"
+#include "app/UExplorer.h"
 #include "support/TerminalHome.h"
 #include "ui/UQtTranslate.h"
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "UScreenshots.h"
-#include "net/app/UExplorer.h"
+#include "app/UExplorer.h"
 #include "ui/grids/UQvAccountInfoGrid.h"
 #include "ui/quotes/UQvQuoteBoard.h"
 

@@ -17,11 +17,11 @@
 #include "chart/dialogs/UIndContent.h"
 #include "chart/dialogs/UIndicatorsCfg.h"
 #include "chart/dialogs/UNotes.h"
-#include "chart/formula/UFormulaEditing.h"
-#include "chart/formula/UGS.h"
+#include "formula/UFormulaEditing.h"
+#include "formula/UGS.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/app/UExplorer.h"
+#include "client/UAppDM.h"
+#include "app/UExplorer.h"
 #include "support/TerminalHome.h"
 
 #include <QListWidget>

@@ -2,7 +2,7 @@
 // pages as images, closed trades included.
 #include "UScreenshots.h"
 #include "Public/ToolsUtils.h"
-#include "report/UAccountReports.h"
+#include "client/UAccountReports.h"
 
 REGISTER_SHOTS(Statement, 90, [](TShotContext& shot) {
   ShowStatementReport(shot.DM, Now() + 1, Now() - 30, [&](TAccountReport& report, bool) {

@@ -1,6 +1,6 @@
 // The main window in the blue and the dark look.
 #include "UScreenshots.h"
-#include "net/app/UExplorer.h"
+#include "app/UExplorer.h"
 
 REGISTER_SHOTS(MainWindow, 0, [](TShotContext& shot) {
   shot.Save(shot.Explorer, "main-blue");

@@ -17,7 +17,7 @@
 #include "Public/ToolsUtils.h"
 #include "Public/USerializer.h"
 #include "model/UCustomers.h"
-#include "net/protocol/UWireBytes.h"
+#include "protocol/UWireBytes.h"
 #include "support/WaitUntil.h"
 
 using namespace std::chrono;

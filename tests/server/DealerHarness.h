@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Public/UTickRecord.h"
-#include "net/protocol/UEnvelope.h"
-#include "net/protocol/UFraming.h"
-#include "net/protocol/UHistoryWire.h"
-#include "net/protocol/UTradeWire.h"
+#include "protocol/UEnvelope.h"
+#include "protocol/UFraming.h"
+#include "protocol/UHistoryWire.h"
+#include "protocol/UTradeWire.h"
 
 class TDealerProcess {
  public:

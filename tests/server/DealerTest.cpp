@@ -14,7 +14,7 @@
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"
-#include "net/protocol/UTickWire.h"
+#include "protocol/UTickWire.h"
 #include "server/DealerHarness.h"
 #include "support/TestSupport.h"
 

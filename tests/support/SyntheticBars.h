@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/protocol/UHistoryWire.h"
+#include "protocol/UHistoryWire.h"
 
 // A small linear congruential generator: numbers in [0, 1), the same
 // sequence everywhere for one seed.

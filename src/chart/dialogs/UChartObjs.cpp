@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "chart/dialogs/UDialogParts.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UIndicators.h"
 #include "ui/account/UAccountDialogs.h"
 
 TChartObjsModel::TChartObjsModel(const std::vector<std::string>& names,

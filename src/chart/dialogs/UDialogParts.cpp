@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "Public/USYSResources.h"
-#include "chart/formula/UFormulaCheck.h"
+#include "formula/UFormulaCheck.h"
 #include "ui/UQtTranslate.h"
 
 QString EditorText(std::string_view crlfText) {

@@ -18,10 +18,10 @@
 
 #include "Public/ToolsUtils.h"
 #include "chart/dialogs/UDialogParts.h"
-#include "chart/formula/UFormulaCheck.h"
-#include "chart/formula/UFormulaEditing.h"
-#include "chart/formula/UFormulaHelp.h"
-#include "chart/formula/UFunclist.h"
+#include "formula/UFormulaCheck.h"
+#include "formula/UFormulaEditing.h"
+#include "formula/UFormulaHelp.h"
+#include "formula/UFunclist.h"
 #include "ui/account/UAccountDialogs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "chart/dialogs/UDialogParts.h"
-#include "chart/formula/UFormulaCheck.h"
+#include "formula/UFormulaCheck.h"
 #include "ui/account/UAccountDialogs.h"
 
 TfrmIndContent::TfrmIndContent(const QString& caption, const std::string& text,

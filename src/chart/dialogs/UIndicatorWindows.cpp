@@ -11,9 +11,9 @@
 #include "chart/dialogs/UDialogParts.h"
 #include "chart/dialogs/UEditFunc1.h"
 #include "chart/dialogs/UNotes.h"
-#include "chart/formula/UFormulaEditing.h"
-#include "chart/formula/UGS.h"
-#include "chart/formula/UIndicators.h"
+#include "formula/UFormulaEditing.h"
+#include "formula/UGS.h"
+#include "formula/UIndicators.h"
 
 bool EditPaneIndicators(TGP& chart, TSYSResources* resources, QWidget* parent) {
   std::vector<std::string> names = chart.PaneList();

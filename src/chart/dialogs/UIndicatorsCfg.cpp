@@ -15,7 +15,7 @@
 #include "Public/ToolsUtils.h"
 #include "chart/dialogs/UDialogParts.h"
 #include "chart/dialogs/UIndContent.h"
-#include "chart/formula/UFormulaEditing.h"
+#include "formula/UFormulaEditing.h"
 #include "ui/UUserDialogs.h"
 #include "ui/account/UAccountDialogs.h"
 

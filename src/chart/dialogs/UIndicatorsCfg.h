@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "chart/formula/UIndicators.h"
+#include "formula/UIndicators.h"
 
 class QLabel;
 class QPlainTextEdit;

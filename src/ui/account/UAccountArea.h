@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "report/UAccountReports.h"
+#include "client/UAccountReports.h"
 
 class QWidget;
 class TAppDM;

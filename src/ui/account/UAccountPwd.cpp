@@ -9,7 +9,7 @@
 
 #include "Public/ToolsUtils.h"
 #include "model/UCustomers.h"
-#include "net/UClientTrading.h"
+#include "client/UClientTrading.h"
 #include "ui/account/UAccountDialogs.h"
 
 namespace {

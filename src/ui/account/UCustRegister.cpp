@@ -11,8 +11,8 @@
 
 #include "Public/ToolsUtils.h"
 #include "model/UCustomers.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "ui/account/UAccountDialogs.h"
 
 namespace {

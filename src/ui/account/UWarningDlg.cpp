@@ -8,7 +8,7 @@
 
 #include "Public/ToolsUtils.h"
 #include "Public/URtfReader.h"
-#include "net/UAppDM.h"
+#include "client/UAppDM.h"
 #include "ui/account/UAccountDialogs.h"
 
 const char* const kAgreementFileName = "confirm.rtf";

@@ -4,7 +4,7 @@
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
+#include "client/UAppDM.h"
 #include "ui/orders/UOrderNewDlg.h"
 #include "ui/orders/UOrderPendDlg.h"
 #include "ui/orders/UOrderSellDlg.h"

@@ -18,8 +18,8 @@
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "ui/UQtTranslate.h"
 #include "ui/orders/UOrderWidgets.h"
 

@@ -15,9 +15,9 @@
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
-#include "net/protocol/UWireCodes.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
+#include "protocol/UWireCodes.h"
 #include "ui/UQtTranslate.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // the report's datasets are alive.
 #include <string>
 
-#include "report/UAccountReports.h"
+#include "client/UAccountReports.h"
 
 class QWidget;
 class TSYSResources;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "chart/UQvChartXMng.h"
-#include "net/app/UExplorer.h"
+#include "app/UExplorer.h"
 #include "support/LoggedInWindowTest.h"
 
 class TChartWindowTest : public TLoggedInWindowTest {

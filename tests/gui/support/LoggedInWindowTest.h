@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "net/UAppDM.h"
+#include "client/UAppDM.h"
 #include "support/TerminalHome.h"
 #include "ui/UUserDialogs.h"
 

@@ -5,8 +5,8 @@
 
 #include "Public/ToolsUtils.h"
 #include "model/UProducts.h"
-#include "net/UAppDM.h"
-#include "net/UClientTrading.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "net/UTickContainer.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,254 @@
+// The main window's quote board, account panel and the position,
+// pending-order and history pages, wired to the frame's requests.
+#include <QAction>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "Public/ToolsUtils.h"
+#include "model/UCustBillItem.h"
+#include "model/UCustomers.h"
+#include "model/UProducts.h"
+#include "client/UAppDM.h"
+#include "client/UClientTrading.h"
+#include "app/UExplorer.h"
+#include "app/UExplorerArea.h"
+#include "ui/grids/UQvAccountInfoGrid.h"
+#include "ui/grids/UQvHistOrderGrid.h"
+#include "ui/grids/UQvOrderGridS.h"
+#include "ui/grids/UQvPendOrderGridS.h"
+#include "ui/quotes/UQvQuoteBoard.h"
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+TDateTime ToDateTime(const QDate& date, const QTime& time) {
+  return EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                        time.second());
+}
+
+class TGridsArea : public TExplorerArea {
+ public:
+  using TExplorerArea::TExplorerArea;
+
+  void CreateViews() override;
+  void ConnectActions() override;
+
+  void ProductsChanged() override {
+    board_->Grid().LoadProducts();
+    board_->Panel().LoadProducts();
+  }
+  void CustomerChanged() override { account_->Refresh(); }
+  void BillsChanged() override { positions_->Reload(); }
+  void PendBillsChanged() override { pending_->Reload(); }
+  void HistoryChanged() override { history_->Reload(); }
+
+  void Tick(const TTickRecord& tick, bool positionsChanged) override {
+    board_->ApplyTick(tick);
+    if (!positionsChanged) return;
+    positions_->ApplyTick(tick);  // the pending orders do not move with ticks
+    account_->ApplyTick();
+  }
+
+  // The tiles take their labels when they are made.
+  void LanguageChanged() override { board_->Panel().LoadProducts(); }
+
+ private:
+  void Prepare(TQvColGrid& grid);
+  QWidget* CreateHistoryPage();
+  void QueryHistory();
+  void SelectProduct(const std::string& symbol);
+  void UseContextMenu(QWidget& view, std::initializer_list<const char*> actions);
+  void CreateViewSwitch();
+
+  TQvQuoteBoard* board_ = nullptr;
+  TQvAccountInfoGrid* account_ = nullptr;
+  TQvOrderGridS* positions_ = nullptr;
+  TQvPendOrderGridS* pending_ = nullptr;
+  TQvHistOrderGrid* history_ = nullptr;
+  QDateEdit *startDate_ = nullptr, *endDate_ = nullptr;
+  QTimeEdit *startTime_ = nullptr, *endTime_ = nullptr;
+};
+
+void TGridsArea::Prepare(TQvColGrid& grid) {
+  grid.Resources = &Form.Resources();
+  grid.ApplyBlueLook();
+  grid.LoadTitles();
+}
+
+void TGridsArea::CreateViews() {
+  TAppDM& dm = Form.DM();
+  board_ = new TQvQuoteBoard;
+  Prepare(board_->Grid());
+  board_->Grid().SetProducts(dm.Products.get());
+  board_->Panel().SYSResources = &Form.Resources();
+  board_->Panel().SetProducts(dm.Products.get());
+  // Grouped by tradability for the first load only; from then on the tiles flow.
+  board_->Panel().GroupByTradable = false;
+  board_->ShowTiles(LoadTilesChoice(GetAppPath(), dm.Customer->CustId));
+  Form.AddToRegion(TExplorerRegion::Quotes, board_);
+
+  account_ = new TQvAccountInfoGrid;
+  Prepare(*account_);
+  account_->SetCustomer(dm.Customer.get());
+  Form.AddToRegion(TExplorerRegion::Account, account_);
+
+  positions_ = new TQvOrderGridS;
+  Prepare(*positions_);
+  positions_->Products = dm.Products.get();
+  positions_->SetBills(dm.Bills.get());
+  Form.AddPage(TExplorerPage::Positions, positions_, "tsBills", Q("持仓单"));
+
+  pending_ = new TQvPendOrderGridS;
+  Prepare(*pending_);
+  pending_->Products = dm.Products.get();
+  pending_->SetShowMargin(dm.SysParams->GetBool("PendBillUseMrg", false));
+  pending_->SetBills(dm.PendBills.get());
+  Form.AddPage(TExplorerPage::PendOrders, pending_, "tsPendBills", Q("委托订单"));
+
+  Form.AddPage(TExplorerPage::History, CreateHistoryPage(), "tsHistBills", Q("交易记录"));
+}
+
+QWidget* TGridsArea::CreateHistoryPage() {
+  auto* page = new QWidget;
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(4, 2, 4, 2);
+  const QDate today = QDate::currentDate();
+  auto label = [](const char* name, const char* text) {
+    auto* l = new QLabel(Q(text));
+    l->setObjectName(name);
+    return l;
+  };
+  startDate_ = new QDateEdit(today);
+  startTime_ = new QTimeEdit(QTime(0, 0, 0));
+  endDate_ = new QDateEdit(today);
+  endTime_ = new QTimeEdit(QTime(23, 59, 59));
+  const std::pair<QDateTimeEdit*, const char*> edits[] = {
+      {startDate_, "dtpStartDate"}, {startTime_, "dtpStartTime"},
+      {endDate_, "dtpEndDate"}, {endTime_, "dtpEndTime"}};
+  for (auto [edit, name] : edits) {
+    edit->setObjectName(name);
+    edit->setCalendarPopup(edit == startDate_ || edit == endDate_);
+  }
+  startDate_->setDisplayFormat("yyyy-MM-dd");
+  endDate_->setDisplayFormat("yyyy-MM-dd");
+  startTime_->setDisplayFormat("HH:mm:ss");
+  endTime_->setDisplayFormat("HH:mm:ss");
+  auto* query = new QPushButton(Q("查询"));
+  query->setObjectName("btnQuery");
+  QObject::connect(query, &QPushButton::clicked, page, [this] { QueryHistory(); });
+  bar->addWidget(label("lblHistFrom", "开始时间 从:"));
+  bar->addWidget(startDate_);
+  bar->addWidget(startTime_);
+  bar->addWidget(label("lblHistTo", "到"));
+  bar->addWidget(endDate_);
+  bar->addWidget(endTime_);
+  bar->addWidget(query);
+  bar->addStretch(1);
+
+  history_ = new TQvHistOrderGrid;
+  Prepare(*history_);
+  history_->Products = Form.DM().Products.get();
+  history_->SetHistorys(Form.DM().Historys.get());
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addLayout(bar);
+  layout->addWidget(history_, 1);
+  return page;
+}
+
+void TGridsArea::QueryHistory() {
+  TAppDM& dm = Form.DM();
+  const TDateTime end = ToDateTime(endDate_->date(), endTime_->time());
+  const TDateTime start = ToDateTime(startDate_->date(), startTime_->time());
+  // A failed query leaves the grid as it was.
+  if (dm.Trading->QueryHistory(dm.Customer->CustId, 0, *dm.Historys, end, start))
+    history_->Reload();
+}
+
+void TGridsArea::SelectProduct(const std::string& symbol) {
+  TProductItem* product = Form.DM().Products->FindItem(symbol);
+  Form.SelectSymbol(symbol, product ? product->sName : symbol);
+}
+
+void TGridsArea::UseContextMenu(QWidget& view, std::initializer_list<const char*> actions) {
+  view.setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (const char* name : actions)
+    if (QAction* action = Form.Action(name)) view.addAction(action);
+}
+
+void TGridsArea::CreateViewSwitch() {
+  QMenu* view = Form.findChild<QMenu*>("mnuView");
+  if (!view) return;
+  auto* tiles = new QAction(Q("报价面板"), &Form);
+  tiles->setObjectName("actView_QuoteTiles");
+  tiles->setCheckable(true);
+  tiles->setChecked(board_->TilesShown());
+  view->addSeparator();
+  view->addAction(tiles);
+  QObject::connect(tiles, &QAction::toggled, board_, [this](bool on) {
+    board_->ShowTiles(on);
+    std::string error;
+    if (!SaveTilesChoice(GetAppPath(), Form.DM().Customer->CustId, on, &error))
+      LogFmt("TGridsArea: quote board choice not kept: %s", error.c_str());
+  });
+}
+
+void TGridsArea::ConnectActions() {
+  const bool canTrade = Form.TradingAllowed();
+  auto selected = [this](QObject*, const std::string& symbol) { SelectProduct(symbol); };
+  auto chart = [this](QObject*, const std::string& symbol) {
+    if (Form.ShowChart) Form.OpenChart(symbol);
+  };
+  auto trade = [this](QObject*, const std::string& symbol, TTradeType side) {
+    // No side chosen: the dialog offers buying.
+    if (Form.NewOrder) Form.NewOrder(symbol, side == TTradeType::ttSell ? 0 : 1, false);
+  };
+  board_->Grid().OnSymbolSelected = selected;
+  board_->Panel().OnSymbolSelected = selected;
+  board_->Grid().OnSymbolNewChart = chart;
+  board_->Panel().OnSymbolNewChart = chart;
+  if (canTrade) {
+    board_->Grid().OnSymbolTrade = trade;
+    board_->Panel().OnSymbolTrade = trade;
+    positions_->OnBillCloseTradeEvent = [this](QObject*, const std::string& billId) {
+      if (Form.ClosePosition) Form.ClosePosition(billId);
+    };
+    positions_->OnBillStopLimit = [this](QObject*, const std::string& billId, TTradePendType) {
+      if (Form.StopLimit) Form.StopLimit(billId);
+    };
+    pending_->OnBillPendViewEvent = [this](QObject*, const std::string& billId) {
+      if (Form.ViewPendingOrder) Form.ViewPendingOrder(billId);
+    };
+  }
+  positions_->OnBillSelected = [this](QObject*, const std::string& billId, const std::string&) {
+    const int row = positions_->Bills().RowOfBill(billId);
+    Form.SelectBill(billId, row < 0 ? std::string() : positions_->Bills().Row(row).Symbol);
+  };
+  QObject::connect(pending_, &TQvColGrid::dataRowSelected, pending_, [this](int row) {
+    const TBillGridModel::TRow& order = pending_->Bills().Row(row);
+    Form.SelectBill(order.BillId, order.Symbol);
+  });
+
+  UseContextMenu(board_->Grid(), {"actTrade_New", "actTradePend_New", "actChart"});
+  UseContextMenu(board_->Panel(), {"actTrade_New", "actTradePend_New", "actChart"});
+  UseContextMenu(*positions_, {"actTrade_New2", "actTrade_Close", "actTrade_CloseALL",
+                               "actTrade_StopLimitDel"});
+  CreateViewSwitch();
+  // The first product and the first position were selected while the views were made.
+  if (!board_->Grid().SelectedSymbol().empty()) SelectProduct(board_->Grid().SelectedSymbol());
+  if (const int row = positions_->SelectedDataRow(); row >= 0) {
+    const TBillGridModel::TRow& position = positions_->Bills().Row(row);
+    Form.SelectBill(position.BillId, position.Symbol);
+  }
+}
+
+}  // namespace
+
+REGISTER_EXPLORER_AREA(TGridsArea, 10);
