@@ -21,7 +21,7 @@
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
-#include "net/UTickContainer.h"
+#include "client/UTradingSession.h"
 #include "client/UAccountReports.h"
 
 namespace {
@@ -261,8 +261,9 @@ int RunSession(const TSessionOptions& o) {
   std::fflush(stdout);
 
   int ticks = 0;
-  TTickUpdateObserver observer;
-  observer.OnTickUpdate = [&](TTickUpdateObserver*, const TTickRecord& tick) {
+  QObject listener;
+  QObject::connect(dm.Session.get(), &TTradingSession::tickApplied, &listener,
+                   [&](const TTickRecord& tick, bool) {
     ++ticks;
     if (!o.ShowPrices) return;
     const TProductItem* product = dm.Products->FindItem(TickSymbol(tick));
@@ -271,9 +272,8 @@ int RunSession(const TSessionOptions& o) {
                 FormatPrice(digits, false, "", tick.Bid).c_str(),
                 FormatPrice(digits, false, "", tick.Ask).c_str());
     std::fflush(stdout);
-  };
+  });
   dm.RegisterTickObservers();
-  dm.Ticks->AddObserver(&observer);
   dm.StartTicks(true);
   dm.Trading->ClientReady();
 
@@ -284,9 +284,8 @@ int RunSession(const TSessionOptions& o) {
            std::max<int>(0, o.Seconds * 1000 - static_cast<int>(session.elapsed())));
   if (!o.Report.empty() && !WriteReport(dm, o)) exitCode = 1;
 
-  dm.Ticks->RemoveObserver(&observer);
-  TCustomerItem& c = *dm.Customer;
-  c.Recalc(false);
+  // The figures as the session keeps them, the same the windows show.
+  const TCustomerItem& c = *dm.Customer;
   std::printf("ticks %d\n", ticks);
   std::printf(
       "account %s balance %s equity %s margin %s usable %s risk %s%%\n", c.CustId.c_str(),

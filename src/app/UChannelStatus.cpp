@@ -1,35 +1,27 @@
 #include "app/UChannelStatus.h"
 
 #include "Public/USYSResources.h"
-#include "net/UIPServer.h"
 
-TChannelStatus::TChannelStatus(TIPClientBase& channel, TSYSResources& resources,
-                               std::string nameKey, std::string defaultName, QWidget* parent)
+TChannelStatus::TChannelStatus(TTradingSession& session, TTradingSession::TChannel channel,
+                               TSYSResources& resources, std::string nameKey,
+                               std::string defaultName, QWidget* parent)
     : QLabel(parent),
-      channel_(channel),
       resources_(resources),
       nameKey_(std::move(nameKey)),
       defaultName_(std::move(defaultName)) {
-  previousConnected_ = channel_.OnConnected;
-  previousDisconnected_ = channel_.OnDisconnected;
-  channel_.OnConnected = [this](TIPClientBase* sender, const std::string& host, int port) {
-    if (previousConnected_) previousConnected_(sender, host, port);
-    Connected();
-  };
-  channel_.OnDisconnected = [this](TIPClientBase* sender, const std::string& host, int port) {
-    if (previousDisconnected_) previousDisconnected_(sender, host, port);
-    Disconnected();
-  };
-  if (channel_.Connected()) state_ = TState::Connected;
+  connect(&session, &TTradingSession::channelChanged, this,
+          [this, channel](TTradingSession::TChannel which, bool connected) {
+            if (which != channel) return;
+            if (connected)
+              Connected();
+            else
+              Disconnected();
+          });
+  if (session.ChannelConnected(channel)) state_ = TState::Connected;
   seconds_.setInterval(1000);
   connect(&seconds_, &QTimer::timeout, this, &TChannelStatus::Refresh);
   setContentsMargins(6, 0, 6, 0);
   Refresh();
-}
-
-TChannelStatus::~TChannelStatus() {
-  channel_.OnConnected = previousConnected_;
-  channel_.OnDisconnected = previousDisconnected_;
 }
 
 void TChannelStatus::Connected() {

@@ -1,16 +1,15 @@
 #pragma once
 // One connection in the status bar: "connected", "reconnecting… N s" with
-// the seconds since the drop, "connected again". Driven by the channel's
-// connect and disconnect events, which it chains in front of whatever
-// handlers the channel already has and gives back when destroyed.
+// the seconds since the drop, "connected again". Driven by the session's
+// channel signals.
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 
-#include <functional>
 #include <string>
 
-class TIPClientBase;
+#include "client/UTradingSession.h"
+
 class TSYSResources;
 
 class TChannelStatus : public QLabel {
@@ -19,9 +18,9 @@ class TChannelStatus : public QLabel {
   enum class TState { Waiting, Connected, Down, Again };
 
   // `nameKey`/`defaultName`: the resource key and default of the channel's name.
-  TChannelStatus(TIPClientBase& channel, TSYSResources& resources, std::string nameKey,
-                 std::string defaultName, QWidget* parent = nullptr);
-  ~TChannelStatus() override;
+  TChannelStatus(TTradingSession& session, TTradingSession::TChannel channel,
+                 TSYSResources& resources, std::string nameKey, std::string defaultName,
+                 QWidget* parent = nullptr);
 
   TState State() const { return state_; }
   void Refresh();
@@ -30,11 +29,8 @@ class TChannelStatus : public QLabel {
   void Connected();
   void Disconnected();
 
-  using TEvent = std::function<void(TIPClientBase*, const std::string&, int)>;
-  TIPClientBase& channel_;
   TSYSResources& resources_;
   std::string nameKey_, defaultName_;
-  TEvent previousConnected_, previousDisconnected_;
   TState state_ = TState::Waiting;
   QElapsedTimer down_;
   QTimer seconds_;

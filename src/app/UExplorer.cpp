@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,7 @@
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
+#include "client/UTradingSession.h"
 #include "net/UTickContainer.h"
 #include "app/UChannelStatus.h"
 #include "app/UExplorerArea.h"
@@ -43,12 +45,22 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-// Replaces the first "%s" of a resource text; the text itself never acts as
-// a format, whatever a language file holds.
-std::string FillFirst(std::string text, const std::string& value) {
-  const size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, value);
+// Puts the values, in order, in place of the "%s" and "%d" of a resource
+// text; the text itself never acts as a format, whatever a language file holds.
+std::string FillIn(std::string text, std::initializer_list<std::string> values) {
+  size_t from = 0;
+  for (const std::string& value : values) {
+    const size_t s = text.find("%s", from), d = text.find("%d", from);
+    const size_t at = std::min(s, d);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
   return text;
+}
+
+std::string FillFirst(const std::string& text, const std::string& value) {
+  return FillIn(text, {value});
 }
 
 enum TActionRule : unsigned { kNone = 0, kTrade = 1, kPend = 2 };
@@ -73,6 +85,7 @@ const TActionDef kActions[] = {
     {"actTrade_CloseALL", "平仓所有(&A)", "", kNone},
     {"actTrade_Sell", "卖出", "", kTrade},
     {"actTrade_Buy", "买入", "", kTrade},
+    {"actTrade_ConfirmCloseAll", "平仓所有前确认", "", kNone},
     {"actChart", "图表(&G)", "", kNone},
     {"actView_Bill", "在手订单(&O)", "Ctrl+1", kNone},
     {"actView_PendBill", "委托订单(&E)", "Ctrl+2", kNone},
@@ -165,6 +178,38 @@ std::string ExplorerTitle(const std::string& softName, const TCustomerItem& cust
   return softName + "  " + customer.CustId + "(" + customer.FirstName + ")-" + kind;
 }
 
+std::string CloseAllOutcomeText(const TCloseAllOutcome& outcome, TSYSResources& resources) {
+  std::string text = FillIn(resources.GetText("", "ResCloseAllClosed", "平仓所有: 已平仓 %d 个."),
+                            {std::to_string(outcome.Closed)});
+  if (!outcome.Failed.empty()) {
+    std::string which;
+    for (const TCloseAllOutcome::TPosition& position : outcome.Failed)
+      which += (which.empty() ? "" : ", ") + position.BillId + " " + position.Symbol;
+    text += " " + FillIn(resources.GetText("", "ResCloseAllFailed", "%d 个未平仓 (%s): %s"),
+                         {std::to_string(outcome.Failed.size()), outcome.Reason, which});
+  } else if (!outcome.Reason.empty()) {
+    text += " " + outcome.Reason;
+  }
+  return text;
+}
+
+std::string TradeResultText(const TTradeResult& result, uint16_t pushCode,
+                            TSYSResources& resources) {
+  const std::string subject =
+      pushCode == trade_code::kCloseAllResult
+          ? resources.GetText("", "SymbolCloseAll", "平仓所有开仓")
+          : FillIn(resources.GetText("", "ResTradeOrder", "订单 %s"), {result.BillId});
+  if (result.Status != kTradeStatusExecuted)
+    return subject + ": " + resources.GetCodeText("", result.Code, default_text::kTrade);
+  std::string text = subject + ": " + resources.GetText("", "ResTradeExecuted", "已成交");
+  if (result.Price > 0) {
+    char price[32];
+    const auto end = std::to_chars(price, price + sizeof price, result.Price).ptr;
+    text += " " + std::string(price, end);
+  }
+  return text;
+}
+
 TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm) {
   // FormCreate, in its order. The application-wide exception handler is
   // the program's (TCorvantaApplication), installed before any window.
@@ -173,8 +218,6 @@ TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), d
   CreateActions();
   CreateLayout();
   CreateMenusAndToolbars();
-  observer_ = std::make_unique<TTickUpdateObserver>();
-  observer_->OnTickUpdate = [this](TTickUpdateObserver*, const TTickRecord& tick) { OnTick(tick); };
 
   for (const auto& entry : ExplorerAreas()) areas_.push_back(entry.Create(*this));
   for (auto& area : areas_) area->CreateViews();
@@ -182,16 +225,19 @@ TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), d
   for (auto& area : areas_) area->ConnectActions();
   if (dm_.Distribution->TradeHost5B.empty()) Action("actPay2")->setVisible(false);
 
-  ConnectServiceEvents();
   Retranslate();
   ApplyTradingRules();
   UpdateMenuVisibility();
   RefreshSummary();
   statusBar()->setObjectName("stbMain");
-  statusBar()->addPermanentWidget(
-      new TChannelStatus(dm_.Trading->Channel(), Resources(), "ResTradeChannel", "交易"));
-  statusBar()->addPermanentWidget(
-      new TChannelStatus(dm_.Ticks->Client(), Resources(), "ResPriceChannel", "行情"));
+  lblTradeResult_ = new QLabel;
+  lblTradeResult_->setObjectName("lblTradeResult");
+  statusBar()->addWidget(lblTradeResult_, 1);
+  statusBar()->addPermanentWidget(new TChannelStatus(*dm_.Session, TTradingSession::TChannel::Trading,
+                                                     Resources(), "ResTradeChannel", "交易"));
+  statusBar()->addPermanentWidget(new TChannelStatus(*dm_.Session, TTradingSession::TChannel::Prices,
+                                                     Resources(), "ResPriceChannel", "行情"));
+  ListenToSession();  // after the areas: the frame's own work comes last
   RestoreWindowState();
 
   idleTimer_ = new QTimer(this);
@@ -204,12 +250,7 @@ TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), d
 
 TfrmExplorer::~TfrmExplorer() {
   SaveWindowState();
-  delete statusBar();  // the channel watchers give the channels' events back
-  if (started_) dm_.Ticks->RemoveObserver(observer_.get());
-  TClientTrading& trading = *dm_.Trading;
-  trading.OnProductsChange = trading.OnCustomerChange = trading.OnBillsChange =
-      trading.OnPendBillsChange = trading.OnHistoryChange = trading.OnMailsChange =
-          trading.OnForcedExit = nullptr;
+  dm_.Trading->OnForcedExit = nullptr;
   areas_.clear();  // before the views they point at
 }
 
@@ -355,6 +396,8 @@ void TfrmExplorer::CreateActions() {
   }
   Action("actChart_StockBar")->setChecked(true);
   Action("actView_DarkLook")->setCheckable(true);
+  Action("actTrade_ConfirmCloseAll")->setCheckable(true);
+  Action("actTrade_ConfirmCloseAll")->setChecked(true);
 }
 
 QAction* TfrmExplorer::Action(const std::string& name) const {
@@ -405,7 +448,7 @@ void TfrmExplorer::CreateMenusAndToolbars() {
           {"actAccountPwd", "actAccountRefresh", "actSysMessages", "", "actSysExit"});
   addMenu("mnuTrade", "在线交易(&T)",
           {"actTrade_New", "actTradePend_New", "actTrade_Close", "actTrade_StopLimitDel",
-           "actTrade_CloseALL"});
+           "actTrade_CloseALL", "actTrade_ConfirmCloseAll"});
   addMenu("mnuView", "视图(&V)",
           {"actView_Bill", "actView_PendBill", "actView_HistBill", "", "actChart",
            "actChart_Indicators", "actChart_Option", "", "actView_DarkLook"});
@@ -561,8 +604,9 @@ void TfrmExplorer::ApplyTradingRules() {
       }
     });
   if (ShowChart) Connect("actChart", [this] { OpenChart(selectedSymbol_); });
-  Connect("actTrade_CloseALL", [this] { dm_.Trading->CloseAll(dm_.Customer->CustId); });
-  Action("actTrade_CloseALL")->setVisible(dm_.BatchCloseAll);
+  Connect("actTrade_CloseALL", [this] { CloseAllPositions(); });
+  Connect("actTrade_ConfirmCloseAll", [this] { SaveWindowState(); });
+  ShowCloseAll();
 
   const bool canTrade = TradingAllowed();
   const bool pendAllowed = !dm_.SysParams->GetBool("DisablePendBill", false);
@@ -572,6 +616,37 @@ void TfrmExplorer::ApplyTradingRules() {
     if (def.Rules & kPend) enabled = enabled && pendAllowed;
     Action(def.Name)->setEnabled(enabled);
   }
+}
+
+void TfrmExplorer::ShowCloseAll() {
+  for (const char* name : {"actTrade_CloseALL", "actTrade_ConfirmCloseAll"})
+    Action(name)->setVisible(dm_.BatchCloseAll);
+}
+
+void TfrmExplorer::CloseAllPositions() {
+  TTradingSession& session = *dm_.Session;
+  if (Action("actTrade_ConfirmCloseAll")->isChecked()) {
+    const int count = session.OpenPositionCount();
+    if (count == 0) {
+      ShowTradeOutcome(Resources().GetText("", "ResCloseAllNothing", "没有可平仓的持仓."), false);
+      return;
+    }
+    const std::string question = FillIn(
+        Resources().GetText("", "ResCloseAllConfirm", "确定平仓所有 %d 个持仓吗?"),
+        {std::to_string(count)});
+    if (!AskYesNo(this, question)) return;
+  }
+  std::string error;
+  if (!session.CloseAll(error)) ShowTradeOutcome(error, true);
+}
+
+void TfrmExplorer::ShowTradeOutcome(const std::string& text, bool failed) {
+  // A label of the status bar rather than a passing message: menu hints do
+  // not wipe it.
+  lblTradeResult_->setText(Q(text));
+  lblTradeResult_->setToolTip(Q(text));
+  lblTradeResult_->setStyleSheet(failed ? "color: #C53030;" : "");
+  LogFmt("TfrmExplorer: %s", text.c_str());
 }
 
 bool TfrmExplorer::TradingAllowed() const {
@@ -615,29 +690,29 @@ void TfrmExplorer::ShowChartPrices(double bid, double ask) {
 
 // ---- Service events, ticks, start-up ------------------------------------------------
 
-void TfrmExplorer::ConnectServiceEvents() {
-  TClientTrading& trading = *dm_.Trading;
-  trading.OnProductsChange = [this](TClientTrading*) {
-    for (auto& area : areas_) area->ProductsChanged();
-  };
-  trading.OnCustomerChange = [this](TClientTrading*) {
+void TfrmExplorer::ListenToSession() {
+  TTradingSession& session = *dm_.Session;
+  connect(&session, &TTradingSession::customerChanged, this, [this] {
     RefreshTitle();
     RefreshSummary();
-    for (auto& area : areas_) area->CustomerChanged();
-  };
-  trading.OnBillsChange = [this](TClientTrading*) {
-    for (auto& area : areas_) area->BillsChanged();
-  };
-  trading.OnPendBillsChange = [this](TClientTrading*) {
-    for (auto& area : areas_) area->PendBillsChanged();
-  };
-  trading.OnHistoryChange = [this](TClientTrading*) {
-    for (auto& area : areas_) area->HistoryChanged();
-  };
-  trading.OnMailsChange = [this](TClientTrading*) {
-    for (auto& area : areas_) area->MailsChanged();
-  };
-  trading.OnForcedExit = [this](TClientTrading*) { ForcedExit(); };
+  });
+  connect(&session, &TTradingSession::figuresChanged, this, &TfrmExplorer::RefreshSummary);
+  connect(&session, &TTradingSession::tickApplied, this, [this](const TTickRecord& tick, bool) {
+    if (!chartSymbol_.empty() && SameText(TickSymbol(tick), chartSymbol_))
+      ShowChartPrices(tick.Bid, tick.Ask);
+  });
+  connect(&session, &TTradingSession::tradeResult, this,
+          [this](const TTradeResult& result, uint16_t pushCode, bool claimed) {
+            if (claimed) return;
+            ShowTradeOutcome(TradeResultText(result, pushCode, Resources()),
+                             result.Status != kTradeStatusExecuted);
+          });
+  connect(&session, &TTradingSession::closeAllFinished, this,
+          [this](const TCloseAllOutcome& outcome) {
+            ShowTradeOutcome(CloseAllOutcomeText(outcome, Resources()),
+                             !outcome.Failed.empty() || !outcome.Reason.empty());
+          });
+  dm_.Trading->OnForcedExit = [this](TClientTrading*) { ForcedExit(); };
 }
 
 void TfrmExplorer::StartUp() {
@@ -646,23 +721,12 @@ void TfrmExplorer::StartUp() {
   sellCaption_ = Resources().GetText("", "Sell", "卖出");
   buyCaption_ = Resources().GetText("", "Buy", "买入");
   dm_.RegisterTickObservers();
-  dm_.Ticks->AddObserver(observer_.get());
   dm_.StartTicks(true);
   dm_.Trading->ClientReady();
   for (auto& area : areas_) area->Started();
   if (chartSymbol_.empty() && dm_.Products->Count() > 0) OpenChart(dm_.Products->Items(0)->Symbol);
-  Action("actTrade_CloseALL")->setVisible(dm_.BatchCloseAll);
+  ShowCloseAll();
   UpdateMenuVisibility();
-}
-
-void TfrmExplorer::OnTick(const TTickRecord& tick) {
-  const bool positionsChanged = dm_.Bills->Changed;
-  if (positionsChanged) dm_.Customer->RecalcIfChanged(false);
-  for (auto& area : areas_) area->Tick(tick, positionsChanged);
-  if (positionsChanged) RefreshSummary();
-  const std::string symbol = tick.Symbol.substr(0, std::min<size_t>(8, tick.Symbol.find('\0')));
-  if (!chartSymbol_.empty() && SameText(symbol, chartSymbol_)) ShowChartPrices(tick.Bid, tick.Ask);
-  emit ticked();
 }
 
 void TfrmExplorer::RefreshTitle() {
@@ -721,6 +785,7 @@ void TfrmExplorer::SaveWindowState() const {
   ini.WriteString(section, "SplitLower", hex(lower_->saveState()));
   ini.WriteInteger(section, "Page", pages_->currentIndex());
   ini.WriteBool(section, "DarkLook", dark_);
+  ini.WriteBool(section, "ConfirmCloseAll", Action("actTrade_ConfirmCloseAll")->isChecked());
   std::string error;
   if (!ini.UpdateFile(&error)) LogFmt("TfrmExplorer: window state not saved: %s", error.c_str());
 }
@@ -738,6 +803,7 @@ void TfrmExplorer::RestoreWindowState() {
   const auto page = ini.ReadInteger(section, "Page", 0);
   if (page >= 0 && page < pages_->count()) pages_->setCurrentIndex(static_cast<int>(page));
   if (ini.ReadBool(section, "DarkLook", false)) SetDarkLook(true);
+  Action("actTrade_ConfirmCloseAll")->setChecked(ini.ReadBool(section, "ConfirmCloseAll", true));
 }
 
 // ---- Leaving ----------------------------------------------------------------------

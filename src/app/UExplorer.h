@@ -1,13 +1,15 @@
 #pragma once
 // The main window. It lays out the regions and pages, holds the action
-// table behind the menus and toolbars, wires the trading service's events
-// and the price store's ticks to its areas, keeps the title and the account
-// summary line current, and confirms the exit. The views and dialogs come
-// from the window areas (TExplorerArea); an action whose window no area
-// provides stays hidden.
+// table behind the menus and toolbars, keeps the title, the account summary
+// line and the chart buttons current from the session's signals, shows the
+// trade results nobody waited for, and confirms close-all and the exit. The
+// views and dialogs come from the window areas (TExplorerArea), which listen
+// to the session themselves; an action whose window no area provides stays
+// hidden.
 #include <QCoreApplication>
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,8 +29,8 @@ class TAppDM;
 class TCustomerItem;
 class TExplorerArea;
 class TSYSResources;
-class TTickUpdateObserver;
-struct TTickRecord;
+struct TCloseAllOutcome;
+struct TTradeResult;
 
 // The regions a view can be placed in.
 enum class TExplorerRegion { Quotes, Charts, Account };
@@ -41,6 +43,13 @@ std::string AccountSummaryHtml(const TCustomerItem& customer, int forceSell);
 // "<SoftName>  <CustId>(<FirstName>)-<PRACTICE|LIVE>"
 std::string ExplorerTitle(const std::string& softName, const TCustomerItem& customer,
                           TSYSResources& resources);
+// "平仓所有: 已平仓 N 个." and, when positions stayed open, how many, why and
+// which (ticket and symbol).
+std::string CloseAllOutcomeText(const TCloseAllOutcome& outcome, TSYSResources& resources);
+// A trade result nobody waited for: executed at its price, or refused with
+// the text of its code.
+std::string TradeResultText(const TTradeResult& result, uint16_t pushCode,
+                            TSYSResources& resources);
 
 class TfrmExplorer : public QMainWindow {
   Q_OBJECT
@@ -65,6 +74,8 @@ class TfrmExplorer : public QMainWindow {
   void ShowPage(TExplorerPage page);
   QLabel* TickHint() const { return lblTickHint_; }
   QLabel* ChartHint() const { return lblChartKHint_; }
+  // The status bar's line of the last trade result nobody waited for.
+  QLabel* TradeResultLine() const { return lblTradeResult_; }
 
   // ---- Actions ----
   // Every action of the table exists from creation (objectName = its name)
@@ -110,6 +121,10 @@ class TfrmExplorer : public QMainWindow {
   void RefreshSummary();
   QString SummaryText() const;
   bool TradingAllowed() const;
+  // Close-all for the account: asks first, naming the count, while the
+  // confirmation setting (remembered per account) is on; the outcome shows
+  // in the trade-result line when the dealer has answered.
+  void CloseAllPositions();
   // The start-up work (the timer runs it once, 2 s after creation).
   void StartUp();
   bool Started() const { return started_; }
@@ -120,9 +135,6 @@ class TfrmExplorer : public QMainWindow {
   // question: ends the event loops and so the program. Tests replace it.
   std::function<void()> EndApplication = [] { QCoreApplication::exit(0); };
 
- signals:
-  void ticked();  // after every tick was handed to the areas
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -131,11 +143,12 @@ class TfrmExplorer : public QMainWindow {
   void CreateMenusAndToolbars();
   void CreateLayout();
   void ConnectFrameActions();
-  void ConnectServiceEvents();
+  void ListenToSession();
   void ApplyTradingRules();
+  void ShowCloseAll();
   void UpdateMenuVisibility();
-  void OnTick(const TTickRecord& tick);
   void ShowChartPrices(double bid, double ask);
+  void ShowTradeOutcome(const std::string& text, bool failed);
   void ForcedExit();
   void StartProgram(const std::vector<std::string>& candidates, const std::string& actionName);
   void RestoreWindowState();
@@ -145,7 +158,6 @@ class TfrmExplorer : public QMainWindow {
   std::vector<std::unique_ptr<TExplorerArea>> areas_;
   std::map<std::string, QAction*> actions_;
   std::vector<QMenu*> menus_;
-  std::unique_ptr<TTickUpdateObserver> observer_;
   QTimer* idleTimer_ = nullptr;
 
   QSplitter* vertical_ = nullptr;
@@ -157,6 +169,7 @@ class TfrmExplorer : public QMainWindow {
   QLabel* lblTickHint_ = nullptr;
   QLabel* lblChartKHint_ = nullptr;
   QLabel* lblCustInfo_ = nullptr;
+  QLabel* lblTradeResult_ = nullptr;
   QToolButton* btnSell_ = nullptr;
   QToolButton* btnBuy_ = nullptr;
 

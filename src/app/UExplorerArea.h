@@ -5,12 +5,14 @@
 // with REGISTER_EXPLORER_AREA. TfrmExplorer creates every registered area
 // at creation, in `order`, and calls the hooks below; an area overrides only
 // what it needs. The area reaches the core and the frame through the form
-// passed to its constructor.
+// passed to its constructor. Ticks, pushes and figures come from the core's
+// session (Form.DM().Session): an area connects each view to the signals it
+// needs in CreateViews, with the view as the context object, so nothing
+// reaches a view that is gone; the main window relays none of them.
 #include <functional>
 #include <memory>
 #include <vector>
 
-struct TTickRecord;
 class TfrmExplorer;
 
 class TExplorerArea {
@@ -27,19 +29,6 @@ class TExplorerArea {
   // (TfrmExplorer::Connect), set the form's cross-area requests, hook up the
   // area's view events.
   virtual void ConnectActions() {}
-
-  // The trading service's change events, fired after the frame's own work.
-  virtual void ProductsChanged() {}
-  virtual void CustomerChanged() {}
-  virtual void BillsChanged() {}
-  virtual void PendBillsChanged() {}
-  virtual void HistoryChanged() {}
-  virtual void MailsChanged() {}
-
-  // Every tick, after the data model's observers. `positionsChanged`: the
-  // tick moved at least one open position (the account figures are
-  // recomputed already). Mark dirty rows; do not paint here.
-  virtual void Tick(const TTickRecord& /*tick*/, bool /*positionsChanged*/) {}
 
   // The start-up timer (2 s after creation, once), after the tick observers,
   // StartTicks and ClientReady.

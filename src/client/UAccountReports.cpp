@@ -10,8 +10,8 @@
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
+#include "client/UTradingSession.h"
 #include "client/UClientTrading.h"
-#include "net/UTickContainer.h"
 
 const char* const kStatementLayoutFile = "cvt_RptCustSingle_cs.dat";
 const char* const kActivityLayoutFile = "cvt_RptCustTrade_cs.dat";
@@ -89,7 +89,9 @@ TMemDataSet& TAccountReport::NewDataSet(const std::string& name, bool queried) {
 }
 
 void TAccountReport::Prepare(TDateTime endDate, TDateTime startDate) {
-  RefreshAccountFigures();
+  // The figures from every product's latest price, as the account line
+  // shows them: a report made before the first tick has them too.
+  dm_.Session->Reprice();
   AddCompanyAndCustomer();
   AddFundSummary(endDate, startDate);
   if (kind_ == TAccountReportKind::Statement) {
@@ -112,35 +114,6 @@ void TAccountReport::Prepare(TDateTime endDate, TDateTime startDate) {
   } else {
     report_.SetLayout(BuiltInReportLayout());
   }
-}
-
-// Every product's latest price (its last tick, else the price of the load)
-// goes through the products, positions and summaries as a tick would, and the
-// account's figures are computed from them, as the account line shows them:
-// a report made before the first tick still shows the floating profit and the
-// margin in use.
-void TAccountReport::RefreshAccountFigures() {
-  std::vector<TTickRecord> ticks;
-  {
-    TProducts& products = *dm_.Products;
-    std::lock_guard lock(products.Mutex());
-    for (int i = 0; i < products.Count(); ++i) {
-      const TProductItem& product = *products.Items(i);
-      TTickRecord tick;
-      if (!dm_.Ticks->GetLastTick(product.Symbol, tick)) {
-        tick.Symbol = product.Symbol;
-        tick.Bid = product.Bid;
-        tick.Ask = product.Ask;
-      }
-      if (tick.Bid > 0 && tick.Ask > 0) ticks.push_back(tick);
-    }
-  }
-  for (const TTickRecord& tick : ticks) {
-    dm_.Products->UpdateTick(tick);
-    dm_.Bills->UpdateTick(tick);
-    dm_.BillSumms->UpdateTick(tick);
-  }
-  dm_.Customer->Recalc(false);
 }
 
 void TAccountReport::AddCompanyAndCustomer() {

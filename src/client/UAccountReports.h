@@ -40,7 +40,6 @@ class TAccountReport {
 
  private:
   TMemDataSet& NewDataSet(const std::string& name, bool queried);
-  void RefreshAccountFigures();
   void AddCompanyAndCustomer();
   void AddFundSummary(TDateTime endDate, TDateTime startDate);
   void AddHistory(TDateTime endDate, TDateTime startDate);

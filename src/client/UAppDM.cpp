@@ -14,6 +14,7 @@
 #include "model/UMails.h"
 #include "model/UProducts.h"
 #include "client/UClientTrading.h"
+#include "client/UTradingSession.h"
 #include "net/UIPTrading.h"
 #include "net/UTickContainer.h"
 
@@ -80,6 +81,7 @@ void TAppDM::DataModuleCreate() {
   Ticks = std::make_unique<TTickContainer>();
   Trading = std::make_unique<TClientTrading>();
   Wire();
+  Session = std::make_unique<TTradingSession>(*this);
   LoadConfiguration();
 }
 
@@ -145,6 +147,7 @@ void TAppDM::ApplyUpdaterReplacement() {
 
 void TAppDM::DataModuleDestroy() {
   if (DebugFlag && Resources) Resources->SaveToFile();
+  Session.reset();  // gives the service's and the channels' events back
   Ticks.reset();  // stops the price stream
   Distribution.reset();
   Trading.reset();
@@ -167,10 +170,7 @@ void TAppDM::DataModuleDestroy() {
 // ---- Prices and account ----------------------------------------------------
 
 void TAppDM::RegisterTickObservers() {
-  Ticks->AddObserver(Products.get());
-  Ticks->AddObserver(Bills.get());
-  Ticks->AddObserver(PendBills.get());
-  Ticks->AddObserver(BillSumms.get());
+  Session->ObservePrices();
 }
 
 void TAppDM::StartTicks(bool value) {
@@ -409,6 +409,7 @@ bool TAppDM::LoadInitData(std::string& errorText, const std::function<void(int)>
       done = RunInitStep(step, errorText);
     if (!done) return false;
   }
+  Session->Reprice();
   if (onDone) onDone();
   LogFmt("0000000   %d", static_cast<int>(clock.elapsed()));
   return true;

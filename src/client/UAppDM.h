@@ -24,6 +24,7 @@ class TCustHistorys;
 class TMails;
 class TTickContainer;
 class TClientTrading;
+class TTradingSession;
 
 extern const char* const kDistributionFileName;  // "Distribution.dst"
 extern const char* const kUpdaterFileName;       // "cvttum.exe"
@@ -61,6 +62,9 @@ class TAppDM {
   std::unique_ptr<TMails> Mails;
   std::unique_ptr<TTickContainer> Ticks;
   std::unique_ptr<TClientTrading> Trading;
+  // The tick pipeline and the announcements every view listens to; made
+  // last, freed first.
+  std::unique_ptr<TTradingSession> Session;
 
   // Set by the initial load from the system parameters of those names.
   int PendBillUseMrg = 0;
@@ -71,7 +75,8 @@ class TAppDM {
   // log-in attempts reuse it without probing.
   int LastLine = 0;
 
-  // Products, Bills, PendBills and BillSumms, in this order, observe Ticks.
+  // The session observes Ticks: every tick runs through Products, Bills,
+  // PendBills and BillSumms, in this order, then the account's figures.
   void RegisterTickObservers();
   // True starts the price stream with the configured host, port and proxy.
   void StartTicks(bool value);
@@ -89,8 +94,9 @@ class TAppDM {
   // Points the configuration at the servers and connects the trading service.
   void ConnectTo(const std::string& tradeHost, int tradePort, int tickPort,
                  const std::string& dataHost, int dataPort);
-  // The nine loads after a log-in, three attempts each. `onBegin` gets the
-  // number of steps, `onStep` the step about to run (1 to 9).
+  // The nine loads after a log-in, three attempts each, then the account's
+  // figures from the loaded prices. `onBegin` gets the number of steps,
+  // `onStep` the step about to run (1 to 9).
   bool LoadInitData(std::string& errorText, const std::function<void(int step)>& onStep = {},
                     const std::function<void()>& onDone = {},
                     const std::function<void(int steps)>& onBegin = {});

@@ -205,8 +205,7 @@ bool TClientTrading::ApplyCustomer(TCustomerItem* customer, std::string_view dat
   if (!ReadRecord(incoming, data, "customer", why)) return false;
   incoming.bOnline = customer->bOnline;
   customer->Assign(incoming);
-  customer->Recalc(false);
-  Fire(OnCustomerChange);
+  Fire(OnCustomerChange);  // the session recalculates the figures
   return true;
 }
 
@@ -469,16 +468,25 @@ void TClientTrading::RecomputeSummaries() {
   if (BillSumms) BillSumms->Rebuild();
 }
 
-void TClientTrading::DeliverTradeResult(std::string_view data) {
+void TClientTrading::DeliverTradeResult(uint16_t code, std::string_view data) {
   TTradeResult result;
   if (!DecodeTradeResult(data, result)) return;  // only 24-byte results count
-  if (!sink_) {
-    LogFmt("TClientTrading trade result %s dropped: no receiver", result.BillId.c_str());
+  const bool claimed = sink_ && code != trade_code::kCloseAllResult;
+  if (claimed) {
+    // The sink may end its own registration while it runs.
+    TTradeResultSink sink = sink_;
+    sink(result);
+  }
+  if (!OnTradeResult) {
+    if (!claimed)
+      LogFmt("TClientTrading trade result %s dropped: no receiver", result.BillId.c_str());
     return;
   }
-  // The sink may end its own registration while it runs.
-  TTradeResultSink sink = sink_;
-  sink(result);
+  try {
+    OnTradeResult(code, result, claimed);
+  } catch (const std::exception& e) {
+    Log(std::string("TClientTrading event handler failed: ") + e.what());
+  }
 }
 
 void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
@@ -582,7 +590,7 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
       case trade_code::kPendingResult:
       case trade_code::kCloseResult:
       case trade_code::kCloseAllResult:
-        DeliverTradeResult(data);
+        DeliverTradeResult(code, data);
         break;
       default:
         break;

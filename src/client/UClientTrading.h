@@ -43,8 +43,8 @@ inline constexpr size_t kRequestBufferSize = 8187;
 class TClientTrading;
 
 // The receiver of trade results for as long as this object lives (it must
-// not outlive the service). A result that arrives when no receiver is
-// registered is dropped with a log line.
+// not outlive the service). Every result also reaches OnTradeResult, told
+// whether a receiver took it.
 class TTradeResultSinkRegistration {
  public:
   ~TTradeResultSinkRegistration();
@@ -62,18 +62,24 @@ class TClientTrading {
  public:
   using TNotify = std::function<void(TClientTrading* sender)>;
   using TTradeResultSink = std::function<void(const TTradeResult& result)>;
+  using TTradeResultEvent =
+      std::function<void(uint16_t pushCode, const TTradeResult& result, bool claimed)>;
 
   TClientTrading();
   ~TClientTrading();
   TClientTrading(const TClientTrading&) = delete;
   TClientTrading& operator=(const TClientTrading&) = delete;
 
+  // The change events have one listener, the application core's session
+  // (TTradingSession), which announces them to the views.
   TNotify OnCustomerChange;
   TNotify OnProductsChange;
   TNotify OnBillsChange;
   TNotify OnPendBillsChange;
   TNotify OnHistoryChange;
   TNotify OnMailsChange;
+  // Every trade result, after the registered receiver (if any) had it.
+  TTradeResultEvent OnTradeResult;
   // Push 108; posted to the event loop, so it runs after the push handler.
   // Without a handler the event loop is told to exit.
   TNotify OnForcedExit;
@@ -98,6 +104,7 @@ class TClientTrading {
 
   // Registers the receiver of trade results (an order dialog), replacing the
   // previous one; the registration ends when the returned object is destroyed.
+  // Close-all results never reach it: no dialog sends close-all.
   [[nodiscard]] std::unique_ptr<TTradeResultSinkRegistration> RegisterTradeResultSink(
       TTradeResultSink sink);
   bool HasTradeResultSink() const { return static_cast<bool>(sink_); }
@@ -182,7 +189,7 @@ class TClientTrading {
   bool ApplyProducts(TProducts& list, std::string_view data, std::string& why);
   void RecomputeSummaries();
   void OnChannelConnected();
-  void DeliverTradeResult(std::string_view data);
+  void DeliverTradeResult(uint16_t code, std::string_view data);
   void Fire(const TNotify& event);
 
   TIPClientTrading channel_;

@@ -9,7 +9,7 @@
 #include "Public/USYSResources.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
-#include "net/UTickContainer.h"
+#include "client/UTradingSession.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -27,16 +27,15 @@ void Guarded(const QDialog& dialog, const char* what, Fn&& fn) {
 TfrmBaseDlgEx::TfrmBaseDlgEx(TAppDM& core, QWidget* parent)
     : QDialog(parent),
       core_(core),
-      timer1_(new QTimer(this)),
-      observer_(std::make_unique<TTickUpdateObserver>()) {
+      timer1_(new QTimer(this)) {
   timer1_->setObjectName("Timer1");
   timer1_->setInterval(1000);
   timer1_->setSingleShot(true);
   connect(timer1_, &QTimer::timeout, this, [this] {
-    core_.Ticks->AddObserver(observer_.get());
-    observer_->OnTickUpdate = [this](TTickUpdateObserver*, const TTickRecord& tick) {
-      Guarded(*this, "TickArrived", [&] { TickArrived(tick); });
-    };
+    ticks_ = connect(core_.Session.get(), &TTradingSession::tickApplied, this,
+                     [this](const TTickRecord& tick, bool) {
+                       Guarded(*this, "TickArrived", [&] { TickArrived(tick); });
+                     });
     watching_ = true;
   });
 }
@@ -78,8 +77,7 @@ void TfrmBaseDlgEx::StartTickWatch() {
 void TfrmBaseDlgEx::StopTickWatch() {
   timer1_->stop();
   if (!watching_) return;
-  observer_->OnTickUpdate = nullptr;
-  core_.Ticks->RemoveObserver(observer_.get());
+  disconnect(ticks_);
   watching_ = false;
 }
 

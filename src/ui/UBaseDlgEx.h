@@ -1,8 +1,7 @@
 #pragma once
 // The base of the terminal's dialogs: resource texts, the application core's
-// objects, a subscription to the live prices that starts a second after it
-// is asked for and ends when the dialog closes, and the trade results of the
-// orders the dialog sent.
+// objects, the session's ticks from a second after they are asked for until
+// the dialog closes, and the trade results of the orders the dialog sent.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -17,7 +16,6 @@ class TSYSResources;
 class TProducts;
 class TCustomerItem;
 class TClientTrading;
-class TTickUpdateObserver;
 class TTradeResultSinkRegistration;
 struct TTickRecord;
 
@@ -65,7 +63,7 @@ class TfrmBaseDlgEx : public QDialog {
  private:
   TAppDM& core_;
   QTimer* timer1_;
-  std::unique_ptr<TTickUpdateObserver> observer_;
+  QMetaObject::Connection ticks_;
   std::unique_ptr<TTradeResultSinkRegistration> sink_;
   bool watching_ = false;
 };

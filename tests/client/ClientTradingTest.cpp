@@ -19,6 +19,7 @@
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
+#include "client/UTradingSession.h"
 #include "net/UTickContainer.h"
 #include "protocol/UTradeWire.h"
 #include "support/TestSupport.h"
@@ -112,15 +113,18 @@ TEST_F(TServiceFixture, ApplyingRecordsKeepsLocalFlagsAndRegistersSymbols) {
   dm->Customer->bOnline = 1;
   dm->Company->Online = 1;
   int customerEvents = 0, productEvents = 0;
-  t->OnCustomerChange = [&](TClientTrading*) { ++customerEvents; };
-  t->OnProductsChange = [&](TClientTrading*) { ++productEvents; };
+  QObject listener;
+  QObject::connect(dm->Session.get(), &TTradingSession::customerChanged, &listener,
+                   [&] { ++customerEvents; });
+  QObject::connect(dm->Session.get(), &TTradingSession::productsChanged, &listener,
+                   [&] { ++productEvents; });
   std::string text;
   ASSERT_TRUE(t->LoadCustomer("8001", dm->Customer.get(), text));
   ASSERT_TRUE(t->LoadCompany("C1", dm->Company.get(), text));
   ASSERT_TRUE(t->LoadProducts(*dm->Products, text));
   EXPECT_EQ(dm->Customer->CompId, "C1");
   EXPECT_EQ(dm->Customer->bOnline, 1);
-  EXPECT_EQ(dm->Customer->Equity, 10000);  // derived figures recomputed
+  EXPECT_EQ(dm->Customer->Equity, 10000);  // derived figures recomputed by the session
   EXPECT_EQ(dm->Company->CName, "Branch One");
   EXPECT_EQ(dm->Company->Online, 1);
   EXPECT_EQ(customerEvents, 1);
@@ -292,6 +296,7 @@ TEST_F(TServiceFixture, PushEventsRunWithEveryListUnlocked) {
 }
 
 TEST_F(TServiceFixture, TradeResultsReachOnlyALiveReceiver) {
+  t->OnTradeResult = nullptr;  // the service alone, without the session
   std::vector<TTradeResult> got;
   TTradeResult result{"B9", 1902.5, kTradeStatusExecuted, 0};
   {
@@ -299,8 +304,11 @@ TEST_F(TServiceFixture, TradeResultsReachOnlyALiveReceiver) {
         t->RegisterTradeResultSink([&](const TTradeResult& r) { got.push_back(r); });
     server.Push(trade_code::kMarketResult,
                 EncodeTradeResult(result).substr(0, 20));  // wrong length: ignored
+    // A close-all result is never a dialog's: no dialog sends close-all.
     server.Push(trade_code::kCloseAllResult, EncodeTradeResult(result));
+    server.Push(trade_code::kCloseResult, EncodeTradeResult(result));
     ASSERT_TRUE(WaitUntil([&] { return got.size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return log.Count("dropped: no receiver") == 1; }));
     EXPECT_EQ(got[0].BillId, "B9");
     EXPECT_EQ(got[0].Price, 1902.5);
 
@@ -311,8 +319,22 @@ TEST_F(TServiceFixture, TradeResultsReachOnlyALiveReceiver) {
   }
   EXPECT_FALSE(t->HasTradeResultSink());
   server.Push(trade_code::kPendingResult, EncodeTradeResult(result));
-  ASSERT_TRUE(WaitUntil([&] { return log.Count("dropped: no receiver") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("dropped: no receiver") == 2; }));
   EXPECT_EQ(got.size(), 1u);
+
+  // With a listener every result is announced, told whether a receiver took it.
+  std::vector<std::pair<uint16_t, bool>> announced;
+  t->OnTradeResult = [&](uint16_t code, const TTradeResult&, bool claimed) {
+    announced.emplace_back(code, claimed);
+  };
+  auto registration = t->RegisterTradeResultSink([&](const TTradeResult& r) { got.push_back(r); });
+  server.Push(trade_code::kCloseAllResult, EncodeTradeResult(result));
+  server.Push(trade_code::kMarketResult, EncodeTradeResult(result));
+  ASSERT_TRUE(WaitUntil([&] { return announced.size() == 2; }));
+  EXPECT_EQ(announced, (std::vector<std::pair<uint16_t, bool>>{
+                           {trade_code::kCloseAllResult, false}, {trade_code::kMarketResult, true}}));
+  EXPECT_EQ(got.size(), 2u);
+  EXPECT_EQ(log.Count("dropped: no receiver"), 2);
 }
 
 TEST_F(TServiceFixture, ForcedExitRunsAfterThePushHandler) {

@@ -105,7 +105,9 @@ TEST_F(THostileFixture, AListBeyondItsCapIsRefused) {
   // same way, the positions held kept.
   dm->Bills->MaxCount = 1;
   int changes = 0;
-  dm->Trading->OnBillsChange = [&](TClientTrading*) { ++changes; };
+  QObject listener;
+  QObject::connect(dm->Session.get(), &TTradingSession::positionsChanged, &listener,
+                   [&] { ++changes; });
   TCustBills update(false);
   TCustBillItem& bill = *update.Add();
   bill.Assign(*dm->Bills->Items(0));

@@ -10,6 +10,7 @@
 #include "ScriptedServer.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
+#include "client/UTradingSession.h"
 #include "support/TestSupport.h"
 
 // The texts the service hands the user for a lost link, an unexpected reply

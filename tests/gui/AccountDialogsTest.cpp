@@ -20,7 +20,7 @@
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
-#include "net/UTickContainer.h"
+#include "client/UTradingSession.h"
 #include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
 #include "ui/account/UAbout.h"
@@ -123,21 +123,13 @@ TEST_F(TLoggedIn, AccountFiguresAreRefilledAfterRecomputedTicks) {
   dlg.FillFields();
   EXPECT_EQ(Child<QLineEdit>(dlg, "edtComm")->text(), "");
 
-  // A tick after which the figures were recomputed refills the fields; the
-  // recomputation observes first, as the main window's does.
-  TTickUpdateObserver recompute;
-  recompute.OnTickUpdate = [&](TTickUpdateObserver*, const TTickRecord&) {
-    dm->Customer->Balance = 123456.785;
-    dm->Customer->Calculated = true;
-  };
-  dm->Ticks->AddObserver(&recompute);
-  {
-    TfrmAccountDlgX later(*dm);
-    EXPECT_TRUE(WaitUntil([&] {
-      return later.Field("Balance")->text() == QString::fromStdString(FormatAmount(2, false, "", 123456.785));
-    }));
-  }
-  dm->Ticks->RemoveObserver(&recompute);
+  // A tick after which the session recalculated the figures refills the
+  // fields (the balance is the customer record's, kept by the recalculation).
+  TfrmAccountDlgX later(*dm);
+  dm->Customer->Balance = 123456.785;
+  EXPECT_TRUE(WaitUntil([&] {
+    return later.Field("Balance")->text() == QString::fromStdString(FormatAmount(2, false, "", 123456.785));
+  }));
 }
 
 TEST_F(TLoggedIn, ReportPeriodStartsOnTheFirstOfTheServerMonth) {
@@ -162,9 +154,9 @@ TEST_F(TLoggedIn, BroadcastViewerShowsTheNewestMessage) {
   TfrmBroadcastDlg viewer(*dm, dm->Mails.get());
   viewer.LoadMessages();
   const int before = dm->Mails->Count();
-  dm->Trading->OnMailsChange = [&](TClientTrading*) {
+  QObject::connect(dm->Session.get(), &TTradingSession::mailsChanged, &viewer, [&] {
     if (dm->Mails->Count() > 0) viewer.ShowMessages(false);
-  };
+  });
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "维护通知", "今晚", "22:00", "维护"}).substr(0, 2), "ok");
   // The welcome message of the log-in may still arrive first.
   ASSERT_TRUE(WaitUntil([&] {
@@ -177,7 +169,6 @@ TEST_F(TLoggedIn, BroadcastViewerShowsTheNewestMessage) {
   EXPECT_EQ(viewer.Index(), dm->Mails->Count() - 1);
   EXPECT_FALSE(Child<QPushButton>(viewer, "btnNext")->isEnabled());
   EXPECT_EQ(Child<QPushButton>(viewer, "btnPrior")->isEnabled(), dm->Mails->Count() > 1);
-  dm->Trading->OnMailsChange = nullptr;
 }
 
 TEST(BroadcastViewer, ButtonRules) {

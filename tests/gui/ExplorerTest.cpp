@@ -17,6 +17,7 @@
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
+#include "client/UTradingSession.h"
 #include "net/UTickContainer.h"
 #include "app/UChannelStatus.h"
 #include "app/UExplorer.h"
@@ -37,6 +38,8 @@ struct TProbeArea : TExplorerArea {
     auto* positions = new QLabel("positions");
     positions->setObjectName("lblProbePositions");
     Form.AddPage(TExplorerPage::Positions, positions, "tabPositions", "持仓单");
+    QObject::connect(Form.DM().Session.get(), &TTradingSession::tickApplied, positions,
+                     [] { ++ticks; });
   }
   void ConnectActions() override {
     Form.NewOrder = [](const std::string& symbol, int side, bool pending) {
@@ -44,7 +47,6 @@ struct TProbeArea : TExplorerArea {
     };
     Form.Connect("actSysAbout", [] {});
   }
-  void Tick(const TTickRecord&, bool) override { ++ticks; }
   void Started() override { ++started; }
 };
 REGISTER_EXPLORER_AREA(TProbeArea, 1000);
@@ -105,7 +107,7 @@ TEST_F(TExplorerFixture, StartsPricesAfterTheTimerAndHandsTicksToAreas) {
             dm->Distribution->SoftName + "  8001(" + dm->Customer->FirstName + ")-模拟账户");
   ASSERT_TRUE(WaitUntil([&] { return form.Started(); }, 5000));
   EXPECT_EQ(TProbeArea::started, 1);
-  QSignalSpy ticked(&form, &TfrmExplorer::ticked);
+  QSignalSpy ticked(dm->Session.get(), &TTradingSession::tickApplied);
   ASSERT_TRUE(WaitUntil([&] { return ticked.count() >= 3; }));
   EXPECT_GE(TProbeArea::ticks, 3);
   EXPECT_TRUE(form.SummaryText().contains("账户 <B>8001</B>"));

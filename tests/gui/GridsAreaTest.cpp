@@ -15,6 +15,7 @@
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
+#include "client/UTradingSession.h"
 #include "app/UExplorer.h"
 #include "support/TerminalHome.h"
 #include "ui/grids/UQvAccountInfoGrid.h"
@@ -96,7 +97,7 @@ TEST_F(GridsArea, LivePricesBillsAndAccount) {
   std::vector<double> profits;
   for (int row = 0; row < positions->DataRowCount(); ++row)
     profits.push_back(positions->Bills().Row(row).MTMpl);
-  QSignalSpy ticks(form.get(), &TfrmExplorer::ticked);
+  QSignalSpy ticks(dm->Session.get(), &TTradingSession::tickApplied);
   ASSERT_TRUE(WaitUntil([&] {
     for (int row = 0; row < positions->DataRowCount(); ++row)
       if (positions->Bills().Row(row).MTMpl != profits[row]) return true;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -31,6 +32,7 @@
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
+#include "client/UTradingSession.h"
 #include "protocol/UWireCodes.h"
 #include "support/LoggedInWindowTest.h"
 #include "ui/UUserDialogs.h"
@@ -59,7 +61,8 @@ struct TOrderDialogs : TLoggedInWindowTest {
     if (HasFatalFailure()) return;
     positions.Products = dm->Products.get();
     positions.SetBills(dm->Bills.get());
-    dm->Trading->OnBillsChange = [this](TClientTrading*) { positions.Reload(); };
+    QObject::connect(dm->Session.get(), &TTradingSession::positionsChanged, &positions,
+                     &TQvOrderGridS::Reload);
     auto& channel = dm->Trading->Channel();
     auto inner = channel.OnRecvCommand;
     channel.OnRecvCommand = [this, inner](TIPClientTrading* sender, uint16_t code,
@@ -411,7 +414,7 @@ TEST_F(TOrderDialogs, ARefusedPendingChangeKeepsTheOldValuesAndCancelIsImmediate
   EXPECT_TRUE(WaitUntil([&] { return !dm->PendBills->FindBill(billId, order); }));
 }
 
-TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHoldsUntilThen) {
+TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsAnnouncedAndTheWaitingPageHoldsUntilThen) {
   const int count = dm->Bills->Count();
   auto dialog = std::make_unique<TfrmOrderNewDlg>(*dm);
   dialog->PrepareMarket("EURUSD", TTradeType::ttSell);
@@ -437,8 +440,10 @@ TEST_F(TOrderDialogs, AResultAfterItsDialogClosedIsDroppedAndTheWaitingPageHolds
   EXPECT_FALSE(dm->Trading->HasTradeResultSink());
   dialog.reset();
 
+  QSignalSpy results(dm->Session.get(), &TTradingSession::tradeResult);
   home.Dealer().Signal(SIGCONT);
-  EXPECT_TRUE(WaitUntil([&] { return log.Count("dropped: no receiver") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return results.count() == 1; }));
+  EXPECT_FALSE(results[0][2].toBool()) << "nobody waits for it: announced for the window";
   EXPECT_TRUE(WaitUntil([&] { return dm->Bills->Count() == count + 1; }))
       << "the order was not withdrawn";
 }

@@ -13,6 +13,7 @@
 #include "net/NetPeer.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
+#include "client/UTradingSession.h"
 #include "server/DealerHarness.h"
 #include "support/TestSupport.h"
 

@@ -94,8 +94,11 @@ TEST_F(TCoreDealerFixture, MarketOrderRoundTripMovesPositionsAndAccount) {
   StartPrices();
   const int positions = dm->Bills->Count();
   int billEvents = 0, customerEvents = 0;
-  dm->Trading->OnBillsChange = [&](TClientTrading*) { ++billEvents; };
-  dm->Trading->OnCustomerChange = [&](TClientTrading*) { ++customerEvents; };
+  QObject listener;
+  QObject::connect(dm->Session.get(), &TTradingSession::positionsChanged, &listener,
+                   [&] { ++billEvents; });
+  QObject::connect(dm->Session.get(), &TTradingSession::customerChanged, &listener,
+                   [&] { ++customerEvents; });
 
   TProductItem& gold = *dm->Products->FindItem("XAUUSD");
   std::optional<TTradeResult> result = OpenMarket(gold, true);
@@ -121,8 +124,10 @@ TEST_F(TCoreDealerFixture, MarketOrderRoundTripMovesPositionsAndAccount) {
   // A refresh reloads positions, pending orders and history by push.
   int history = 0, pending = 0;
   billEvents = 0;
-  dm->Trading->OnHistoryChange = [&](TClientTrading*) { ++history; };
-  dm->Trading->OnPendBillsChange = [&](TClientTrading*) { ++pending; };
+  QObject::connect(dm->Session.get(), &TTradingSession::historyChanged, &listener,
+                   [&] { ++history; });
+  QObject::connect(dm->Session.get(), &TTradingSession::pendingOrdersChanged, &listener,
+                   [&] { ++pending; });
   dm->RefreshAccount();
   EXPECT_TRUE(WaitUntil([&] { return billEvents && pending && history; }, 5000));
   EXPECT_EQ(dm->Bills->Count(), positions);

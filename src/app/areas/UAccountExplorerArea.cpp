@@ -2,6 +2,7 @@
 // reports, the fund actions, the precious-metals calculator, About and the
 // system messages; and the log-in window's registration and agreement links.
 #include "client/UAppDM.h"
+#include "client/UTradingSession.h"
 #include "app/UExplorer.h"
 #include "app/UExplorerArea.h"
 #include "app/UloginX.h"
@@ -12,7 +13,10 @@ namespace {
 class TAccountExplorerArea : public TExplorerArea {
  public:
   explicit TAccountExplorerArea(TfrmExplorer& form)
-      : TExplorerArea(form), area_(new TAccountArea(form.DM(), &form)) {}
+      : TExplorerArea(form), area_(new TAccountArea(form.DM(), &form)) {
+    QObject::connect(form.DM().Session.get(), &TTradingSession::mailsChanged, area_,
+                     &TAccountArea::MessagesArrived);
+  }
 
   void ConnectActions() override {
     TAccountArea* a = area_;
@@ -27,8 +31,6 @@ class TAccountExplorerArea : public TExplorerArea {
     Form.Connect("actSysAbout", [a] { a->ShowAbout(); });
     Form.Connect("actSysMessages", [a] { a->ShowMessages(); });
   }
-
-  void MailsChanged() override { area_->MessagesArrived(); }
 
  private:
   TAccountArea* area_;  // a child of the form

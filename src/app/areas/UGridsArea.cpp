@@ -15,6 +15,7 @@
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
+#include "client/UTradingSession.h"
 #include "app/UExplorer.h"
 #include "app/UExplorerArea.h"
 #include "ui/grids/UQvAccountInfoGrid.h"
@@ -39,27 +40,12 @@ class TGridsArea : public TExplorerArea {
   void CreateViews() override;
   void ConnectActions() override;
 
-  void ProductsChanged() override {
-    board_->Grid().LoadProducts();
-    board_->Panel().LoadProducts();
-  }
-  void CustomerChanged() override { account_->Refresh(); }
-  void BillsChanged() override { positions_->Reload(); }
-  void PendBillsChanged() override { pending_->Reload(); }
-  void HistoryChanged() override { history_->Reload(); }
-
-  void Tick(const TTickRecord& tick, bool positionsChanged) override {
-    board_->ApplyTick(tick);
-    if (!positionsChanged) return;
-    positions_->ApplyTick(tick);  // the pending orders do not move with ticks
-    account_->ApplyTick();
-  }
-
   // The tiles take their labels when they are made.
   void LanguageChanged() override { board_->Panel().LoadProducts(); }
 
  private:
   void Prepare(TQvColGrid& grid);
+  void ListenToSession();
   QWidget* CreateHistoryPage();
   void QueryHistory();
   void SelectProduct(const std::string& symbol);
@@ -112,6 +98,30 @@ void TGridsArea::CreateViews() {
   Form.AddPage(TExplorerPage::PendOrders, pending_, "tsPendBills", Q("委托订单"));
 
   Form.AddPage(TExplorerPage::History, CreateHistoryPage(), "tsHistBills", Q("交易记录"));
+  ListenToSession();
+}
+
+// Each view hears what it shows; ticks only mark rows, the views paint once
+// a frame.
+void TGridsArea::ListenToSession() {
+  using S = TTradingSession;
+  TTradingSession* session = Form.DM().Session.get();
+  QObject::connect(session, &S::productsChanged, board_, [board = board_] {
+    board->Grid().LoadProducts();
+    board->Panel().LoadProducts();
+  });
+  QObject::connect(session, &S::tickApplied, board_,
+                   [board = board_](const TTickRecord& tick, bool) { board->ApplyTick(tick); });
+  // The pending orders do not move with ticks.
+  QObject::connect(session, &S::tickApplied, positions_,
+                   [positions = positions_](const TTickRecord& tick, bool moved) {
+                     if (moved) positions->ApplyTick(tick);
+                   });
+  QObject::connect(session, &S::positionsChanged, positions_, &TQvOrderGridS::Reload);
+  QObject::connect(session, &S::pendingOrdersChanged, pending_, &TQvPendOrderGridS::Reload);
+  QObject::connect(session, &S::historyChanged, history_, &TQvHistOrderGrid::Reload);
+  QObject::connect(session, &S::customerChanged, account_, &TQvAccountInfoGrid::Refresh);
+  QObject::connect(session, &S::figuresChanged, account_, &TQvAccountInfoGrid::ApplyTick);
 }
 
 QWidget* TGridsArea::CreateHistoryPage() {

@@ -18,6 +18,7 @@
 #include "chart/dialogs/UIndicatorWindows.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
+#include "client/UTradingSession.h"
 #include "net/UTickContainer.h"
 #include "app/UExplorer.h"
 #include "app/UExplorerArea.h"
@@ -61,6 +62,8 @@ class TChartArea : public TExplorerArea {
         TFirewall{static_cast<uint8_t>(dm.Config->ProxyIs), dm.Config->ProxyHost,
                   dm.Config->ProxyPort, dm.Config->ProxyUser, dm.Config->ProxyPassword};
     tabs_ = new TQvChartXMng(endpoint, dm.Ticks.get(), GetAppPath());
+    QObject::connect(dm.Session.get(), &TTradingSession::tickApplied, tabs_,
+                     [tabs = tabs_](const TTickRecord& tick, bool) { tabs->Tick(tick); });
     Form.AddToRegion(TExplorerRegion::Charts, tabs_);
     tabs_->NewBlankTab();
     TChartServices services;
@@ -119,8 +122,6 @@ class TChartArea : public TExplorerArea {
     };
     QObject::connect(tabs_, &QTabWidget::currentChanged, tabs_, [this](int) { ActiveChanged(); });
   }
-
-  void Tick(const TTickRecord& tick, bool) override { tabs_->Tick(tick); }
 
  private:
   void Open(const std::string& symbol) {
