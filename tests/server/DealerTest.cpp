@@ -532,6 +532,27 @@ TEST_F(DealerTest, RefusalsOfOrders) {
   ASSERT_TRUE(stopped.Post(trade_code::kNewOrder, Bytes(*Order("8002", eur, 1, 1))));
   ASSERT_TRUE(stopped.WaitPush(trade_code::kMarketResult, m));
   EXPECT_EQ(ResultOf(m).Code, result_code::kStopTrading);
+  // Nor does it close one position or all of them.
+  TCustBills own(false);
+  ASSERT_TRUE(stopped.Request(trade_code::kBills, Bytes(*BillQuery("8002", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, own));
+  ASSERT_GT(own.Count(), 0);
+  TCustBillItem close;
+  close.Assign(*own.Items(0));
+  close.stype = "CT";
+  close.RefBillId = own.Items(0)->BillId;
+  ASSERT_TRUE(stopped.Post(trade_code::kCloseOrder, Bytes(close)));
+  ASSERT_TRUE(stopped.WaitPush(trade_code::kCloseResult, m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kStopTrading);
+  ASSERT_TRUE(stopped.Post(trade_code::kCloseAll, "8002"));
+  ASSERT_TRUE(stopped.WaitPush(trade_code::kCloseAllResult, m));
+  EXPECT_EQ(ResultOf(m).Status, kTradeStatusRefused);
+  EXPECT_EQ(ResultOf(m).Code, result_code::kStopTrading);
+  EXPECT_FALSE(stopped.WaitPush(trade_code::kHistoryAdd, m, std::chrono::milliseconds(300)));
+  TCustBills still(false);
+  ASSERT_TRUE(stopped.Request(trade_code::kBills, Bytes(*BillQuery("8002", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, still));
+  EXPECT_EQ(still.Count(), own.Count());
 }
 
 TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {
