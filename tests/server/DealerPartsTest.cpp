@@ -3,6 +3,8 @@
 // that refuses writes.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Public/ToolsUtils.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerStore.h"
@@ -68,6 +70,44 @@ TEST(MinuteHistory, SeededPastEndsAtTheLivePriceAndTicksExtendIt) {
   // The same seed gives the same past.
   TMinuteHistory again(gold, 7, now, 2035.50);
   EXPECT_DOUBLE_EQ(again.Bars(1440).front().Open, h.Bars(1440).front().Open);
+}
+
+TEST(MinuteHistory, StoredMinutesComeBackWithTheSamePast) {
+  const TSimProduct& gold = *FindSimProduct("XAUUSD");
+  const int64_t start = At(2024, 3, 6, 10, 30, 20);
+  TMinuteHistory live(gold, 7, start, 2035.50);
+  // What the dealer stores: the minute of the start, then every minute a tick touched.
+  std::map<uint32_t, THistoryBar> stored{{live.LastMinute().Time, live.LastMinute()}};
+  for (auto [offset, bid] : {std::pair{10, 2036.00}, {75, 2034.20}, {80, 2037.10}, {400, 2033.00}}) {
+    live.AddTick(start + offset, bid);
+    stored[live.LastMinute().Time] = live.LastMinute();
+  }
+  std::vector<THistoryBar> rows;
+  for (const auto& [time, bar] : stored) rows.push_back(bar);
+  THistoryBar damaged = rows.back();
+  damaged.Time += 60;
+  damaged.Low = damaged.High + 1;  // skipped, as is anything implausible
+  rows.push_back(damaged);
+
+  // A restart 20 minutes later: every earlier bar as it was, then the last
+  // close repeated up to the minute of the restart.
+  const int64_t restart = start + 1200;
+  TMinuteHistory again(gold, 7, restart, 1000.0, rows);
+  const std::vector<THistoryBar> before = live.Bars(1), after = again.Bars(1);
+  EXPECT_EQ(after.back().Time, PeriodStart(restart, 1));
+  const size_t shift = (after.back().Time - before.back().Time) / 60;
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i + shift < before.size(); ++i) {
+    const THistoryBar &b = before[i + shift], &a = after[i];
+    ASSERT_EQ(a.Time, b.Time) << i;
+    EXPECT_EQ(a.Open, b.Open) << i;
+    EXPECT_EQ(a.High, b.High) << i;
+    EXPECT_EQ(a.Low, b.Low) << i;
+    EXPECT_EQ(a.Close, b.Close) << i;
+  }
+  EXPECT_DOUBLE_EQ(after.back().Open, 2033.00);
+  EXPECT_DOUBLE_EQ(after.back().High, 2033.00);
+  EXPECT_EQ(again.Bars(10080).front().Open, live.Bars(10080).front().Open) << "the seeded past";
 }
 
 TEST(PriceEngine, SeededWalkWithSpreadHighLowAndDirection) {

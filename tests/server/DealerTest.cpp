@@ -910,4 +910,73 @@ TEST_F(DealerTest, HttpRequestHeadsAreCapped) {
   EXPECT_EQ(fine->status, 200);
 }
 
+TEST_F(DealerTest, MinuteBarsSurviveAKillAndHoldEveryFill) {
+  ASSERT_EQ(dealer.Admin({"resume-prices"}).substr(0, 2), "ok");
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  // Fills at the bid, as the bars are drawn: a sell opened, a buy closed.
+  struct TFill {
+    double Price;
+    TDateTime At;
+  };
+  std::vector<TFill> fills;
+  for (int round = 0; round < 3; ++round) {
+    TProducts products;
+    LoadProducts(c, products);
+    const TProductItem& gold = *products.FindItem("XAUUSD");
+    TCustBillItem sold, bought, after;
+    Open(c, *Order("8001", gold, 0, 1), sold);
+    fills.push_back({sold.OpenPrice, sold.dtOpen});
+    Open(c, *Order("8001", gold, 1, 1), bought);
+    ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", round % 2 ? "-300" : "300"}).substr(0, 2), "ok");
+    TCustBillItem close;
+    close.Assign(bought);
+    close.stype = "CT";
+    close.RefBillId = bought.BillId;
+    ASSERT_TRUE(c.Post(trade_code::kCloseOrder, Bytes(close)));
+    TCustHistoryItem h;
+    ClosePushes(c, after, h);
+    fills.push_back({h.CLOSEPRICE, h.CLOSEDT});
+  }
+  auto minutes = [&] {
+    TFrameClient history;
+    EXPECT_TRUE(history.Connect(dealer.Port("history")));
+    EXPECT_TRUE(history.SendBody(EncodeHistoryRequest({"XAUUSD", 1, 2, 8})));
+    std::string body;
+    THistoryReply reply;
+    EXPECT_TRUE(history.NextBody(body) && DecodeHistoryReply(body, reply));
+    return reply.Bars;
+  };
+  const std::vector<THistoryBar> before = minutes();
+  ASSERT_EQ(before.size(), 1500u);
+  dealer.Kill(SIGKILL);
+  ASSERT_TRUE(dealer.Start());
+  const std::vector<THistoryBar> after = minutes();
+
+  std::map<uint32_t, THistoryBar> byTime;
+  for (const THistoryBar& b : after) byTime[b.Time] = b;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const THistoryBar& b = before[i];
+    ASSERT_TRUE(byTime.count(b.Time)) << i;
+    const THistoryBar& a = byTime[b.Time];
+    EXPECT_EQ(a.Open, b.Open) << i;
+    if (i + 1 == before.size()) {
+      // The minute of the kill went on trading until it.
+      EXPECT_GE(a.High, b.High);
+      EXPECT_LE(a.Low, b.Low);
+    } else {
+      EXPECT_EQ(a.High, b.High) << i;
+      EXPECT_EQ(a.Low, b.Low) << i;
+      EXPECT_EQ(a.Close, b.Close) << i;
+    }
+  }
+  for (const TFill& f : fills) {
+    const int64_t second = static_cast<int64_t>(std::floor((f.At - 25569.0) * 86400.0));
+    const uint32_t minute = static_cast<uint32_t>(second - second % 60);
+    ASSERT_TRUE(byTime.count(minute)) << f.Price;
+    EXPECT_GE(f.Price, byTime[minute].Low - 1e-9) << "fill at " << second;
+    EXPECT_LE(f.Price, byTime[minute].High + 1e-9) << "fill at " << second;
+  }
+}
+
 }  // namespace
