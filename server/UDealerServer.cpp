@@ -2,13 +2,13 @@
 
 #include <malloc.h>
 #include <QDataStream>
-#include <QDir>
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <cstdio>
 
 #include "Public/ToolsUtils.h"
 #include "protocol/UTickWire.h"
+#include "server/UDataFolder.h"
 
 void TuneDealerMemory() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
@@ -46,11 +46,8 @@ bool TDealerServer::Start(std::string& error) {
 }
 
 bool TDealerServer::OpenBooks(std::string& error) {
-  if (!QDir().mkpath(QString::fromStdString(options_.DataDir))) {
-    error = "cannot create the data folder " + options_.DataDir;
-    return false;
-  }
   SetLogFileName(JoinPath({options_.DataDir, "corvanta-dealer.log"}));
+  if (!SecureDataFolder(options_.DataDir, error)) return false;
   if (!store_.Open(JoinPath({options_.DataDir, "dealer.db"}), error)) return false;
   book_ = std::make_unique<TDealerBook>(store_);
   if (!book_->Load(error)) return false;
@@ -72,8 +69,7 @@ bool TDealerServer::OpenBooks(std::string& error) {
     if (!sim) continue;
     std::vector<THistoryBar> stored;
     store_.EachMinute(sim->Symbol, oldest, [&](const THistoryBar& bar) { stored.push_back(bar); });
-    histories_.push_back(
-        std::make_unique<TMinuteHistory>(*sim, options_.Seed, now, q.Bid, stored));
+    histories_.push_back(std::make_unique<TMinuteHistory>(*sim, options_.Seed, now, q.Bid, stored));
   }
   // The minute of the start is stored at once: the seeded past of a later
   // start ends where it begins.

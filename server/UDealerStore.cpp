@@ -134,7 +134,10 @@ bool TDealerStore::Open(const std::string& path, std::string& error) {
   const bool onDisk = path != ":memory:" && !path.empty();
   // Statement journals stay in memory rather than in temporary files.
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
-            Exec("PRAGMA temp_store=MEMORY") && (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
+            Exec("PRAGMA temp_store=MEMORY") &&
+            // What a change frees is overwritten, so a replaced secret is gone
+            // from the file, not only unlinked.
+            Exec("PRAGMA secure_delete=ON") && (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
             Exec(
                 "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
                 " WITHOUT ROWID") &&
@@ -368,4 +371,8 @@ bool TDealerStore::EachMinute(std::string_view symbol, int64_t fromMinute,
 bool TDealerStore::DropMinutesBefore(int64_t minute) {
   const std::string sql = "DELETE FROM minutes WHERE minute<" + std::to_string(minute);
   return Exec(sql.c_str());
+}
+
+bool TDealerStore::TruncateLog() {
+  return Exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }

@@ -31,6 +31,8 @@ inline constexpr std::string_view Fund = "fund";
 inline constexpr std::string_view Mail = "mail";
 inline constexpr std::string_view Quote = "quote";
 inline constexpr std::string_view FundRequest = "fundrequest";
+// An account's password verifier (its text, never the digest itself).
+inline constexpr std::string_view Credential = "credential";
 }  // namespace kind
 
 struct TStoredRow {
@@ -95,6 +97,10 @@ class TDealerStore {
   bool EachMinute(std::string_view symbol, int64_t fromMinute,
                   const std::function<void(const THistoryBar&)>& sink);
   bool DropMinutesBefore(int64_t minute);
+
+  // Copies the log into the database file and empties it, so that no page a
+  // transaction replaced lingers there.
+  bool TruncateLog();
 
   const std::string& LastError() const { return lastError_; }
 

@@ -1,6 +1,6 @@
-// The dealer's parts in process: bar boundaries, the seeded history, the
-// price walk, the web side's start and stop, and the books on a database
-// that refuses writes.
+// The dealer's parts in process: bar boundaries, the minute history and its
+// stored minutes, the password verifier, the price walk, the web side's start
+// and stop, and the books on a database that refuses writes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +10,7 @@
 #include "server/UDealerStore.h"
 #include "server/UHttpSite.h"
 #include "server/UMinuteHistory.h"
+#include "server/UPasswordVerifier.h"
 #include "server/UPriceEngine.h"
 #include "server/USimProducts.h"
 #include "support/TestSupport.h"
@@ -78,7 +79,8 @@ TEST(MinuteHistory, StoredMinutesComeBackWithTheSamePast) {
   TMinuteHistory live(gold, 7, start, 2035.50);
   // What the dealer stores: the minute of the start, then every minute a tick touched.
   std::map<uint32_t, THistoryBar> stored{{live.LastMinute().Time, live.LastMinute()}};
-  for (auto [offset, bid] : {std::pair{10, 2036.00}, {75, 2034.20}, {80, 2037.10}, {400, 2033.00}}) {
+  for (auto [offset, bid] :
+       {std::pair{10, 2036.00}, {75, 2034.20}, {80, 2037.10}, {400, 2033.00}}) {
     live.AddTick(start + offset, bid);
     stored[live.LastMinute().Time] = live.LastMinute();
   }
@@ -108,6 +110,30 @@ TEST(MinuteHistory, StoredMinutesComeBackWithTheSamePast) {
   EXPECT_DOUBLE_EQ(after.back().Open, 2033.00);
   EXPECT_DOUBLE_EQ(after.back().High, 2033.00);
   EXPECT_EQ(again.Bars(10080).front().Open, live.Bars(10080).front().Open) << "the seeded past";
+}
+
+TEST(PasswordVerifier, MatchesItsDigestOnlyAndReadsBackWhatItWrote) {
+  const std::string digest = HashPassword("8001");
+  TPasswordVerifier v, other, read;
+  ASSERT_TRUE(TPasswordVerifier::Make(digest, v, 1000));
+  ASSERT_TRUE(TPasswordVerifier::Make(digest, other, 1000));
+  EXPECT_NE(v.Text(), other.Text()) << "a salt of its own";
+  EXPECT_TRUE(v.Matches(digest));
+  EXPECT_TRUE(v.Matches(UpperCase(digest)));
+  for (const std::string& wrong : {std::string(), HashPassword("8002"), v.Text()})
+    EXPECT_FALSE(v.Matches(wrong)) << wrong;
+  ASSERT_TRUE(TPasswordVerifier::Parse(v.Text(), read));
+  EXPECT_EQ(read.Text(), v.Text());
+  EXPECT_EQ(read.Iterations(), 1000);
+  EXPECT_TRUE(read.Matches(digest));
+  // Damage is refused, never trusted or run for ever.
+  const std::string text = v.Text();
+  for (const std::string& bad :
+       {std::string(), digest, "md5$1000$" + text.substr(19), text.substr(0, text.size() - 2),
+        text + "00", "pbkdf2-sha256$0$" + text.substr(19),
+        "pbkdf2-sha256$99999999999$" + text.substr(19), "pbkdf2-sha256$-5$" + text.substr(19),
+        "pbkdf2-sha256$1000$zz" + text.substr(21)})
+    EXPECT_FALSE(TPasswordVerifier::Parse(bad, read)) << bad;
 }
 
 TEST(PriceEngine, SeededWalkWithSpreadHighLowAndDirection) {
