@@ -331,8 +331,10 @@ int64_t TDealerStore::Count(std::string_view kind, std::string_view owner) {
 
 bool TDealerStore::PutMinute(std::string_view symbol, const THistoryBar& bar) {
   sqlite3_stmt* s = Prepare(kPutMinute,
-                            "INSERT OR REPLACE INTO minutes(symbol, minute, open, high, low, close)"
-                            " VALUES(?, ?, ?, ?, ?, ?)");
+                            "INSERT INTO minutes(symbol, minute, open, high, low, close)"
+                            " VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(symbol, minute) DO UPDATE SET"
+                            " open=excluded.open, high=excluded.high, low=excluded.low,"
+                            " close=excluded.close");
   if (!s) return false;
   TReset reset{s};
   BindText(s, 1, symbol);
