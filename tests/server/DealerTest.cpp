@@ -1057,10 +1057,11 @@ TEST_F(DealerTest, AnEarlierDatabaseIsConvertedAndItsAccountsStillLogIn) {
 }
 
 TEST_F(DealerTest, AdminOfAnotherUserIsDeniedNotMissing) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv to act as another user";
   // The temporary folder lets others pass; only the data folder keeps them out.
   ::chmod(dir.Path().c_str(), 0711);
-  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
+  const std::string command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " +
                               std::string(CORVANTA_DEALER_PATH) + " --data '" + dealer.DataDir() +
                               "' admin status 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
