@@ -7,10 +7,13 @@
 #include "Public/ToolsUtils.h"
 
 namespace {
-// A stored bar worth continuing from; anything else is damage and skipped.
-bool Plausible(const THistoryBar& b) {
-  return std::isfinite(b.High) && b.Low > 0 && b.Low <= std::min(b.Open, b.Close) &&
-         b.High >= std::max(b.Open, b.Close) && b.Time % 60 == 0;
+// A stored bar worth continuing from: a whole minute not after `lastMinute`
+// with prices in order that fit the points. Anything else is damage (or a
+// clock that went back) and is skipped.
+bool Plausible(const THistoryBar& b, int64_t lastMinute, double pointsPerUnit) {
+  return b.Time % 60 == 0 && b.Time <= lastMinute && std::isfinite(b.Open) &&
+         std::isfinite(b.Close) && b.Low > 0 && b.Low <= std::min(b.Open, b.Close) &&
+         b.High >= std::max(b.Open, b.Close) && b.High * pointsPerUnit < INT32_MAX;
 }
 
 uint64_t SymbolSeed(uint64_t seed, const std::string& symbol) {
@@ -24,7 +27,8 @@ TMinuteHistory::TMinuteHistory(const TSimProduct& sim, uint64_t seed, int64_t no
                                const std::vector<THistoryBar>& stored)
     : sim_(&sim), pointsPerUnit_(std::pow(10.0, sim.Digit)) {
   const int64_t nowMinute = PeriodStart(now, 1);
-  auto first = std::find_if(stored.begin(), stored.end(), Plausible);
+  auto plausible = [&](const THistoryBar& b) { return Plausible(b, nowMinute, pointsPerUnit_); };
+  auto first = std::find_if(stored.begin(), stored.end(), plausible);
   if (first == stored.end()) {
     SeedBefore(seed, nowMinute, bid);
     const int32_t live = ToPoints(bid);
@@ -33,7 +37,7 @@ TMinuteHistory::TMinuteHistory(const TSimProduct& sim, uint64_t seed, int64_t no
   }
   SeedBefore(seed, first->Time, first->Open);
   for (auto b = first; b != stored.end(); ++b) {
-    if (!Plausible(*b)) continue;
+    if (!plausible(*b)) continue;
     ExtendUntil(b->Time);
     if (firstMinute_ + static_cast<int64_t>(bars_.size()) * 60 == b->Time)
       bars_.push_back({ToPoints(b->Open), ToPoints(b->High), ToPoints(b->Low), ToPoints(b->Close)});

@@ -86,14 +86,20 @@ TEST(MinuteHistory, StoredMinutesComeBackWithTheSamePast) {
   }
   std::vector<THistoryBar> rows;
   for (const auto& [time, bar] : stored) rows.push_back(bar);
-  THistoryBar damaged = rows.back();
-  damaged.Time += 60;
-  damaged.Low = damaged.High + 1;  // skipped, as is anything implausible
-  rows.push_back(damaged);
-
   // A restart 20 minutes later: every earlier bar as it was, then the last
-  // close repeated up to the minute of the restart.
+  // close repeated up to the minute of the restart. Damaged rows are skipped.
   const int64_t restart = start + 1200;
+  const THistoryBar good = rows.back();
+  for (auto damage : std::initializer_list<void (*)(THistoryBar&)>{
+           [](THistoryBar& b) { b.Low = b.High + 1; },
+           [](THistoryBar& b) { b.Close = std::nan(""); }, [](THistoryBar& b) { b.High = 1e12; },
+           [](THistoryBar& b) { b.Time += 30; },
+           [](THistoryBar& b) { b.Time += 86400; }}) {  // after the restart: a clock gone back
+    THistoryBar bad = good;
+    bad.Time += static_cast<uint32_t>(60 * rows.size());
+    damage(bad);
+    rows.push_back(bad);
+  }
   TMinuteHistory again(gold, 7, restart, 1000.0, rows);
   const std::vector<THistoryBar> before = live.Bars(1), after = again.Bars(1);
   EXPECT_EQ(after.back().Time, PeriodStart(restart, 1));
@@ -107,8 +113,9 @@ TEST(MinuteHistory, StoredMinutesComeBackWithTheSamePast) {
     EXPECT_EQ(a.Low, b.Low) << i;
     EXPECT_EQ(a.Close, b.Close) << i;
   }
-  EXPECT_DOUBLE_EQ(after.back().Open, 2033.00);
-  EXPECT_DOUBLE_EQ(after.back().High, 2033.00);
+  for (size_t i = after.size() - shift; i < after.size(); ++i)
+    for (double price : {after[i].Open, after[i].High, after[i].Low, after[i].Close})
+      EXPECT_EQ(price, 2033.00) << "minute " << i << " repeats the last close";
   EXPECT_EQ(again.Bars(10080).front().Open, live.Bars(10080).front().Open) << "the seeded past";
 }
 
