@@ -1,5 +1,7 @@
 // The dealer's throughput: orders executed with their pushes (database on
-// disk), and ticks fanned out to 50 connected price clients.
+// disk), one price step's commit with and without its minute bars, the
+// password check of a first log-in, and ticks fanned out to 50 connected
+// price clients.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -18,7 +20,9 @@
 #include "server/UDealerBook.h"
 #include "server/UDealerServer.h"
 #include "server/UDealerStore.h"
+#include "server/UPasswordVerifier.h"
 #include "server/UPriceEngine.h"
+#include "server/USimProducts.h"
 #include "server/UStreamServers.h"
 #include "server/UTradeDispatcher.h"
 
@@ -37,15 +41,39 @@ std::string Record(const TCollectionItemEx& r) {
   return RecordBytes(r);
 }
 
+// A dealer database on disk in a folder of its own, removed afterwards.
+class TBenchDatabase {
+ public:
+  TBenchDatabase() {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    SetLogFileName((dir_ / "bench.log").string());
+    opened_ = store_.Open((dir_ / "dealer.db").string(), error_);
+  }
+  ~TBenchDatabase() {
+    store_.Close();
+    std::filesystem::remove_all(dir_);
+  }
+  // False with the benchmark skipped when the database did not open.
+  bool Ready(benchmark::State& state) {
+    if (!opened_) state.SkipWithError(error_.c_str());
+    return opened_;
+  }
+  TDealerStore& Store() { return store_; }
+
+ private:
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("corvanta-bench-" + std::to_string(::getpid()));
+  TDealerStore store_;
+  std::string error_;
+  bool opened_ = false;
+};
+
 void BM_OrdersWithPushes(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("corvanta-bench-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  SetLogFileName((dir / "bench.log").string());
-  TDealerStore store;
+  TBenchDatabase database;
+  if (!database.Ready(state)) return;
+  TDealerStore& store = database.Store();
   std::string error;
-  if (!store.Open((dir / "dealer.db").string(), error)) return state.SkipWithError(error.c_str());
   TDealerBook book(store);
   if (!book.Load(error)) return state.SkipWithError(error.c_str());
   TFramingSession session;
@@ -82,10 +110,41 @@ void BM_OrdersWithPushes(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(executed), benchmark::Counter::kIsRate);
   state.counters["push bytes/order"] =
       static_cast<double>(session.bytes) / static_cast<double>(std::max<int64_t>(executed, 1));
-  store.Close();
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_OrdersWithPushes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One price step as the dealer commits it: every product's quote and, with
+// the argument 1, the minute bar each of them touched.
+void BM_PriceStepCommit(benchmark::State& state) {
+  TBenchDatabase database;
+  if (!database.Ready(state)) return;
+  TDealerStore& store = database.Store();
+  const bool withMinutes = state.range(0) == 1;
+  const std::string quote(45, 'q');
+  THistoryBar bar{};
+  bar.Time = 1700000000;
+  bar.Open = bar.High = bar.Low = bar.Close = 2035.5;
+  int64_t step = 0;
+  for (auto _ : state) {
+    TDealerStore::TTransaction tx(store);
+    for (const TSimProduct& sim : SimProducts()) {
+      store.PutBytes(kind::Quote, sim.Symbol, {}, 1, static_cast<double>(step), quote);
+      if (withMinutes) store.PutMinute(sim.Symbol, bar);
+    }
+    if (!tx.Commit()) return state.SkipWithError("commit failed");
+    if (++step % 10 == 0) bar.Time += 60;  // a new minute now and then, as at 10 steps a minute
+  }
+}
+BENCHMARK(BM_PriceStepCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What a first log-in (or a wrong password) costs the dealer's one thread.
+void BM_PasswordCheck(benchmark::State& state) {
+  TPasswordVerifier verifier;
+  if (!TPasswordVerifier::Make(HashPassword("8001"), verifier))
+    return state.SkipWithError("no verifier");
+  for (auto _ : state) benchmark::DoNotOptimize(verifier.Matches(HashPassword("8002")));
+}
+BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond);
 
 void BM_TickFanOutTo50Clients(benchmark::State& state) {
   constexpr int kClients = 50;

@@ -77,6 +77,12 @@ void TDealerBook::TChange::SaveCustomer(TAccount& account) {
       account.Customer.dtOpen, account.Customer);
 }
 
+void TDealerBook::TChange::SaveVerifier(const TAccount& account) {
+  const std::string& id = account.Customer.CustId;
+  if (!failed_ && !book_.store_.PutBytes(kind::Credential, id, id, 1, 0, account.Verifier.Text()))
+    failed_ = true;
+}
+
 void TDealerBook::TChange::Touch(TAccount& account) {
   if (std::find(touched_.begin(), touched_.end(), account.Customer.CustId) == touched_.end())
     touched_.push_back(account.Customer.CustId);
@@ -159,6 +165,40 @@ bool TDealerBook::Load(std::string& error) {
     error = "the database holds no products";
     return false;
   }
+  LoadVerifiers();
+  return ConvertStoredDigests(error);
+}
+
+void TDealerBook::LoadVerifiers() {
+  store_.Each(kind::Credential, {}, [&](const TStoredRow& row) {
+    TAccount* account = FindAccount(row.Key);
+    if (!account) return;
+    if (!TPasswordVerifier::Parse(row.Body, account->Verifier))
+      Log("TDealerBook.Load damaged password verifier of " + row.Key);
+  });
+}
+
+bool TDealerBook::ConvertStoredDigests(std::string& error) {
+  std::vector<TAccount*> old;
+  for (auto& [key, account] : accounts_)
+    if (!account->Customer.password.empty()) old.push_back(account.get());
+  if (old.empty()) return true;
+  TChange change(*this);
+  for (TAccount* account : old) {
+    if (account->Verifier.Empty() && !SetPassword(change, *account, account->Customer.password)) {
+      error = "cannot make a password verifier";
+      return false;
+    }
+    account->Customer.password.clear();
+    change.SaveCustomer(*account);
+  }
+  if (!change.Commit()) {
+    error = "cannot convert the stored passwords: " + store_.LastError();
+    return false;
+  }
+  // The replaced records must not survive in the log either.
+  store_.TruncateLog();
+  LogFmt("TDealerBook.Load replaced the stored passwords of %zu accounts by verifiers", old.size());
   return true;
 }
 
@@ -279,15 +319,32 @@ int32_t TDealerBook::Login(const TCustomerItem& request, const std::string& peer
   TAccount* a = FindAccount(request.CustId);
   if (!a || a->Customer.itype != request.itype) return result_code::kNoAccount;
   if (a->Customer.State != 1) return result_code::kAccountDisabled;
-  if (request.password.empty() || !SameText(request.password, a->Customer.password))
-    return result_code::kWrongPassword;
+  if (!PasswordMatches(*a, request.password)) return result_code::kWrongPassword;
   TChange change(*this);
   a->Customer.dtLogin = params_.ServerNow();
   a->Customer.IPLogin = peer;
   change.SaveCustomer(*a);
+  // A verifier made with fewer iterations than new ones get is renewed.
+  if (a->Verifier.Iterations() < kVerifierIterations) SetPassword(change, *a, request.password);
   if (!change.Commit()) return result_code::kSystemError;
+  a->SessionDigest = request.password;
   account = a;
   return 0;
+}
+
+bool TDealerBook::PasswordMatches(TAccount& account, std::string_view digest) {
+  // The digest verified before spares a reconnecting session the slow hash.
+  if (!account.SessionDigest.empty() && SameDigest(digest, account.SessionDigest)) return true;
+  return account.Verifier.Matches(digest);
+}
+
+bool TDealerBook::SetPassword(TChange& change, TAccount& account, std::string_view digest) {
+  if (!TPasswordVerifier::Make(digest, account.Verifier)) {
+    Log("TDealerBook.SetPassword no random bytes for a salt");
+    return false;
+  }
+  change.SaveVerifier(account);
+  return true;
 }
 
 int32_t TDealerBook::Register(const TCustomerItem& request, TCustomerItem& created) {
@@ -311,14 +368,16 @@ int32_t TDealerBook::Register(const TCustomerItem& request, TCustomerItem& creat
   c.Address = limited(request.Address, 100);
   TAccount& a = AddAccount(std::move(account));
   change.Touch(a);
+  const std::string digest = HashPassword(id);  // the password is the account number
   AddFund(change, a, "DP", 100000, nullptr, "模拟账户入金");
   Recalc(a);
   change.SaveCustomer(a);
-  if (!change.Commit()) {
+  if (!SetPassword(change, a, digest) || !change.Commit()) {
     accounts_.erase(Key(id));
     return result_code::kRegisterFailed;
   }
   created.Assign(a.Customer);
+  created.password = digest;
   return 0;
 }
 
@@ -328,13 +387,12 @@ int32_t TDealerBook::ChangePassword(TAccount& account, const std::string& newDig
       digest.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     return result_code::kPasswordChangeFailed;
   TChange change(*this);
-  std::string previous = account.Customer.password;
-  account.Customer.password = digest;
-  change.SaveCustomer(account);
-  if (!change.Commit()) {
-    account.Customer.password = previous;
+  const TPasswordVerifier previous = account.Verifier;
+  if (!SetPassword(change, account, digest) || !change.Commit()) {
+    account.Verifier = previous;
     return result_code::kPasswordChangeFailed;
   }
+  account.SessionDigest = digest;
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "protocol/UTradeWire.h"
 #include "protocol/UWireCodes.h"
 #include "server/UDealerStore.h"
+#include "server/UPasswordVerifier.h"
 
 struct TBookPush {
   std::string CustId;  // the account whose sessions receive it
@@ -31,7 +32,13 @@ struct TBookPush {
 
 struct TAccount {
   TAccount();
+  // Its `password` stays empty: the database keeps no digest.
   TCustomerItem Customer;
+  TPasswordVerifier Verifier;
+  // The digest last verified for the account since the dealer started (at a
+  // log-in or a password change): what the customer record carries to its
+  // sessions. Never stored.
+  std::string SessionDigest;
   TCustBills Positions{false};
   TCustBills Pending{true};
 };
@@ -107,6 +114,13 @@ class TDealerBook {
   void SeedProducts(TChange& change);
   void SeedAccounts(TChange& change);
   TAccount& AddAccount(std::unique_ptr<TAccount> account);
+  // Gives the account a new verifier of `digest`, saved with the change.
+  bool SetPassword(TChange& change, TAccount& account, std::string_view digest);
+  bool PasswordMatches(TAccount& account, std::string_view digest);
+  void LoadVerifiers();
+  // A database of an earlier version keeps each account's digest in its
+  // customer record: replaces them all by verifiers in one transaction.
+  bool ConvertStoredDigests(std::string& error);
   void InitCustomer(TCustomerItem& c, const std::string& custId, int itype,
                     const std::string& name);
   TCustBillItem* SeedBill(TChange& change, TAccount& account, const std::string& symbol, int side,

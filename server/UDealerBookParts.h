@@ -46,6 +46,7 @@ class TDealerBook::TChange {
            double at, const TCollectionItemEx& record);
   void SaveBill(const TCustBillItem& bill);
   void SaveCustomer(TAccount& account);
+  void SaveVerifier(const TAccount& account);
   // Marks the account as changed, so that a failed commit reloads it.
   void Touch(TAccount& account);
   void Push(const std::string& custId, uint16_t code, std::string payload);

@@ -17,6 +17,12 @@ bool NamesOtherAccount(const TCustBillItem& request, const TCustomerItem& custom
   return !named.empty() && !SameText(named, customer.CustId);
 }
 
+// An account whose trading is stopped (or that is disabled) places and
+// closes nothing; only the dealer's own stop-out closes its positions.
+bool TradingStopped(const TCustomerItem& customer) {
+  return customer.bCanTrade != 1 || customer.State != 1;
+}
+
 // The stop-loss and take-profit of a pending order (0: none) keep the
 // product's distances from the price it opens at.
 bool PendingStopLimitFit(const TProductItem& product, bool sell, double open, double stop,
@@ -37,7 +43,7 @@ int32_t TDealerBook::CheckNewBill(TAccount& account, const TCustBillItem& reques
                                   TProductItem*& product, int& unitSize) {
   const TCustomerItem& c = account.Customer;
   if (!SameText(Trim(request.CustId), c.CustId)) return result_code::kBadAccount;
-  if (c.bCanTrade != 1 || c.State != 1) return result_code::kStopTrading;
+  if (TradingStopped(c)) return result_code::kStopTrading;
   if (request.itype != 0 && request.itype != 1) return result_code::kUnknownTradeType;
   product = products_.FindItem(Trim(request.Symbol));
   if (!product || !IsTradable(account, *product)) return result_code::kBadProduct;
@@ -249,6 +255,7 @@ TProductItem* TDealerBook::ClosableProduct(const std::string& symbol) {
 
 TTradeResult TDealerBook::CloseOrder(TAccount& account, const TCustBillItem& request) {
   if (NamesOtherAccount(request, account.Customer)) return Refusal(result_code::kBadAccount);
+  if (TradingStopped(account.Customer)) return Refusal(result_code::kStopTrading);
   std::string ref = Trim(request.RefBillId);
   if (ref.empty()) return Refusal(result_code::kNoBillId);
   TCustBillItem* position = nullptr;
@@ -268,6 +275,7 @@ TTradeResult TDealerBook::CloseOrder(TAccount& account, const TCustBillItem& req
 }
 
 TTradeResult TDealerBook::CloseAll(TAccount& account) {
+  if (TradingStopped(account.Customer)) return Refusal(result_code::kStopTrading);
   if (!params_.GetBool("BatchCloseAll", false)) return Refusal(result_code::kRejected);
   TChange change(*this);
   std::vector<std::string> ids;

@@ -76,7 +76,12 @@ std::string TDealerBook::CompParamsPayload(std::string_view compId) {
 
 std::string TDealerBook::CustomerPayload(TAccount& account) {
   Recalc(account);
-  return RecordBytes(account.Customer);
+  // The record carries the digest its sessions logged in with, never
+  // anything stored.
+  account.Customer.password = account.SessionDigest;
+  std::string bytes = RecordBytes(account.Customer);
+  account.Customer.password.clear();
+  return bytes;
 }
 
 std::string TDealerBook::BillsPayload(TAccount& account, int state) {

@@ -22,7 +22,6 @@ void TDealerBook::InitCustomer(TCustomerItem& c, const std::string& custId, int 
   int64_t numeric = 0;
   TryStrToInt(custId, numeric);
   c.iCustId = static_cast<int32_t>(numeric);
-  c.password = HashPassword(custId);
   c.itype = itype;
   c.FirstName = name;
   c.CompId = kDealerCompany;
@@ -137,6 +136,7 @@ void TDealerBook::SeedAccounts(TChange& change) {
     account->Customer.bCanTrade = d.CanTrade;
     TAccount& a = AddAccount(std::move(account));
     change.Touch(a);
+    SetPassword(change, a, HashPassword(d.Id));  // the password is the account number
     AddFund(change, a, "DP", d.Balance, nullptr, "开户入金");
     SeedBill(change, a, "XAUUSD", 1, 1, -120, nullptr);
     SeedBill(change, a, "EURUSD", 0, 2, 15, nullptr);

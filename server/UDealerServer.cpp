@@ -2,13 +2,13 @@
 
 #include <malloc.h>
 #include <QDataStream>
-#include <QDir>
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <cstdio>
 
 #include "Public/ToolsUtils.h"
 #include "protocol/UTickWire.h"
+#include "server/UDataFolder.h"
 
 void TuneDealerMemory() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
@@ -46,11 +46,8 @@ bool TDealerServer::Start(std::string& error) {
 }
 
 bool TDealerServer::OpenBooks(std::string& error) {
-  if (!QDir().mkpath(QString::fromStdString(options_.DataDir))) {
-    error = "cannot create the data folder " + options_.DataDir;
-    return false;
-  }
   SetLogFileName(JoinPath({options_.DataDir, "corvanta-dealer.log"}));
+  if (!SecureDataFolder(options_.DataDir, error)) return false;
   if (!store_.Open(JoinPath({options_.DataDir, "dealer.db"}), error)) return false;
   book_ = std::make_unique<TDealerBook>(store_);
   if (!book_->Load(error)) return false;
@@ -63,12 +60,22 @@ bool TDealerServer::OpenBooks(std::string& error) {
     engine_->Restore(quote);
   });
   const int64_t now = UnixNow();
+  const int64_t oldest = PeriodStart(now, 1) - static_cast<int64_t>(kMaxMinutes) * 60;
+  store_.DropMinutesBefore(oldest);
   for (const TTickRecord& q : engine_->Quotes()) {
     // Positions are marked to market with the first quotes at once.
     book_->ApplyTick(q);
-    if (const TSimProduct* sim = FindSimProduct(q.Symbol))
-      histories_.push_back(std::make_unique<TMinuteHistory>(*sim, options_.Seed, now, q.Bid));
+    const TSimProduct* sim = FindSimProduct(q.Symbol);
+    if (!sim) continue;
+    std::vector<THistoryBar> stored;
+    store_.EachMinute(sim->Symbol, oldest, [&](const THistoryBar& bar) { stored.push_back(bar); });
+    histories_.push_back(std::make_unique<TMinuteHistory>(*sim, options_.Seed, now, q.Bid, stored));
   }
+  // The minute of the start is stored at once: the seeded past of a later
+  // start ends where it begins.
+  std::vector<TStoredMinute> minutes;
+  for (const auto& h : histories_) minutes.push_back({h->Sim().Symbol, h->LastMinute()});
+  SaveQuotes(engine_->Quotes(), minutes);
   book_->OnPush = [this](const TBookPush& push) {
     if (trade_) trade_->DeliverPush(push);
   };
@@ -149,19 +156,22 @@ void TDealerServer::Stop() {
   stepTimer_.stop();
   http_.Stop();
   admin_.close();
-  SaveQuotes(engine_->Quotes());
+  SaveQuotes(engine_->Quotes(), {});
   Log("corvanta-dealer stopped");
 }
 
 void TDealerServer::Publish(const std::vector<TTickRecord>& ticks, int64_t now) {
-  // Stored before anyone sees them or trades at them: a restart after a
-  // crash resumes from the last prices published.
-  SaveQuotes(ticks);
-  for (const TTickRecord& t : ticks) {
-    book_->ApplyTick(t);
+  std::vector<TStoredMinute> minutes;
+  for (const TTickRecord& t : ticks)
     for (const auto& h : histories_)
-      if (SameText(h->Sim().Symbol, t.Symbol)) h->AddTick(now, t.Bid);
-  }
+      if (SameText(h->Sim().Symbol, t.Symbol)) {
+        h->AddTick(now, t.Bid);
+        minutes.push_back({h->Sim().Symbol, h->LastMinute()});
+      }
+  // Stored before anyone sees them or trades at them: a restart after a
+  // crash resumes from the last prices published, with the same bars.
+  SaveQuotes(ticks, minutes);
+  for (const TTickRecord& t : ticks) book_->ApplyTick(t);
   prices_->Publish(ticks);
   http_.SetQuotes(engine_->Quotes());
 }
@@ -172,7 +182,8 @@ void TDealerServer::Step() {
   Publish(engine_->Step(now), now);
 }
 
-void TDealerServer::SaveQuotes(const std::vector<TTickRecord>& quotes) {
+void TDealerServer::SaveQuotes(const std::vector<TTickRecord>& quotes,
+                               const std::vector<TStoredMinute>& minutes) {
   if (quotes.empty()) return;
   TDealerStore::TTransaction tx(store_);
   for (const TTickRecord& q : quotes) {
@@ -181,6 +192,7 @@ void TDealerServer::SaveQuotes(const std::vector<TTickRecord>& quotes) {
     store_.PutBytes(kind::Quote, q.Symbol, {}, 1, q.Time,
                     std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
   }
+  for (const TStoredMinute& m : minutes) store_.PutMinute(m.Symbol, m.Bar);
   if (!tx.Commit()) Log("corvanta-dealer prices not stored: " + store_.LastError());
 }
 

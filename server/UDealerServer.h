@@ -45,8 +45,13 @@ class TDealerServer : public QObject {
   bool ListenTrading(std::string& error);
   bool StartWebSide(std::string& error);
   bool StartAdmin(std::string& error);
-  // One price step, in one transaction.
-  void SaveQuotes(const std::vector<TTickRecord>& quotes);
+  struct TStoredMinute {
+    std::string Symbol;
+    THistoryBar Bar;
+  };
+  // One price step with the minutes it touched, in one transaction.
+  void SaveQuotes(const std::vector<TTickRecord>& quotes,
+                  const std::vector<TStoredMinute>& minutes);
   void AcceptAdmin();
 
   TDealerOptions options_;

@@ -18,6 +18,8 @@ enum Slot {
   kCount,
   kCountOwner,
   kBetweenLast,
+  kPutMinute,
+  kEachMinute,
   kSlotCount
 };
 
@@ -132,7 +134,10 @@ bool TDealerStore::Open(const std::string& path, std::string& error) {
   const bool onDisk = path != ":memory:" && !path.empty();
   // Statement journals stay in memory rather than in temporary files.
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
-            Exec("PRAGMA temp_store=MEMORY") && (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
+            Exec("PRAGMA temp_store=MEMORY") &&
+            // What a change frees is overwritten, so a replaced secret is gone
+            // from the file, not only unlinked.
+            Exec("PRAGMA secure_delete=ON") && (!onDisk || Exec("PRAGMA wal_autocheckpoint=0")) &&
             Exec(
                 "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
                 " WITHOUT ROWID") &&
@@ -141,7 +146,12 @@ bool TDealerStore::Open(const std::string& path, std::string& error) {
                 " kind TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE,"
                 " owner TEXT NOT NULL COLLATE NOCASE, state INTEGER NOT NULL,"
                 " at REAL NOT NULL, body BLOB NOT NULL, PRIMARY KEY(kind, key)) WITHOUT ROWID") &&
-            Exec("CREATE INDEX IF NOT EXISTS records_owner ON records(kind, owner, at)");
+            Exec("CREATE INDEX IF NOT EXISTS records_owner ON records(kind, owner, at)") &&
+            Exec(
+                "CREATE TABLE IF NOT EXISTS minutes(symbol TEXT NOT NULL COLLATE NOCASE,"
+                " minute INTEGER NOT NULL, open REAL NOT NULL, high REAL NOT NULL,"
+                " low REAL NOT NULL, close REAL NOT NULL, PRIMARY KEY(symbol, minute))"
+                " WITHOUT ROWID");
   if (!ok) {
     error = lastError_;
     Close();
@@ -317,4 +327,54 @@ int64_t TDealerStore::Count(std::string_view kind, std::string_view owner) {
   BindText(s, 1, kind);
   if (!owner.empty()) BindText(s, 2, owner);
   return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+}
+
+bool TDealerStore::PutMinute(std::string_view symbol, const THistoryBar& bar) {
+  sqlite3_stmt* s = Prepare(kPutMinute,
+                            "INSERT INTO minutes(symbol, minute, open, high, low, close)"
+                            " VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(symbol, minute) DO UPDATE SET"
+                            " open=excluded.open, high=excluded.high, low=excluded.low,"
+                            " close=excluded.close");
+  if (!s) return false;
+  TReset reset{s};
+  BindText(s, 1, symbol);
+  sqlite3_bind_int64(s, 2, bar.Time);
+  sqlite3_bind_double(s, 3, bar.Open);
+  sqlite3_bind_double(s, 4, bar.High);
+  sqlite3_bind_double(s, 5, bar.Low);
+  sqlite3_bind_double(s, 6, bar.Close);
+  return sqlite3_step(s) == SQLITE_DONE || Fail("put minute");
+}
+
+bool TDealerStore::EachMinute(std::string_view symbol, int64_t fromMinute,
+                              const std::function<void(const THistoryBar&)>& sink) {
+  sqlite3_stmt* s = Prepare(kEachMinute,
+                            "SELECT minute, open, high, low, close FROM minutes"
+                            " WHERE symbol=? AND minute>=? ORDER BY minute");
+  if (!s) return false;
+  TReset reset{s};
+  BindText(s, 1, symbol);
+  sqlite3_bind_int64(s, 2, fromMinute);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const int64_t minute = sqlite3_column_int64(s, 0);
+    if (minute < 0 || minute > UINT32_MAX) continue;
+    THistoryBar bar;
+    bar.Time = static_cast<uint32_t>(minute);
+    bar.Open = sqlite3_column_double(s, 1);
+    bar.High = sqlite3_column_double(s, 2);
+    bar.Low = sqlite3_column_double(s, 3);
+    bar.Close = sqlite3_column_double(s, 4);
+    sink(bar);
+  }
+  return rc == SQLITE_DONE || Fail("each minute");
+}
+
+bool TDealerStore::DropMinutesBefore(int64_t minute) {
+  const std::string sql = "DELETE FROM minutes WHERE minute<" + std::to_string(minute);
+  return Exec(sql.c_str());
+}
+
+bool TDealerStore::TruncateLog() {
+  return Exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }

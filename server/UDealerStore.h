@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "protocol/UHistoryWire.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 class TCollectionItemEx;
@@ -29,6 +31,8 @@ inline constexpr std::string_view Fund = "fund";
 inline constexpr std::string_view Mail = "mail";
 inline constexpr std::string_view Quote = "quote";
 inline constexpr std::string_view FundRequest = "fundrequest";
+// An account's password verifier (its text, never the digest itself).
+inline constexpr std::string_view Credential = "credential";
 }  // namespace kind
 
 struct TStoredRow {
@@ -87,6 +91,17 @@ class TDealerStore {
   bool Get(std::string_view kind, std::string_view key, TCollectionItemEx& record);
   int64_t Count(std::string_view kind, std::string_view owner = {});
 
+  // One-minute bars of the live prices, by symbol and minute (Unix seconds).
+  bool PutMinute(std::string_view symbol, const THistoryBar& bar);
+  // The stored minutes of a symbol from `fromMinute` on, oldest first.
+  bool EachMinute(std::string_view symbol, int64_t fromMinute,
+                  const std::function<void(const THistoryBar&)>& sink);
+  bool DropMinutesBefore(int64_t minute);
+
+  // Copies the log into the database file and empties it, so that no page a
+  // transaction replaced lingers there.
+  bool TruncateLog();
+
   const std::string& LastError() const { return lastError_; }
 
   // Test seam: from now on the database refuses every write, as a read-only
@@ -108,7 +123,7 @@ class TDealerStore {
   bool stopCheckpointer_ = false;
 
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* statements_[12] = {};
+  sqlite3_stmt* statements_[16] = {};
   std::string lastError_;
 };
 

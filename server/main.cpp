@@ -1,4 +1,5 @@
 // corvanta-dealer: the dealer server, or its administration client.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDataStream>
@@ -25,8 +26,13 @@ int RunAdmin(const TDealerOptions& options) {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(AdminSocketPath(options.DataDir)));
   if (!socket.waitForConnected(5000)) {
-    std::fprintf(stderr, "corvanta-dealer admin: no dealer running in %s\n",
-                 options.DataDir.c_str());
+    // A dealer of another user keeps its folder to itself.
+    if (socket.error() == QLocalSocket::SocketAccessError)
+      std::fprintf(stderr, "corvanta-dealer admin: permission denied: %s\n",
+                   options.DataDir.c_str());
+    else
+      std::fprintf(stderr, "corvanta-dealer admin: no dealer running in %s\n",
+                   options.DataDir.c_str());
     return 2;
   }
   QStringList words;
@@ -60,6 +66,8 @@ int main(int argc, char** argv) {
   }
   if (!options.AdminCommand.empty()) return RunAdmin(options);
 
+  // Everything the dealer creates (database, log, socket) is its owner's alone.
+  ::umask(077);
   if (::pipe(signalPipe) != 0) return 1;
   QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);

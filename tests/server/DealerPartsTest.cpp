@@ -1,13 +1,16 @@
-// The dealer's parts in process: bar boundaries, the seeded history, the
-// price walk, the web side's start and stop, and the books on a database
-// that refuses writes.
+// The dealer's parts in process: bar boundaries, the minute history and its
+// stored minutes, the password verifier, the price walk, the web side's start
+// and stop, and the books on a database that refuses writes.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "Public/ToolsUtils.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerStore.h"
 #include "server/UHttpSite.h"
 #include "server/UMinuteHistory.h"
+#include "server/UPasswordVerifier.h"
 #include "server/UPriceEngine.h"
 #include "server/USimProducts.h"
 #include "support/TestSupport.h"
@@ -68,6 +71,76 @@ TEST(MinuteHistory, SeededPastEndsAtTheLivePriceAndTicksExtendIt) {
   // The same seed gives the same past.
   TMinuteHistory again(gold, 7, now, 2035.50);
   EXPECT_DOUBLE_EQ(again.Bars(1440).front().Open, h.Bars(1440).front().Open);
+}
+
+TEST(MinuteHistory, StoredMinutesComeBackWithTheSamePast) {
+  const TSimProduct& gold = *FindSimProduct("XAUUSD");
+  const int64_t start = At(2024, 3, 6, 10, 30, 20);
+  TMinuteHistory live(gold, 7, start, 2035.50);
+  // What the dealer stores: the minute of the start, then every minute a tick touched.
+  std::map<uint32_t, THistoryBar> stored{{live.LastMinute().Time, live.LastMinute()}};
+  for (auto [offset, bid] :
+       {std::pair{10, 2036.00}, {75, 2034.20}, {80, 2037.10}, {400, 2033.00}}) {
+    live.AddTick(start + offset, bid);
+    stored[live.LastMinute().Time] = live.LastMinute();
+  }
+  std::vector<THistoryBar> rows;
+  for (const auto& [time, bar] : stored) rows.push_back(bar);
+  // A restart 20 minutes later: every earlier bar as it was, then the last
+  // close repeated up to the minute of the restart. Damaged rows are skipped.
+  const int64_t restart = start + 1200;
+  const THistoryBar good = rows.back();
+  for (auto damage : std::initializer_list<void (*)(THistoryBar&)>{
+           [](THistoryBar& b) { b.Low = b.High + 1; },
+           [](THistoryBar& b) { b.Close = std::nan(""); }, [](THistoryBar& b) { b.High = 1e12; },
+           [](THistoryBar& b) { b.Time += 30; },
+           [](THistoryBar& b) { b.Time += 86400; }}) {  // after the restart: a clock gone back
+    THistoryBar bad = good;
+    bad.Time += static_cast<uint32_t>(60 * rows.size());
+    damage(bad);
+    rows.push_back(bad);
+  }
+  TMinuteHistory again(gold, 7, restart, 1000.0, rows);
+  const std::vector<THistoryBar> before = live.Bars(1), after = again.Bars(1);
+  EXPECT_EQ(after.back().Time, PeriodStart(restart, 1));
+  const size_t shift = (after.back().Time - before.back().Time) / 60;
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i + shift < before.size(); ++i) {
+    const THistoryBar &b = before[i + shift], &a = after[i];
+    ASSERT_EQ(a.Time, b.Time) << i;
+    EXPECT_EQ(a.Open, b.Open) << i;
+    EXPECT_EQ(a.High, b.High) << i;
+    EXPECT_EQ(a.Low, b.Low) << i;
+    EXPECT_EQ(a.Close, b.Close) << i;
+  }
+  for (size_t i = after.size() - shift; i < after.size(); ++i)
+    for (double price : {after[i].Open, after[i].High, after[i].Low, after[i].Close})
+      EXPECT_EQ(price, 2033.00) << "minute " << i << " repeats the last close";
+  EXPECT_EQ(again.Bars(10080).front().Open, live.Bars(10080).front().Open) << "the seeded past";
+}
+
+TEST(PasswordVerifier, MatchesItsDigestOnlyAndReadsBackWhatItWrote) {
+  const std::string digest = HashPassword("8001");
+  TPasswordVerifier v, other, read;
+  ASSERT_TRUE(TPasswordVerifier::Make(digest, v, 1000));
+  ASSERT_TRUE(TPasswordVerifier::Make(digest, other, 1000));
+  EXPECT_NE(v.Text(), other.Text()) << "a salt of its own";
+  EXPECT_TRUE(v.Matches(digest));
+  EXPECT_TRUE(v.Matches(UpperCase(digest)));
+  for (const std::string& wrong : {std::string(), HashPassword("8002"), v.Text()})
+    EXPECT_FALSE(v.Matches(wrong)) << wrong;
+  ASSERT_TRUE(TPasswordVerifier::Parse(v.Text(), read));
+  EXPECT_EQ(read.Text(), v.Text());
+  EXPECT_EQ(read.Iterations(), 1000);
+  EXPECT_TRUE(read.Matches(digest));
+  // Damage is refused, never trusted or run for ever.
+  const std::string text = v.Text();
+  for (const std::string& bad :
+       {std::string(), digest, "md5$1000$" + text.substr(19), text.substr(0, text.size() - 2),
+        text + "00", "pbkdf2-sha256$0$" + text.substr(19),
+        "pbkdf2-sha256$99999999999$" + text.substr(19), "pbkdf2-sha256$-5$" + text.substr(19),
+        "pbkdf2-sha256$1000$zz" + text.substr(21)})
+    EXPECT_FALSE(TPasswordVerifier::Parse(bad, read)) << bad;
 }
 
 TEST(PriceEngine, SeededWalkWithSpreadHighLowAndDirection) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -53,6 +56,51 @@ TTradeResult ResultOf(const TMessage& m) {
   EXPECT_TRUE(DecodeTradeResult(m.Payload, r)) << "payload of " << m.Payload.size() << " bytes";
   return r;
 }
+
+// The permission bits of a file or folder; -1 when it is missing.
+int ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+// Every byte of every file in the folder, one after the other.
+std::string FolderBytes(const std::string& dir) {
+  std::string all, bytes;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.is_regular_file() && ReadFileBytes(entry.path().string(), bytes)) all += bytes;
+  return all;
+}
+
+// The database as a local reader (or an earlier version of the dealer) sees it.
+class TDatabaseFile {
+ public:
+  explicit TDatabaseFile(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+  ~TDatabaseFile() { sqlite3_close(db_); }
+  // The bodies of the records of a kind, by key.
+  std::map<std::string, std::string> Bodies(const char* kind) {
+    std::map<std::string, std::string> out;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT key, body FROM records WHERE kind=?", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, kind, -1, SQLITE_STATIC);
+    while (sqlite3_step(s) == SQLITE_ROW)
+      out[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
+          std::string(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                      static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+    sqlite3_finalize(s);
+    return out;
+  }
+  bool Exec(const std::string& sql, const std::string& blob = {}) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
+    if (!blob.empty()) sqlite3_bind_blob(s, 1, blob.data(), static_cast<int>(blob.size()), nullptr);
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_finalize(s);
+    return ok;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
 
 class DealerTest : public ::testing::Test {
  protected:
@@ -532,6 +580,27 @@ TEST_F(DealerTest, RefusalsOfOrders) {
   ASSERT_TRUE(stopped.Post(trade_code::kNewOrder, Bytes(*Order("8002", eur, 1, 1))));
   ASSERT_TRUE(stopped.WaitPush(trade_code::kMarketResult, m));
   EXPECT_EQ(ResultOf(m).Code, result_code::kStopTrading);
+  // Nor does it close one position or all of them.
+  TCustBills own(false);
+  ASSERT_TRUE(stopped.Request(trade_code::kBills, Bytes(*BillQuery("8002", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, own));
+  ASSERT_GT(own.Count(), 0);
+  TCustBillItem close;
+  close.Assign(*own.Items(0));
+  close.stype = "CT";
+  close.RefBillId = own.Items(0)->BillId;
+  ASSERT_TRUE(stopped.Post(trade_code::kCloseOrder, Bytes(close)));
+  ASSERT_TRUE(stopped.WaitPush(trade_code::kCloseResult, m));
+  EXPECT_EQ(ResultOf(m).Code, result_code::kStopTrading);
+  ASSERT_TRUE(stopped.Post(trade_code::kCloseAll, "8002"));
+  ASSERT_TRUE(stopped.WaitPush(trade_code::kCloseAllResult, m));
+  EXPECT_EQ(ResultOf(m).Status, kTradeStatusRefused);
+  EXPECT_EQ(ResultOf(m).Code, result_code::kStopTrading);
+  EXPECT_FALSE(stopped.WaitPush(trade_code::kHistoryAdd, m, std::chrono::milliseconds(300)));
+  TCustBills still(false);
+  ASSERT_TRUE(stopped.Request(trade_code::kBills, Bytes(*BillQuery("8002", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, still));
+  EXPECT_EQ(still.Count(), own.Count());
 }
 
 TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {
@@ -887,6 +956,192 @@ TEST_F(DealerTest, HttpRequestHeadsAreCapped) {
   auto fine = web.Get("/CHS/news/content/xml/rss.xml");
   ASSERT_TRUE(fine);
   EXPECT_EQ(fine->status, 200);
+}
+
+// A log-in that sends `digest` as it is: the reply code.
+uint16_t LoginWithDigest(TTradeClient& client, const std::string& custId, int itype,
+                         const std::string& digest) {
+  TCustomerItem c;
+  c.CustId = custId;
+  c.password = digest;
+  c.itype = itype;
+  TMessage reply;
+  return client.Request(trade_code::kLogin, Bytes(c), reply) ? reply.Code : 0;
+}
+
+TEST_F(DealerTest, TheDataFolderIsPrivateAndHoldsNoUsableSecret) {
+  const std::string data = dealer.DataDir();
+  EXPECT_EQ(ModeOf(data), 0700);
+  for (const char* name : {"dealer.db", "dealer.db-wal", "dealer.db-shm", "corvanta-dealer.log"})
+    EXPECT_EQ(ModeOf(data + "/" + name), 0600) << name;
+
+  // The session's customer record carries the digest it logged in with.
+  TTradeClient c;
+  LogIn(c, "9001", 1);
+  TMessage m;
+  TCustomerItem me;
+  ASSERT_TRUE(c.Request(trade_code::kCustomer, "9001", m));
+  ASSERT_TRUE(ReadOne(m.Payload, me));
+  EXPECT_EQ(me.password, HashPassword("9001"));
+
+  // What a reader of the files finds does not log in, and no digest is there.
+  TDatabaseFile file(data + "/dealer.db");
+  TCustomerItem stored;
+  ASSERT_TRUE(ReadOne(file.Bodies("customer").at("9001"), stored));
+  EXPECT_EQ(stored.password, "");
+  const std::string verifier = file.Bodies("credential").at("9001");
+  EXPECT_EQ(verifier.rfind("pbkdf2-sha256$100000$", 0), 0u) << verifier;
+  TTradeClient thief;
+  ASSERT_TRUE(thief.Connect(dealer.Port("trade")));
+  for (const std::string& found : {stored.password, verifier})
+    EXPECT_EQ(LoginWithDigest(thief, "9001", 1, found), trade_code::kRefused) << found;
+  const std::string bytes = FolderBytes(data);
+  for (const char* id : {"8001", "8002", "9001"})
+    EXPECT_EQ(bytes.find(HashPassword(id)), std::string::npos) << id;
+}
+
+TEST_F(DealerTest, AnEarlierDatabaseIsConvertedAndItsAccountsStillLogIn) {
+  const std::string data = dealer.DataDir();
+  {
+    TTradeClient c;
+    LogIn(c, "8001", 0);  // the first log-in also leaves a session digest behind
+  }
+  dealer.Kill(SIGTERM);
+  {
+    // As an earlier version kept it: the digest in each customer record, no
+    // verifiers, and files anyone could read.
+    TDatabaseFile file(data + "/dealer.db");
+    for (const auto& [id, body] : file.Bodies("customer")) {
+      TCustomerItem c;
+      ASSERT_TRUE(ReadOne(body, c));
+      c.password = HashPassword(id);
+      ASSERT_TRUE(file.Exec("UPDATE records SET body=? WHERE kind='customer' AND key='" + id + "'",
+                            Bytes(c)));
+    }
+    ASSERT_TRUE(file.Exec("DELETE FROM records WHERE kind='credential'"));
+  }
+  ASSERT_NE(FolderBytes(data).find(HashPassword("9001")), std::string::npos);
+  ::chmod(data.c_str(), 0755);
+  for (const char* name : {"dealer.db", "corvanta-dealer.log"})
+    ::chmod((data + "/" + name).c_str(), 0644);
+
+  ASSERT_TRUE(dealer.Start());
+  EXPECT_EQ(ModeOf(data), 0700);
+  for (const char* name : {"dealer.db", "corvanta-dealer.log"})
+    EXPECT_EQ(ModeOf(data + "/" + name), 0600) << name;
+  std::string log;
+  ASSERT_TRUE(ReadFileBytes(data + "/corvanta-dealer.log", log));
+  EXPECT_NE(log.find("was open to others (mode 0755), now 0700"), std::string::npos);
+  EXPECT_NE(log.find("replaced the stored passwords of 3 accounts"), std::string::npos);
+  const std::string bytes = FolderBytes(data);
+  for (const char* id : {"8001", "8002", "9001"})
+    EXPECT_EQ(bytes.find(HashPassword(id)), std::string::npos) << id << " gone from every file";
+
+  TTradeClient c;
+  LogIn(c, "9001", 1);
+  TTradeClient practice;
+  LogIn(practice, "8001", 0);
+  // And the password can still be changed.
+  TMessage m;
+  ASSERT_TRUE(practice.Request(trade_code::kChangePassword,
+                               EncodePasswordChange({"8001", 0, HashPassword("new one")}), m));
+  EXPECT_EQ(m.Code, trade_code::kOk);
+  TCustomerItem me;
+  ASSERT_TRUE(practice.Request(trade_code::kCustomer, "8001", m));
+  ASSERT_TRUE(ReadOne(m.Payload, me));
+  EXPECT_EQ(me.password, HashPassword("new one")) << "the record follows the new password";
+  TTradeClient again;
+  ASSERT_TRUE(again.Connect(dealer.Port("trade")));
+  EXPECT_EQ(again.Login("8001", "8001", 0), trade_code::kRefused);
+  EXPECT_EQ(again.Login("8001", "new one", 0), trade_code::kLoginOk);
+}
+
+TEST_F(DealerTest, AdminOfAnotherUserIsDeniedNotMissing) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv to act as another user";
+  // The temporary folder lets others pass; only the data folder keeps them out.
+  ::chmod(dir.Path().c_str(), 0711);
+  const std::string command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                              std::string(CORVANTA_DEALER_PATH) + " --data '" + dealer.DataDir() +
+                              "' admin status 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  EXPECT_NE(out.find("corvanta-dealer admin: permission denied"), std::string::npos) << out;
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+}
+
+TEST_F(DealerTest, MinuteBarsSurviveAKillAndHoldEveryFill) {
+  ASSERT_EQ(dealer.Admin({"resume-prices"}).substr(0, 2), "ok");
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  // Fills at the bid, as the bars are drawn: a sell opened, a buy closed.
+  struct TFill {
+    double Price;
+    TDateTime At;
+  };
+  std::vector<TFill> fills;
+  for (int round = 0; round < 3; ++round) {
+    TProducts products;
+    LoadProducts(c, products);
+    const TProductItem& gold = *products.FindItem("XAUUSD");
+    TCustBillItem sold, bought, after;
+    Open(c, *Order("8001", gold, 0, 1), sold);
+    fills.push_back({sold.OpenPrice, sold.dtOpen});
+    Open(c, *Order("8001", gold, 1, 1), bought);
+    ASSERT_EQ(dealer.Admin({"shock", "XAUUSD", round % 2 ? "-300" : "300"}).substr(0, 2), "ok");
+    TCustBillItem close;
+    close.Assign(bought);
+    close.stype = "CT";
+    close.RefBillId = bought.BillId;
+    ASSERT_TRUE(c.Post(trade_code::kCloseOrder, Bytes(close)));
+    TCustHistoryItem h;
+    ClosePushes(c, after, h);
+    fills.push_back({h.CLOSEPRICE, h.CLOSEDT});
+  }
+  auto minutes = [&] {
+    TFrameClient history;
+    EXPECT_TRUE(history.Connect(dealer.Port("history")));
+    EXPECT_TRUE(history.SendBody(EncodeHistoryRequest({"XAUUSD", 1, 2, 8})));
+    std::string body;
+    THistoryReply reply;
+    EXPECT_TRUE(history.NextBody(body) && DecodeHistoryReply(body, reply));
+    return reply.Bars;
+  };
+  const std::vector<THistoryBar> before = minutes();
+  ASSERT_EQ(before.size(), 1500u);
+  dealer.Kill(SIGKILL);
+  ASSERT_TRUE(dealer.Start());
+  const std::vector<THistoryBar> after = minutes();
+
+  std::map<uint32_t, THistoryBar> byTime;
+  for (const THistoryBar& b : after) byTime[b.Time] = b;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const THistoryBar& b = before[i];
+    ASSERT_TRUE(byTime.count(b.Time)) << i;
+    const THistoryBar& a = byTime[b.Time];
+    EXPECT_EQ(a.Open, b.Open) << i;
+    if (i + 1 == before.size()) {
+      // The minute of the kill went on trading until it.
+      EXPECT_GE(a.High, b.High);
+      EXPECT_LE(a.Low, b.Low);
+    } else {
+      EXPECT_EQ(a.High, b.High) << i;
+      EXPECT_EQ(a.Low, b.Low) << i;
+      EXPECT_EQ(a.Close, b.Close) << i;
+    }
+  }
+  for (const TFill& f : fills) {
+    const int64_t second = static_cast<int64_t>(std::floor((f.At - 25569.0) * 86400.0));
+    const uint32_t minute = static_cast<uint32_t>(second - second % 60);
+    ASSERT_TRUE(byTime.count(minute)) << f.Price;
+    EXPECT_GE(f.Price, byTime[minute].Low - 1e-9) << "fill at " << second;
+    EXPECT_LE(f.Price, byTime[minute].High + 1e-9) << "fill at " << second;
+  }
 }
 
 }  // namespace
