@@ -2,9 +2,9 @@
 // filled in memory: 40 products, 300 positions, 100 pending orders.
 //   build/bench/bench_explorer
 // BM_ExplorerToFirstPaint: creation, show and the first full paint at
-// 1440 x 900. BM_TickThroughExplorer: one tick through the store and every
-// observer (data model, then the window's: areas mark rows, the summary
-// line); painting excluded: the frames run outside the timing.
+// 1440 x 900. BM_TickThroughExplorer: one tick through the store and the
+// session (data model, the figures, then its listeners: areas mark rows, the
+// summary line); painting excluded: the frames run outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
