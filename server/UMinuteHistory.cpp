@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 
 namespace {
 // Live minutes beyond this are dropped from the front (about half a year).

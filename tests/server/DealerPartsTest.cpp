@@ -3,7 +3,9 @@
 // that refuses writes.
 #include <gtest/gtest.h>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UHashing.h"
+#include "Public/UNumbers.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerStore.h"
 #include "server/UHttpSite.h"
