@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"

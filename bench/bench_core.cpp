@@ -9,8 +9,8 @@
 #include <string>
 
 #include "BenchDealer.h"
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
+#include "Public/ULog.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
 

@@ -14,7 +14,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/ULog.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UFraming.h"
 #include "server/UDealerBook.h"

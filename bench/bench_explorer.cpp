@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
+#include "Public/ULog.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

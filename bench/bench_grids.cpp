@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "model/UCustBillItem.h"
 #include "model/UProducts.h"
 #include "client/UClientTrading.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

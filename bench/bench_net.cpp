@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "net/UIPTrading.h"
 #include "net/UTickContainer.h"
 #include "protocol/UEnvelope.h"

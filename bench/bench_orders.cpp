@@ -14,8 +14,8 @@
 #include <string>
 
 #include "BenchDealer.h"
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
+#include "Public/ULog.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "formula/UGS.h"
 #include "formula/UIndicators.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerStore.h"
 #include "server/UTradeDispatcher.h"

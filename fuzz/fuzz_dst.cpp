@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "Public/USoftDistribution.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "formula/UGS.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "protocol/UFraming.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
 #include "Public/UIniFile.h"
+#include "Public/ULog.h"
 #include "Public/UTextCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

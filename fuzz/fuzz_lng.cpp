@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "Public/USYSResources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

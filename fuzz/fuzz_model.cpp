@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"

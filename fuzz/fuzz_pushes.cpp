@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UMails.h"

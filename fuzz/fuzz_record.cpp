@@ -2,7 +2,8 @@
 // compressed-stream reader.
 #include <cstdint>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UCompression.h"
+#include "Public/ULog.h"
 #include "Public/UMemoryStream.h"
 #include "../tests/support/AllKinds.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 
 namespace {
 // Takes the rights of group and others from `path` when it has any.

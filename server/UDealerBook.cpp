@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 #include "server/UDealerBookParts.h"
 
 using namespace book;

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/UStrings.h"
 
 const char* const kDealerUsage =
     "usage: corvanta-dealer [--data DIR] [--listen ADDR] [--trade-port P] [--tick-port P]\n"

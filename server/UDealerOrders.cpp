@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerBookParts.h"
 

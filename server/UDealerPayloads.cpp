@@ -2,7 +2,7 @@
 // format, queries of history and fund movements, and the fund summary.
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 #include "protocol/UWireBytes.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerBookParts.h"

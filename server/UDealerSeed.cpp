@@ -4,7 +4,10 @@
 // message.
 #include <memory>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UHashing.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerBookParts.h"
 #include "server/USimProducts.h"

@@ -6,7 +6,10 @@
 #include <QMetaObject>
 #include <cstdio>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "protocol/UTickWire.h"
 #include "server/UDataFolder.h"
 

@@ -2,8 +2,9 @@
 
 #include <sqlite3.h>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "Public/USerializer.h"
+#include "Public/UStrings.h"
 
 namespace {
 enum Slot {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerBookParts.h"
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "protocol/UWireBytes.h"
 
 bool ListenOn(QTcpServer& server, const QHostAddress& address, quint16 port,

@@ -15,7 +15,9 @@
 #include <future>
 #include <thread>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 #include "server/USimProducts.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 
 namespace {
 // A stored bar worth continuing from: a whole minute not after `lastMinute`

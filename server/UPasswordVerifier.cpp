@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 
 namespace {
 constexpr std::string_view kScheme = "pbkdf2-sha256";

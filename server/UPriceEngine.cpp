@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 
 double RoundPrice(const TSimProduct& sim, double price) {
   return RoundTo(price, -sim.Digit);

@@ -1,6 +1,6 @@
 #include "server/USimProducts.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 
 namespace {
 TSimProduct Sim(std::string symbol, std::string name, int itype, std::string currency,

@@ -1,6 +1,5 @@
 #include "server/UStreamServers.h"
 
-#include "Public/ToolsUtils.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UFraming.h"
 #include "protocol/UTickWire.h"

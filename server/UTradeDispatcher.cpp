@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UTradeWire.h"
 

@@ -4,7 +4,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UTradeWire.h"
 

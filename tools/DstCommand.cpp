@@ -8,9 +8,10 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/UIniFile.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 #include "TextEscape.h"
 

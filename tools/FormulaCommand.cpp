@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Public/UFiles.h"
+#include "Public/UStrings.h"
 #include "Commands.h"
-#include "Public/ToolsUtils.h"
 #include "formula/UGS.h"
 
 namespace {

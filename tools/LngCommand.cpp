@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "Commands.h"
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/USYSResources.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 #include "TextEscape.h"
 

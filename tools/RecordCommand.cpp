@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "Public/URecordRegistry.h"
 #include "Public/USerializer.h"
 #include "formula/UIndicators.h"

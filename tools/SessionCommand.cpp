@@ -16,6 +16,9 @@
 
 #include "Commands.h"
 #include "Public/UClientConfig.h"
+#include "Public/UDateTime.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

@@ -1,15 +1,22 @@
 #pragma once
-// The application folder GetAppPath (ToolsUtils.h) answers, where settings,
-// the log, user.cfg and exports go: $CORVANTA_HOME when set; else the
-// executable's folder when it holds "Distribution.dst" and is writable (a
-// portable installation); else the per-user folder $XDG_DATA_HOME/corvanta
+// The application folder GetAppPath answers, where settings, the log,
+// user.cfg and exports go: $CORVANTA_HOME when set; else the executable's
+// folder when it holds "Distribution.dst" and is writable (a portable
+// installation); else the per-user folder $XDG_DATA_HOME/corvanta
 // (~/.local/share/corvanta), created and, once per process, given copies of
 // the installed shared files (<exe folder>/../share/corvanta) it lacks; a
 // user's file is never overwritten. Also the version this build carries.
 #include <string>
 
+std::string GetAppFileName();  // full path of the running executable
+// The application folder (no trailing "/").
+std::string GetAppPath();
+
 // This build's version ("major.minor.release.build"), the one its version marker carries.
 const char* ProgramVersionText();
+// "%d.%d.%d.%d" of the version a binary of this project embeds; empty when the
+// file carries none, "-1" when it cannot be read.
+std::string GetFileVersionText(const std::string& file);
 
 // The rule of GetAppPath on explicit inputs.
 struct TAppFolderInputs {

@@ -1,4 +1,6 @@
 #include "Public/UClientConfig.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
 
 #include <atomic>
 #include <limits>

@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
 #include "Public/USerializer.h"
+#include "Public/UStrings.h"
 
 class TIniFile;
 

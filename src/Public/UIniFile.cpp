@@ -7,7 +7,8 @@
 
 #include <cstdio>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 
 struct TIniFile::Impl {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 
 // ---- TField ----------------------------------------------------------------
 

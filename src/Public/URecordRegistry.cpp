@@ -1,6 +1,6 @@
 #include "Public/URecordRegistry.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 
 TRecordRegistry& TRecordRegistry::Instance() {
   static TRecordRegistry registry;

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 
 const TPropertyTable& TResItem::PropertyTable() {

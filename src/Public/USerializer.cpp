@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/UIniFile.h"
+#include "Public/ULog.h"
 #include "Public/UMemDataSet.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 
 // ---- Property tables -------------------------------------------------------

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 
 namespace {
 

@@ -22,11 +22,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
+#include "Public/UFiles.h"
 #include "Public/UIniFile.h"
+#include "Public/ULog.h"
+#include "Public/UNumbers.h"
+#include "Public/UProcesses.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

@@ -7,7 +7,8 @@
 
 #include <exception>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 
 TStartSwitches ParseStartSwitches(const std::vector<std::string>& arguments) {
   TStartSwitches switches;

@@ -16,10 +16,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "client/UAppDM.h"
 #include "ui/UQtTranslate.h"
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
 #include "Public/UClientConfig.h"
 #include "client/UAppDM.h"
 #include "app/UExplorer.h"

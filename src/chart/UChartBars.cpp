@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UStrings.h"
 #include "chart/UChartPeriods.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "chart/UChartDataContainer.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 
 TChartDataContainer::TChartDataContainer(const THistoryEndpoint& endpoint)
     : endpoint_(endpoint), client_(std::make_unique<TIPClientBase>()) {

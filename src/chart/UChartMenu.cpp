@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "chart/UChartFiles.h"
 #include "chart/UGP.h"
 #include "formula/UGS.h"

@@ -15,7 +15,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "chart/UChartColors.h"
 #include "chart/UHintWin.h"
 #include "formula/UGS.h"

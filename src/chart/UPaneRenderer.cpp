@@ -11,7 +11,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 #include "chart/UChartColors.h"
 #include "chart/UChartLayout.h"
 #include "formula/UFormulaStyle.h"

@@ -5,7 +5,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "chart/UChartColors.h"
 #include "chart/UChartPeriods.h"
 #include "chart/UGP.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
 #include "chart/UChartPeriods.h"
 #include "chart/UGP.h"
 #include "formula/UGS.h"

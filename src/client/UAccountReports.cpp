@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "Public/UFiles.h"
 #include "Public/UMemDataSet.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "report/UReportEngine.h"
 
 class TAppDM;

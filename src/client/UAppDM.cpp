@@ -7,8 +7,13 @@
 #include <thread>
 
 #include "Public/UClientConfig.h"
+#include "Public/UFiles.h"
+#include "Public/UHashing.h"
+#include "Public/ULog.h"
+#include "Public/UProcesses.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UStrings.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UMails.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
 
 class TSoftDistribution;
 class TClientConfig;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Public/UClientConfig.h"
+#include "Public/ULog.h"
 #include "Public/USYSResources.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "net/UIPTrading.h"
 #include "protocol/UTradeWire.h"
 #include "protocol/UWireCodes.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <mutex>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "Public/USYSResources.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 #include "formula/UFormulaText.h"
 
 using namespace formula_text;

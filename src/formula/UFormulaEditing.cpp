@@ -1,6 +1,6 @@
 #include "formula/UFormulaEditing.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 
 namespace {
 

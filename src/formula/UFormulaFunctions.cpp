@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <numbers>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "formula/UFormulaText.h"
 #include "formula/UGS.h"
 #include "formula/UWindowKernels.h"

@@ -1,6 +1,6 @@
 #include "formula/UFormulaHelp.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 
 namespace {
 // Where it says so, an entry tells what this terminal does with a name

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 
 namespace {
 

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
+#include "Public/UUserInteraction.h"
 #include "formula/UFormulaCompiler.h"
 #include "formula/UFormulaFunctions.h"
 #include "formula/UFormulaText.h"

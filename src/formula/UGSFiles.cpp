@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 #include "formula/UGS.h"
 

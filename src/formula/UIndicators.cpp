@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
 #include "Public/URecordRegistry.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 #include "formula/UFormulaText.h"
 

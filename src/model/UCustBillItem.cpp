@@ -5,7 +5,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 #include "model/UProducts.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 #include "model/UCustBillItem.h"
 
 namespace {

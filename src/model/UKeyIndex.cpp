@@ -1,7 +1,7 @@
 #include "model/UKeyIndex.h"
 
-#include "Public/ToolsUtils.h"
 #include "Public/USerializer.h"
+#include "Public/UStrings.h"
 
 namespace {
 const std::vector<TCollectionItemEx*> kNone;

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 #include "Public/USYSResources.h"
+#include "Public/UStrings.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

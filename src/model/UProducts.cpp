@@ -4,6 +4,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "Public/ULog.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 #include "Public/UTickRecord.h"
 
 // ---- System parameters -----------------------------------------------------

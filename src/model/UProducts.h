@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "Public/USerializer.h"
 #include "model/UKeyIndex.h"
 #include "model/UModelRecord.h"

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "protocol/UEnvelope.h"
 
 TIPClientBase::TIPClientBase(QObject* parent) : QObject(parent), transport_(this) {

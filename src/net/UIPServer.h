@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "Public/UCompression.h"
 #include "net/UTcpTransport.h"
 #include "protocol/UFraming.h"
 

@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "protocol/UEnvelope.h"
 
 namespace {

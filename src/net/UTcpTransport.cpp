@@ -5,7 +5,6 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
 
 namespace {

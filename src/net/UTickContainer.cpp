@@ -4,7 +4,8 @@
 #include <cstring>
 #include <exception>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/ULog.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UTickWire.h"
 

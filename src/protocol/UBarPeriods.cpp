@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 
 namespace {
 constexpr int kPeriods[] = {1, 5, 10, 15, 30, 60, 120, 240, 1440, 10080, 43200};

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UCompression.h"
 
 inline constexpr std::string_view kFrameDelimiter = "SendOK";
 // The longest body a receiver buffers while waiting for its delimiter: the

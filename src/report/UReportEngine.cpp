@@ -22,8 +22,11 @@
 #include <memory>
 #include <sstream>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
 #include "Public/UMemDataSet.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 
 namespace mu = kainjow::mustache;
 

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <set>
 
-#include "Public/ToolsUtils.h"
 #include "Public/UMemDataSet.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 
 namespace {
 

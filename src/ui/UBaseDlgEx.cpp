@@ -5,8 +5,9 @@
 #include <QTimer>
 #include <exception>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "Public/USYSResources.h"
+#include "Public/UUserInteraction.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
 #include "client/UTradingSession.h"

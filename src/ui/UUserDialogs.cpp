@@ -6,8 +6,9 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "Public/USYSResources.h"
+#include "Public/UUserInteraction.h"
 
 namespace {
 TScriptedDialogs* scripted = nullptr;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
 #include "Public/UIniFile.h"
+#include "Public/UStrings.h"
 #include "support/TestSupport.h"
 
 namespace {

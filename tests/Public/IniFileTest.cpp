@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/UIniFile.h"
 #include "support/TestSupport.h"
 

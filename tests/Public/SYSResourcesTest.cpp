@@ -3,8 +3,9 @@
 #include <map>
 #include <regex>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/USYSResources.h"
+#include "Public/UStrings.h"
 #include "support/TestSupport.h"
 
 namespace {

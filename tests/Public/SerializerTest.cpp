@@ -3,7 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/ULog.h"
 #include "Public/UMemDataSet.h"
 #include "Public/USerializer.h"
 #include "support/AllKinds.h"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Public/ToolsUtils.h"
 #include "Public/USoftDistribution.h"
 #include "support/TestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "Public/UDateTime.h"
 #include "ChartSupport.h"
-#include "Public/ToolsUtils.h"
 #include "chart/UChartColors.h"
 #include "chart/UGP.h"
 #include "chart/UHintWin.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "chart/UChartBars.h"
 #include "chart/UChartLayout.h"
 #include "chart/UChartPeriods.h"

@@ -12,8 +12,9 @@
 #include <fstream>
 
 #include "ChartSupport.h"
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/UTextCodec.h"
+#include "Public/UUserInteraction.h"
 #include "chart/UChartFiles.h"
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"

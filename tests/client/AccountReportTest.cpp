@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Public/UDateTime.h"
 #include "Public/UMemDataSet.h"
 #include "ScriptedCoreFixture.h"
 #include "model/UCustFunds.h"

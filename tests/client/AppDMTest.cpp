@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Public/UClientConfig.h"
+#include "Public/UFiles.h"
+#include "Public/UHashing.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
 #include "ScriptedServer.h"

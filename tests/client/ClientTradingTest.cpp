@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Public/UHashing.h"
 #include "Public/USYSResources.h"
 #include "ScriptedCoreFixture.h"
 #include "model/UCustBillItem.h"

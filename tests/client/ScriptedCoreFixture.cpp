@@ -1,7 +1,7 @@
 #include "ScriptedCoreFixture.h"
 
 #include "Public/UClientConfig.h"
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 
 void TScriptedCoreFixture::SetUp() {
   ForgetLoggedKeys();

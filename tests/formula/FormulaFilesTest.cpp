@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "FormulaTestSupport.h"
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/UTextCodec.h"
 #include "formula/UFormulaStyle.h"
 #include "support/TestSupport.h"

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Public/ToolsUtils.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"

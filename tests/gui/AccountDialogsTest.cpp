@@ -12,7 +12,10 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
+#include "Public/UHashing.h"
+#include "Public/UNumbers.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
 #include "model/UCustomers.h"

@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QTest>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "Public/USYSResources.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"

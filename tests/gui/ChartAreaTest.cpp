@@ -11,7 +11,8 @@
 
 #include <set>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/UNumbers.h"
 
 #include "chart/UChartFiles.h"
 #include "chart/UChartTools.h"

@@ -18,8 +18,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "client/UAppDM.h"

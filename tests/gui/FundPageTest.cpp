@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QScreen>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UUserInteraction.h"
 #include "client/UAppDM.h"
 #include "support/TerminalHome.h"
 #include "ui/account/UCustFundInOut.h"

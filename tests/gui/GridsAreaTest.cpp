@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "Public/UIniFile.h"
+#include "Public/UNumbers.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

@@ -16,6 +16,7 @@
 
 #include "Public/UClientConfig.h"
 #include "Public/UIniFile.h"
+#include "Public/UStrings.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"

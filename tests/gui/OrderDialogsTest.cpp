@@ -24,8 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 #include "Public/USYSResources.h"
+#include "Public/UStrings.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"

@@ -8,8 +8,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "Public/ToolsUtils.h"
 #include "Public/USYSResources.h"
+#include "Public/UUserInteraction.h"
 #include "ui/UQtTranslate.h"
 #include "ui/UUserDialogs.h"
 

@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
 #include "client/UAppDM.h"
 #include "client/UAccountReports.h"
 #include "support/LoggedInWindowTest.h"

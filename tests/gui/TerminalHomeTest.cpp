@@ -2,7 +2,8 @@
 // logged in through it with prices running.
 #include <gtest/gtest.h>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
+#include "Public/UFiles.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"

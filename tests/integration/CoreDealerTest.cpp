@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "Public/UClientConfig.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
 #include "Public/UMemDataSet.h"
 #include "Public/USoftDistribution.h"
 #include "server/DealerHarness.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CoreDealerFixture.h"
+#include "Public/UDateTime.h"
 #include "Public/UMemDataSet.h"
 #include "client/UAccountReports.h"
 

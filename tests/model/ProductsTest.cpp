@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/ULog.h"
 #include "model/UProducts.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "Public/URecordRegistry.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"

@@ -9,7 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Public/UCompression.h"
 #include "NetPeer.h"
 #include "net/UIPServer.h"
 #include "protocol/UEnvelope.h"

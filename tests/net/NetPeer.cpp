@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 
 int FreePort() {
   QTcpServer probe;

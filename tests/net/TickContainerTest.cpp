@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Public/UDateTime.h"
+#include "Public/ULog.h"
 #include "NetPeer.h"
-#include "Public/ToolsUtils.h"
 #include "net/UTickContainer.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UTickWire.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/UMemDataSet.h"
 #include "report/UReportEngine.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,9 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
 #include "Public/UClientConfig.h"
 #include "UScreenshots.h"
 #include "chart/UGP.h"

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "Public/ToolsUtils.h"
 #include "UScreenshots.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"

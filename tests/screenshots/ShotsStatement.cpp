@@ -1,7 +1,7 @@
 // The account statement once the order shots have closed a position: its
 // pages as images, closed trades included.
+#include "Public/UDateTime.h"
 #include "UScreenshots.h"
-#include "Public/ToolsUtils.h"
 #include "client/UAccountReports.h"
 
 REGISTER_SHOTS(Statement, 90, [](TShotContext& shot) {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UHashing.h"
 #include "Public/USerializer.h"
 #include "model/UCustomers.h"
 #include "protocol/UWireBytes.h"

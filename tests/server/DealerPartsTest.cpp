@@ -5,7 +5,9 @@
 
 #include <map>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UHashing.h"
+#include "Public/UNumbers.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerStore.h"
 #include "server/UHttpSite.h"

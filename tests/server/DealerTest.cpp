@@ -11,7 +11,9 @@
 #include <regex>
 #include <sstream>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UHashing.h"
+#include "Public/UNumbers.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"

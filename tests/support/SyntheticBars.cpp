@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 
 const char* const kBarSeriesNames[kBarSeriesCount] = {"date", "time", "open",
                                                       "high", "low",  "close"};

@@ -9,7 +9,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
+#include "Public/UDateTime.h"
+#include "Public/ULog.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
 #include "Public/UClientConfig.h"
+#include "Public/UDateTime.h"
+#include "Public/UNumbers.h"
 #include "chart/UChartPeriods.h"
 #include "chart/UChartTools.h"
 #include "chart/UGP.h"

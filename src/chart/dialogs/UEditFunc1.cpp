@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 #include "chart/dialogs/UDialogParts.h"
 #include "formula/UFormulaCheck.h"
 #include "formula/UFormulaEditing.h"

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
+#include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 #include "chart/UChartFiles.h"
 #include "chart/UGP.h"

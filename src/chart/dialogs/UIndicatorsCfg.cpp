@@ -12,7 +12,8 @@
 
 #include <cstdlib>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "chart/dialogs/UDialogParts.h"
 #include "chart/dialogs/UIndContent.h"
 #include "formula/UFormulaEditing.h"

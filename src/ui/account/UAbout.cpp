@@ -10,8 +10,9 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UStrings.h"
 #include "ui/UQtTranslate.h"
 #include "ui/account/UAccountDialogs.h"
 

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
+#include "Public/UDateTime.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 #include "model/UCustomers.h"
 #include "ui/account/UAccountDialogs.h"
 

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UHashing.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustomers.h"
 #include "client/UClientTrading.h"
 #include "ui/account/UAccountDialogs.h"

@@ -2,7 +2,7 @@
 // "客户报表": the period of an account report, from the first day of the
 // server's month to the server's today; an end before the start cannot be
 // submitted.
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 #include "ui/UBaseDlgEx.h"
 
 class QDateEdit;

@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 
 namespace {
 std::string Shortest(double v) {

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UUserInteraction.h"
 
 #ifdef CORVANTA_HAVE_WEBENGINE
 #include <QScreen>

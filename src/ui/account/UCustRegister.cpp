@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustomers.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"

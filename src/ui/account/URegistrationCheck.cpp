@@ -1,6 +1,6 @@
 #include "ui/account/URegistrationCheck.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 #include "model/UCustomers.h"
 
 TRegistrationField FirstInvalidRegistrationField(const TRegistrationFields& f) {

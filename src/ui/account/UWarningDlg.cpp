@@ -6,7 +6,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
 #include "Public/URtfReader.h"
 #include "client/UAppDM.h"
 #include "ui/account/UAccountDialogs.h"

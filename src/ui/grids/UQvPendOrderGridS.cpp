@@ -1,6 +1,6 @@
 #include "ui/grids/UQvPendOrderGridS.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UStrings.h"
 #include "model/UCustBillItem.h"
 #include "ui/UColumnFit.h"
 

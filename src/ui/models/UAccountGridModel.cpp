@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 #include "model/UCustomers.h"
 
 namespace {

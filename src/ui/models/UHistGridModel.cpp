@@ -1,6 +1,7 @@
 #include "ui/models/UHistGridModel.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UNumbers.h"
 #include "model/UCustBillItem.h"
 #include "model/UProducts.h"
 #include "ui/models/UBillGridModel.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 #include "model/UProducts.h"
 #include "ui/UGridEvents.h"
 

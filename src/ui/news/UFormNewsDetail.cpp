@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UUserInteraction.h"
 
 namespace {
 // A text browser that fetches no resource at all: no pictures, no style

@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include "Public/UFiles.h"
 #include "Public/UIniFile.h"
+#include "Public/UStrings.h"
 
 const char* const kChineseFeedPath = "/CHS/news/content/xml/rss.xml";
 const char* const kEnglishFeedPath = "/EN/news/content/xml/rss.xml";

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
 
 struct TRssItem {
   QString Title;

@@ -1,6 +1,6 @@
 #include "ui/orders/UOrderDialogs.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
 #include "Public/USYSResources.h"
+#include "Public/UStrings.h"
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"

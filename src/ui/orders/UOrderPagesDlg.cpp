@@ -5,8 +5,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/ULog.h"
 #include "Public/USYSResources.h"
+#include "Public/UUserInteraction.h"
 #include "model/UOrderTicket.h"
 #include "ui/UQtTranslate.h"
 

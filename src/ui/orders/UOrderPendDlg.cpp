@@ -9,8 +9,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
 #include "Public/USYSResources.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"

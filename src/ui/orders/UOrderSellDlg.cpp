@@ -10,8 +10,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
 #include "Public/USYSResources.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"

@@ -10,8 +10,10 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UNumbers.h"
+#include "Public/UQtyLists.h"
 #include "Public/USYSResources.h"
+#include "Public/UStrings.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "ui/UQtTranslate.h"

@@ -5,7 +5,8 @@
 #include <QPolygon>
 #include <QRect>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UDateTime.h"
+#include "Public/UNumbers.h"
 
 TLargeFigures SplitLargeFigures(int digit, double price) {
   const std::string text = FormatPrice(digit, false, "", price);

@@ -1,7 +1,7 @@
 #include "ui/quotes/UQvQuoteBoard.h"
 
-#include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
+#include "Public/UFiles.h"
 #include "Public/UIniFile.h"
 
 namespace {

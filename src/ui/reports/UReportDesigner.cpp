@@ -8,8 +8,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "Public/USYSResources.h"
+#include "Public/UUserInteraction.h"
 #include "report/UReportEngine.h"
 #include "ui/UQtTranslate.h"
 #include "ui/reports/UReportPageView.h"

@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Public/ToolsUtils.h"
 #include "Public/USYSResources.h"
+#include "Public/UUserInteraction.h"
 #include "ui/UQtTranslate.h"
 #include "ui/UUserDialogs.h"
 #include "ui/reports/UReportPageView.h"

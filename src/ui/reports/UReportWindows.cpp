@@ -1,6 +1,6 @@
 #include "ui/reports/UReportWindows.h"
 
-#include "Public/ToolsUtils.h"
+#include "Public/UFiles.h"
 #include "ui/reports/UReportDesigner.h"
 #include "ui/reports/UReportPreview.h"
 

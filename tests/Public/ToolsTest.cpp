@@ -7,15 +7,24 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Public/ToolsUtils.h"
 #include "Public/UAppFolder.h"
+#include "Public/UCompression.h"
+#include "Public/UDateTime.h"
+#include "Public/UFiles.h"
+#include "Public/UHashing.h"
+#include "Public/ULog.h"
 #include "Public/UMemoryStream.h"
+#include "Public/UNumbers.h"
+#include "Public/UProcesses.h"
+#include "Public/UQtyLists.h"
+#include "Public/UStrings.h"
+#include "Public/UUserInteraction.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 
 namespace {
 
-TEST(ToolsUtils, Paths) {
+TEST(Files, Paths) {
   EXPECT_EQ(JoinPath({"C:/a//b", "c.ini"}), "C:/a/b/c.ini");
   EXPECT_EQ(JoinPath({"C:\\a\\\\b\\", "c.ini"}), "C:/a/b/c.ini");
   EXPECT_EQ(NormalizePath("a\\\\b//c"), "a/b/c");
@@ -28,7 +37,7 @@ TEST(ToolsUtils, Paths) {
   unsetenv("CORVANTA_HOME");
 }
 
-TEST(ToolsUtils, ApplicationFolderRule) {
+TEST(AppFolder, ApplicationFolderRule) {
   using K = TAppFolderKind;
   struct {
     TAppFolderInputs in;
@@ -57,7 +66,7 @@ TEST(ToolsUtils, ApplicationFolderRule) {
   setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
 }
 
-TEST(ToolsUtils, SeedingTheUserFolderKeepsTheUsersFiles) {
+TEST(AppFolder, SeedingTheUserFolderKeepsTheUsersFiles) {
   TempDir shared, user;
   WriteAll(shared.File("Chart.ind"), "installed");
   WriteAll(shared.File("English.lng"), "installed");
@@ -80,7 +89,7 @@ TEST(ToolsUtils, SeedingTheUserFolderKeepsTheUsersFiles) {
   EXPECT_NE(error.find("cannot create"), std::string::npos);
 }
 
-TEST(ToolsUtils, LogWritesGbkLinesAndSkipsUnwritableFile) {
+TEST(Log, LogWritesGbkLinesAndSkipsUnwritableFile) {
   TempDir dir;
   SetLogFileName(dir.File("x.log"));
   Log("信息 one");
@@ -94,14 +103,14 @@ TEST(ToolsUtils, LogWritesGbkLinesAndSkipsUnwritableFile) {
   SetLogFileName("");
 }
 
-TEST(ToolsUtils, HashPassword) {
+TEST(Hashing, HashPassword) {
   // MD5("ABC") = 902fbdd2b1df0c4f70b4a5d23525e932
   EXPECT_EQ(HashPassword(" abc "), "902fbdd2b1df0c4f");
   EXPECT_EQ(HashPassword("8001"), Md5Hex("8001").substr(0, 16));
   EXPECT_EQ(HashPassword("密码"), Md5Hex("\xC3\xDC\xC2\xEB").substr(0, 16));
 }
 
-TEST(ToolsUtils, CompressedStream) {
+TEST(Compression, CompressedStream) {
   TMemoryStream empty;
   EXPECT_EQ(CompressStream(empty, 2), -1);
   EXPECT_EQ(empty.Size(), 0u);
@@ -140,7 +149,7 @@ TEST(ToolsUtils, CompressedStream) {
   }
 }
 
-TEST(ToolsUtils, FormatNumbers) {
+TEST(Numbers, FormatNumbers) {
   struct Case {
     std::string got, want;
   } cases[] = {
@@ -172,7 +181,7 @@ TEST(ToolsUtils, FormatNumbers) {
   EXPECT_EQ(IfThenStr(true, "a", "b"), "a");
 }
 
-TEST(ToolsUtils, RoundToHalvesToEven) {
+TEST(Numbers, RoundToHalvesToEven) {
   struct Case {
     double value;
     int digit;
@@ -187,7 +196,7 @@ TEST(ToolsUtils, RoundToHalvesToEven) {
   for (const auto& c : cases) EXPECT_EQ(RoundTo(c.value, c.digit), c.want) << c.value << " " << c.digit;
 }
 
-TEST(ToolsUtils, DatesAndTimes) {
+TEST(DateTime, DatesAndTimes) {
   EXPECT_EQ(EncodeDateTime(1899, 12, 30), 0);
   EXPECT_EQ(EncodeDateTime(1970, 1, 1), kUnixEpochDays);
   EXPECT_EQ(UnixToDateTime(86400 + 43200), kUnixEpochDays + 1.5);
@@ -223,7 +232,7 @@ TEST(ToolsUtils, DatesAndTimes) {
   EXPECT_NEAR(static_cast<double>(UnixNow()), (Now() - kUnixEpochDays) * 86400, 2);
 }
 
-TEST(ToolsUtils, QuantityLists) {
+TEST(QtyLists, QuantityLists) {
   TStrings list;
   SplitString("1,,2,", ",", list, false);
   EXPECT_EQ(list, (TStrings{"1", "2"}));
@@ -246,7 +255,7 @@ TEST(ToolsUtils, QuantityLists) {
   EXPECT_EQ(IndexOfValue({}, 7), -1);
 }
 
-TEST(ToolsUtils, TextPieces) {
+TEST(Strings, TextPieces) {
   std::string t = " MA5 , MA10 ,MA20";
   EXPECT_EQ(CutFirst(t, ','), "MA5");
   EXPECT_EQ(t, "MA10 ,MA20");
@@ -264,7 +273,7 @@ TEST(ToolsUtils, TextPieces) {
   EXPECT_EQ(e, "");
 }
 
-TEST(ToolsUtils, FormatTextAndShortestText) {
+TEST(Strings, FormatTextAndShortestText) {
   EXPECT_EQ(FormatText("%s #%s 于价位: %s", {"市价订单", "100200", "1.2"}), "市价订单 #100200 于价位: 1.2");
   // A format from a file with too many, too few or odd placeholders is safe.
   EXPECT_EQ(FormatText("%s-%s-%s", {"a"}), "a--");
@@ -276,7 +285,7 @@ TEST(ToolsUtils, FormatTextAndShortestText) {
   EXPECT_EQ(ShortestText(150), "150");
 }
 
-TEST(ToolsUtils, InputChecks) {
+TEST(Strings, InputChecks) {
   EXPECT_TRUE(IsIdCardNo("11010119900307123X"));
   EXPECT_TRUE(IsIdCardNo("11010119900307123x"));
   EXPECT_FALSE(IsIdCardNo("11010119900307123Y"));
@@ -307,7 +316,7 @@ int ChildCount() {
   return count;
 }
 
-TEST(ToolsUtils, UrlHandlerIsReaped) {
+TEST(UserInteraction, UrlHandlerIsReaped) {
   TempDir bin;
   WriteAll(bin.File("xdg-open"), "#!/bin/sh\nexit 0\n");
   std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
@@ -318,7 +327,7 @@ TEST(ToolsUtils, UrlHandlerIsReaped) {
   EXPECT_TRUE(WaitUntil([] { return ChildCount() == 0; })) << ChildCount() << " children left";
 }
 
-TEST(ToolsUtils, InteractionHooksAndUrls) {
+TEST(UserInteraction, InteractionHooksAndUrls) {
   std::vector<std::string> opened;
   SetUserInteraction({nullptr, nullptr, [&](const std::string& url) {
                         opened.push_back(url);
@@ -337,7 +346,7 @@ TEST(ToolsUtils, InteractionHooksAndUrls) {
   SetLogFileName("");
 }
 
-TEST(ToolsUtils, ProcessesAndVersion) {
+TEST(Processes, ProcessesAndVersion) {
   std::string self = std::filesystem::path(GetAppFileName()).filename().string();
   EXPECT_NE(FindProcessByName(UpperCase(self)), 0);
   EXPECT_EQ(FindProcessByName("no-such-process-name"), 0);
@@ -381,7 +390,7 @@ TEST(ToolsUtils, ProcessesAndVersion) {
   EXPECT_EQ(GetFileVersionText(dir.File("missing.bin")), "-1");
 }
 
-TEST(ToolsUtils, WriteFileAtomicReplacesWholeFile) {
+TEST(Files, WriteFileAtomicReplacesWholeFile) {
   TempDir dir;
   std::string f = dir.File("a.cfg");
   ASSERT_TRUE(WriteFileAtomic(f, "first version, long"));
