@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Public/UHashing.h"
 #include "Public/ULog.h"
 #include "Public/UNumbers.h"
 #include "Public/UStrings.h"
