@@ -149,7 +149,7 @@ void TfrmOrderPendDlg::Modify() {
   const double limit = chkLimit_->isChecked() ? spnLimit_->value() : 0;
   MarkRefused(*spnStop_, false);
   MarkRefused(*spnLimit_, false);
-  switch (TOrderTicket(*product, Customer()).CheckPendingStopLimit(*order, stop, limit)) {
+  switch (TTradeRules(*product).CheckPendingChange(*order, stop, limit)) {
     case TTicketField::Stop:
       MarkRefused(*spnStop_, true);
       return;

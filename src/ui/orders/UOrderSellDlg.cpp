@@ -278,7 +278,7 @@ void TfrmOrderSellDlg::SubmitStopLimit() {
   }
   MarkRefused(*spnSLStop_, false);
   MarkRefused(*spnSLLimit_, false);
-  switch (ticket.CheckPositionStopLimit(*position, stop, limit)) {
+  switch (ticket.Rules().CheckPositionChange(*position, stop, limit)) {
     case TTicketField::Stop:
       MarkRefused(*spnSLStop_, true);
       return;
