@@ -9,6 +9,7 @@
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"
+#include "model/TicketFieldPrint.h"
 
 namespace {
 
@@ -37,22 +38,6 @@ struct TTicketFixture : testing::Test {
   }
   TOrderTicket Ticket() { return TOrderTicket(product, customer); }
 };
-
-const char* FieldName(TTicketField f) {
-  switch (f) {
-    case TTicketField::None:
-      return "none";
-    case TTicketField::Quantity:
-      return "quantity";
-    case TTicketField::OrderPrice:
-      return "order price";
-    case TTicketField::Stop:
-      return "stop";
-    case TTicketField::Limit:
-      return "limit";
-  }
-  return "?";
-}
 
 TEST_F(TTicketFixture, NewOrderChecksEverySideKindAndRule) {
   struct Case {
@@ -109,7 +94,7 @@ TEST_F(TTicketFixture, NewOrderChecksEverySideKindAndRule) {
     TCustBillItem request;
     Ticket().BuildNewOrder(entry, request);
     EXPECT_EQ(request.stype, c.kind) << c.what;
-    EXPECT_STREQ(FieldName(Ticket().CheckNewOrder(request)), FieldName(c.expected)) << c.what;
+    EXPECT_EQ(Ticket().CheckNewOrder(request), c.expected) << c.what;
   }
 }
 

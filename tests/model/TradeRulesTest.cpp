@@ -9,25 +9,10 @@
 
 #include "model/UCustBillItem.h"
 #include "model/UProducts.h"
+#include "model/TicketFieldPrint.h"
 #include "model/UTradeRules.h"
 
 namespace {
-
-const char* FieldName(TTicketField f) {
-  switch (f) {
-    case TTicketField::None:
-      return "none";
-    case TTicketField::Quantity:
-      return "quantity";
-    case TTicketField::OrderPrice:
-      return "order price";
-    case TTicketField::Stop:
-      return "stop";
-    case TTicketField::Limit:
-      return "limit";
-  }
-  return "?";
-}
 
 // A position or pending order as the rules see it.
 struct TBill {
@@ -164,7 +149,7 @@ TEST(TradeRules, EveryRuleSideAndBound) {
        None},
   };
   for (const Case& c : cases)
-    EXPECT_STREQ(FieldName(c.rule(TTradeRules(c.product))), FieldName(c.expected)) << c.what;
+    EXPECT_EQ(c.rule(TTradeRules(c.product)), c.expected) << c.what;
 }
 
 TEST(TradeRules, PendingKindFollowsThePrice) {
