@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Public/ToolsUtils.h"
 #include "model/UCustBillItem.h"
@@ -53,8 +54,9 @@ bool TTradeRules::Keeps(double value, double bound, bool atLeast) const {
 
 int TTradeRules::UnitSize(int customerUnitSize) const {
   // 0.1 x 100000 may come out a hair below 10000 in doubles.
-  const double units = customerUnitSize / 100000.0 * product_.DAmount;
-  return std::isfinite(units) && units > 0 ? static_cast<int>(std::trunc(units + 1e-9)) : 0;
+  const double units = std::trunc(customerUnitSize / 100000.0 * product_.DAmount + 1e-9);
+  // A lot no integer holds is none at all.
+  return units > 0 && units <= std::numeric_limits<int>::max() ? static_cast<int>(units) : 0;
 }
 
 double TTradeRules::RequiredMargin(double amount, int leverage) const {

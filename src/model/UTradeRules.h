@@ -37,7 +37,7 @@ class TTradeRules {
   // ---- Size and margin ----
   // Units of one lot for a customer whose UnitSize is `customerUnitSize`
   // (100000 a standard lot): trunc(customerUnitSize / 100000 x DAmount), a
-  // hair below a whole unit counting as it.
+  // hair below a whole unit counting as it; 0 when that is no int.
   int UnitSize(int customerUnitSize) const;
   // The margin `amount` units hold at `leverage`: amount / leverage x MRate,
   // to the cent. A leverage below 1 is none: the full value is held.

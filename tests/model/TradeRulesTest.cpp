@@ -181,6 +181,8 @@ TEST(TradeRules, MarginLotSizeAndRounding) {
   p.DAmount = 100;
   EXPECT_EQ(rules.UnitSize(57000), 57);
   EXPECT_EQ(rules.UnitSize(0), 0);
+  p.DAmount = 2000000000;
+  EXPECT_EQ(rules.UnitSize(2000000000), 0) << "no int holds it";
 
   EXPECT_DOUBLE_EQ(rules.Point(), 0.0001);
   EXPECT_DOUBLE_EQ(rules.RoundPrice(1.234567), 1.2346);
