@@ -35,8 +35,6 @@ class TOrderTicket {
 
   // The rules this ticket checks with.
   const TTradeRules& Rules() const { return rules_; }
-  // Two prices of this product that differ by far less than a point.
-  bool SamePrice(double a, double b) const { return rules_.SamePrice(a, b); }
   // The customer's UnitSize / 100000.
   double LotFactor() const;
   // Whole lots of a selected quantity; a quantity a hair below a whole lot

@@ -14,6 +14,7 @@
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"
+#include "model/UTradeRules.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
 #include "protocol/UWireCodes.h"

@@ -14,6 +14,7 @@
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"
+#include "model/UTradeRules.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
 #include "protocol/UWireCodes.h"
@@ -256,16 +257,16 @@ void TfrmOrderSellDlg::SubmitStopLimit() {
     ShowInfo(this, RefusedResultText(Resources(), result_code::kAlreadyClosed));
     return;
   }
-  const TOrderTicket ticket(*product, Customer());
+  const TTradeRules rules(*product);
   const double stop = spnSLStop_->Asked();
   const double limit = spnSLLimit_->Asked();
-  if (ticket.SamePrice(stop, position->Stop) && ticket.SamePrice(limit, position->Limit)) {
+  if (rules.SamePrice(stop, position->Stop) && rules.SamePrice(limit, position->Limit)) {
     done(QDialog::Rejected);
     return;
   }
   MarkRefused(*spnSLStop_, false);
   MarkRefused(*spnSLLimit_, false);
-  switch (ticket.Rules().CheckPositionChange(*position, stop, limit)) {
+  switch (rules.CheckPositionChange(*position, stop, limit)) {
     case TTicketField::Stop:
       MarkRefused(*spnSLStop_, true);
       return;

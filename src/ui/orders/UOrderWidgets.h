@@ -87,8 +87,6 @@ class TStopLimitEditor : public QDoubleSpinBox {
 
   // Puts the box, the editor and the hint into `row` of the page's grid.
   void PlaceIn(QGridLayout& grid, int row);
-  QCheckBox& Box() const { return *box_; }
-  QLabel& Hint() const { return *hint_; }
   bool IsOn() const;
   // The value the row asks for: the editor's while the box is ticked, else 0.
   double Asked() const;
