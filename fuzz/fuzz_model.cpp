@@ -11,6 +11,7 @@
 #include "model/UCustomers.h"
 #include "model/UMails.h"
 #include "model/UProducts.h"
+#include "model/UTradeRules.h"
 
 namespace {
 
@@ -91,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool atLeast = false;
     NewOrderStopLimitBound(p, i % 2 == 0, true, atLeast);
     PendingPriceBound(p, i % 2 == 0, false, atLeast);
+    // The rule book over whatever the record holds: no trap, no undefined cast.
+    const TTradeRules rules(p);
+    rules.UnitSize(customer.UnitSize);
+    rules.RequiredMargin(1e6, customer.Leverage);
+    rules.CheckMarketOrder(i % 2 == 0, p.Bid, p.Ask);
+    rules.CheckPendingOrder(i % 2 == 0, p.Ask, p.Bid, p.Ask);
     products.AmountToLots(p.Symbol, 1e6);
   }
   return 0;

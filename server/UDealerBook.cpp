@@ -32,21 +32,6 @@ double Money(double value) {
   return RoundTo(value, -2);
 }
 
-bool AtLeast(double value, double bound, double unit) {
-  return value >= bound - unit * 1e-6;
-}
-
-bool AtMost(double value, double bound, double unit) {
-  return value <= bound + unit * 1e-6;
-}
-
-bool Outside(double value, TPriceBound boundOf, const TProductItem& product, bool sellSide,
-             bool kind) {
-  bool atLeast = false;
-  const double bound = boundOf(product, sellSide, kind, atLeast);
-  return atLeast ? !AtLeast(value, bound, product.dUnit) : !AtMost(value, bound, product.dUnit);
-}
-
 int32_t BillNumber(const std::string& billId) {
   int64_t number = 0;
   TryStrToInt(billId, number);
@@ -258,8 +243,7 @@ double TDealerBook::Commission(const TAccount& account, const TProductItem& prod
 }
 
 double TDealerBook::Margin(const TAccount& account, const TProductItem& product, int amount) {
-  int leverage = std::max(account.Customer.Leverage, 1);
-  return Money(static_cast<double>(amount) / leverage * product.MRate);
+  return TTradeRules(product).RequiredMargin(amount, account.Customer.Leverage);
 }
 
 std::string TDealerBook::NewBillId(TChange& change) {

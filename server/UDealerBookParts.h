@@ -1,11 +1,14 @@
 #pragma once
 // What the units of the dealer's book share: one account change (a
-// transaction and the pushes it releases), the states of bills and the price
-// comparisons. Only the book's own units include this.
+// transaction and the pushes it releases) and the states of bills. The
+// trading rules (distances, margin, price comparisons) are the rule book's,
+// model/UTradeRules.h, the same the terminal's order tickets apply. Only the
+// book's own units include this.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/UTradeRules.h"
 #include "server/UDealerBook.h"
 
 namespace book {
@@ -16,15 +19,6 @@ std::string Key(std::string_view custId);
 TTradeResult Executed(const std::string& billId, double price);
 // Money to the cent.
 double Money(double value);
-// Price comparisons with the product's precision in mind.
-bool AtLeast(double value, double bound, double unit);
-bool AtMost(double value, double bound, double unit);
-// Whether `value` is on the wrong side of the bound that `boundOf` (one of
-// the order dialogs' bounds) puts on it.
-using TPriceBound = double (*)(const TProductItem& product, bool sellSide, bool kind,
-                               bool& atLeast);
-bool Outside(double value, TPriceBound boundOf, const TProductItem& product, bool sellSide,
-             bool kind);
 // The number of a ticket ("100023"), 0 when it is none.
 int32_t BillNumber(const std::string& billId);
 // Names the account a fund, trade-log or closed-trade record belongs to.

@@ -1,7 +1,6 @@
 // Orders at the customer's request: new market and pending orders, closing
 // (in part, or every position), and changing or cancelling orders.
 #include <algorithm>
-#include <cmath>
 
 #include "Public/UNumbers.h"
 #include "Public/UStrings.h"
@@ -23,19 +22,6 @@ bool NamesOtherAccount(const TCustBillItem& request, const TCustomerItem& custom
 bool TradingStopped(const TCustomerItem& customer) {
   return customer.bCanTrade != 1 || customer.State != 1;
 }
-
-// The stop-loss and take-profit of a pending order (0: none) keep the
-// product's distances from the price it opens at.
-bool PendingStopLimitFit(const TProductItem& product, bool sell, double open, double stop,
-                         double limit) {
-  const double unit = product.dUnit;
-  const double stopDistance = product.StopPips * unit, limitDistance = product.LimitPips * unit;
-  if (stop > 0 &&
-      (sell ? !AtLeast(stop, open + stopDistance, unit) : !AtMost(stop, open - stopDistance, unit)))
-    return false;
-  return !(limit > 0 && (sell ? !AtMost(limit, open - limitDistance, unit)
-                              : !AtLeast(limit, open + limitDistance, unit)));
-}
 }  // namespace
 
 // ---- Orders ------------------------------------------------------------------
@@ -49,7 +35,7 @@ int32_t TDealerBook::CheckNewBill(TAccount& account, const TCustBillItem& reques
   product = products_.FindItem(Trim(request.Symbol));
   if (!product || !IsTradable(account, *product)) return result_code::kBadProduct;
   if (product->Bid <= 0 || product->Ask <= 0) return result_code::kStopTrading;
-  unitSize = static_cast<int>(c.UnitSize / 100000.0 * product->DAmount);
+  unitSize = TTradeRules(*product).UnitSize(c.UnitSize);
   if (request.Qty <= 0 || unitSize <= 0) return result_code::kBadQuantity;
   if (static_cast<double>(request.Qty) * unitSize >
       kMaxLotsPerOrder * static_cast<double>(product->DAmount))
@@ -121,25 +107,21 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
   TProductItem* product = nullptr;
   int unitSize = 0;
   if (int32_t err = CheckNewBill(account, request, product, unitSize)) return Refusal(err);
-  const bool buy = request.itype == 1;
-  const bool sell = !buy;
+  const bool sell = request.itype == 0;
+  const TTradeRules rules(*product);
   TCustBillItem bill;
   bill.Assign(request);
   bill.BillId.clear();
   bill.Symbol = product->Symbol;
   bill.UnitSize = unitSize;
   bill.Amount = request.Qty * unitSize;
-  bill.Stop = bill.Stop > 0 ? RoundTo(bill.Stop, -product->Digit) : 0;
-  bill.Limit = bill.Limit > 0 ? RoundTo(bill.Limit, -product->Digit) : 0;
-  if (!std::isfinite(bill.Stop) || !std::isfinite(bill.Limit))
-    return Refusal(result_code::kBadOrder);
   const std::string stype = UpperCase(Trim(request.stype));
   if (stype == "MO") {
     if (product->bCanOpen != 1) return Refusal(result_code::kStopTrading);
-    if (bill.Stop > 0 && Outside(bill.Stop, NewOrderStopLimitBound, *product, sell, true))
+    if (rules.CheckMarketOrder(sell, request.Stop, request.Limit) != TTicketField::None)
       return Refusal(result_code::kBadOrder);
-    if (bill.Limit > 0 && Outside(bill.Limit, NewOrderStopLimitBound, *product, sell, false))
-      return Refusal(result_code::kBadOrder);
+    bill.Stop = rules.RoundPrice(request.Stop);
+    bill.Limit = rules.RoundPrice(request.Limit);
     Recalc(account);
     double need =
         Margin(account, *product, bill.Amount) - Commission(account, *product, bill.Amount, false);
@@ -158,14 +140,14 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
 
   if (stype != "ES" && stype != "EL") return Refusal(result_code::kUnknownTradeType);
   if (params_.GetBool("DisablePendBill", false)) return Refusal(result_code::kRejected);
-  double open = RoundTo(request.OpenPrice, -product->Digit);
-  if (!(open > 0) || !std::isfinite(open)) return Refusal(result_code::kBadOrder);
-  const double market = buy ? product->Ask : product->Bid;
-  // The kind follows from where the price lies against the market.
-  const bool stopEntry = buy ? open > market : open < market;
-  if (Outside(open, PendingPriceBound, *product, sell, stopEntry) ||
-      !PendingStopLimitFit(*product, sell, open, bill.Stop, bill.Limit))
+  // The kind follows from where the price lies against the market, whatever
+  // the request named.
+  if (rules.CheckPendingOrder(sell, request.OpenPrice, request.Stop, request.Limit) !=
+      TTicketField::None)
     return Refusal(result_code::kBadOrder);
+  const double open = rules.RoundPrice(request.OpenPrice);
+  bill.Stop = rules.RoundPrice(request.Stop);
+  bill.Limit = rules.RoundPrice(request.Limit);
   if (UsePendingMargin()) {
     Recalc(account);
     if (account.Customer.usblMrg - Margin(account, *product, bill.Amount) < 0)
@@ -173,7 +155,7 @@ TTradeResult TDealerBook::NewOrder(TAccount& account, const TCustBillItem& reque
   }
   TChange change(*this);
   TCustBillItem* order =
-      &AddPendingOrder(change, account, bill, *product, open, stopEntry ? "ES" : "EL");
+      &AddPendingOrder(change, account, bill, *product, open, rules.PendingKind(sell, open));
   AddTradeLog(change, account, *order, open, "委托");
   Recalc(account);
   change.SaveCustomer(account);
@@ -309,20 +291,12 @@ TTradeResult TDealerBook::ModifyOrder(TAccount& account, const TCustBillItem& re
     return Refusal(result_code::kBadOrder, id);
   TProductItem* product = products_.FindItem(bill->Symbol);
   if (!product) return Refusal(result_code::kBadProduct, id);
-  const bool sell = bill->itype == 0;
-  const double stop = request.Stop > 0 ? RoundTo(request.Stop, -product->Digit) : 0;
-  const double limit = request.Limit > 0 ? RoundTo(request.Limit, -product->Digit) : 0;
-  if (!std::isfinite(stop) || !std::isfinite(limit)) return Refusal(result_code::kBadOrder, id);
-  if (isPosition) {
-    if (stop > 0 && stop != bill->Stop &&
-        Outside(stop, PositionStopLimitBound, *product, sell, true))
-      return Refusal(result_code::kBadOrder, id);
-    if (limit > 0 && limit != bill->Limit &&
-        Outside(limit, PositionStopLimitBound, *product, sell, false))
-      return Refusal(result_code::kBadOrder, id);
-  } else if (!PendingStopLimitFit(*product, sell, bill->OpenPrice, stop, limit)) {
-    return Refusal(result_code::kBadOrder, id);
-  }
+  const TTradeRules rules(*product);
+  const TTicketField refused = isPosition
+                                   ? rules.CheckPositionChange(*bill, request.Stop, request.Limit)
+                                   : rules.CheckPendingChange(*bill, request.Stop, request.Limit);
+  if (refused != TTicketField::None) return Refusal(result_code::kBadOrder, id);
+  const double stop = rules.RoundPrice(request.Stop), limit = rules.RoundPrice(request.Limit);
   TChange change(*this);
   bill->Stop = stop;
   bill->Limit = limit;

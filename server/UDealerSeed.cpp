@@ -172,11 +172,12 @@ TCustBillItem* TDealerBook::SeedBill(TChange& change, TAccount& account, const s
   bill.Symbol = product->Symbol;
   bill.itype = side;
   bill.Qty = qty;
-  int unitSize = static_cast<int>(account.Customer.UnitSize / 100000.0 * product->DAmount);
+  const TTradeRules rules(*product);
+  int unitSize = rules.UnitSize(account.Customer.UnitSize);
   bill.UnitSize = unitSize;
   bill.Amount = qty * unitSize;
   const double market = side == 1 ? product->Ask : product->Bid;
-  double price = RoundTo(market + offsetPips * product->dUnit, -product->Digit);
+  double price = rules.RoundPrice(market + offsetPips * product->dUnit);
   if (!pendingType) {
     bill.stype = "MO";
     TCustBillItem& position = OpenPosition(change, account, bill, *product);

@@ -51,14 +51,14 @@ bool TDealerBook::BelowStopOut(const TAccount& account) {
 }
 
 void TDealerBook::RunTriggers(TAccount& account, const TProductItem& product) {
-  const double unit = product.dUnit;
+  const TTradeRules rules(product);
   std::vector<std::string> fills, stops;
   account.Pending.ForEachBillOf(product.Symbol, [&](TCustBillItem& o) {
     const bool buy = o.itype == 1;
     const double market = buy ? product.Ask : product.Bid;
     o.ClosePrice = market;
     const bool stopEntry = o.stype == "ES";
-    if (buy == stopEntry ? AtLeast(market, o.OpenPrice, unit) : AtMost(market, o.OpenPrice, unit))
+    if (buy == stopEntry ? rules.AtLeast(market, o.OpenPrice) : rules.AtMost(market, o.OpenPrice))
       fills.push_back(o.BillId);
   });
   bool marked = false;
@@ -68,9 +68,9 @@ void TDealerBook::RunTriggers(TAccount& account, const TProductItem& product) {
     const bool buy = p.itype == 1;
     const double close = buy ? product.Bid : product.Ask;
     const bool stopHit =
-        p.Stop > 0 && (buy ? AtMost(close, p.Stop, unit) : AtLeast(close, p.Stop, unit));
+        p.Stop > 0 && (buy ? rules.AtMost(close, p.Stop) : rules.AtLeast(close, p.Stop));
     const bool limitHit =
-        p.Limit > 0 && (buy ? AtLeast(close, p.Limit, unit) : AtMost(close, p.Limit, unit));
+        p.Limit > 0 && (buy ? rules.AtLeast(close, p.Limit) : rules.AtMost(close, p.Limit));
     if (stopHit || limitHit) stops.push_back((stopHit ? "S" : "L") + p.BillId);
   });
   if (fills.empty() && stops.empty() && !marked) return;

@@ -21,6 +21,7 @@
 #include "Public/UStrings.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
+#include "model/UOrderTicket.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
@@ -150,22 +151,7 @@ bool RunUntil(const std::function<bool()>& done, int ms) {
 // A market order as the order dialog fills it.
 bool FillMarketOrder(TAppDM& dm, const TProductItem& product, bool buy, double lots,
                      TCustBillItem& bill) {
-  const TCustomerItem& customer = *dm.Customer;
-  const double lotFactor = customer.UnitSize > 0 ? customer.LotUnit() : 1.0;
-  bill.Symbol = product.Symbol;
-  bill.CustId = customer.CustId;
-  bill.itype = buy ? 1 : 0;
-  bill.stype = "MO";
-  bill.dUnit = product.dUnit;
-  bill.UnitSize = static_cast<int32_t>(std::trunc(lotFactor * product.DAmount));
-  bill.Leverage = customer.Leverage;
-  bill.Qty = static_cast<int32_t>(std::trunc(lots / lotFactor + 1e-9));
-  bill.Amount = bill.Qty * bill.UnitSize;
-  bill.OpenPrice = buy ? product.Ask : product.Bid;
-  bill.ClosePrice = buy ? product.Bid : product.Ask;
-  bill.PipValue = bill.Amount * bill.dUnit * product.Rate;
-  bill.usedMrg =
-      bill.Leverage ? bill.Amount / static_cast<double>(bill.Leverage) * product.MRate : 0;
+  TOrderTicket(product, *dm.Customer).BuildNewOrder({.Sell = !buy, .Quantity = lots}, bill);
   return bill.Qty > 0;
 }
 

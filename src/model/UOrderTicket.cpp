@@ -22,11 +22,7 @@ bool IsSell(const TCustBillItem& bill) {
 }  // namespace
 
 TOrderTicket::TOrderTicket(const TProductItem& product, const TCustomerItem& customer)
-    : product_(product), customer_(customer) {}
-
-double TOrderTicket::Point() const {
-  return std::pow(10.0, -PriceDecimals(product_));
-}
+    : product_(product), customer_(customer), rules_(product) {}
 
 double TOrderTicket::LotFactor() const {
   return customer_.LotUnit();
@@ -37,27 +33,7 @@ int TOrderTicket::LotsOf(double quantity) const {
   return factor > 0 ? WholeOf(quantity / factor) : 0;
 }
 
-// Prices are compared as the dealer does: a difference far below one point
-// is noise of the double arithmetic, not a price.
-bool TOrderTicket::AtLeast(double value, double bound) const {
-  return value >= bound - Point() * 1e-6;
-}
-bool TOrderTicket::AtMost(double value, double bound) const {
-  return value <= bound + Point() * 1e-6;
-}
-bool TOrderTicket::SamePrice(double a, double b) const {
-  return std::fabs(a - b) <= Point() * 1e-6;
-}
-double TOrderTicket::Round(double value) const {
-  return RoundTo(value, -PriceDecimals(product_));
-}
-
 // ---- New order --------------------------------------------------------------
-
-const char* TOrderTicket::PendingKind(bool sell, double orderPrice, double marketPrice) {
-  const bool above = orderPrice > marketPrice;
-  return sell == above ? "EL" : "ES";
-}
 
 void TOrderTicket::BuildNewOrder(const TNewOrderEntry& entry, TCustBillItem& request) const {
   request.Assign(TCustBillItem());
@@ -67,93 +43,72 @@ void TOrderTicket::BuildNewOrder(const TNewOrderEntry& entry, TCustBillItem& req
   request.itype = sell ? 0 : 1;
   if (entry.Pending) {
     request.OpenPrice = entry.OrderPrice;
-    request.Price = sell ? product_.Bid : product_.Ask;
-    request.stype = PendingKind(sell, request.OpenPrice, request.Price);
+    request.Price = rules_.MarketPrice(sell);
+    request.stype = rules_.PendingKind(sell, request.OpenPrice);
   } else {
     request.stype = "MO";
-    request.OpenPrice = sell ? product_.Bid : product_.Ask;
-    request.ClosePrice = sell ? product_.Ask : product_.Bid;
+    request.OpenPrice = rules_.MarketPrice(sell);
+    request.ClosePrice = rules_.MarketPrice(!sell);
   }
   request.dUnit = product_.dUnit;
-  request.UnitSize = WholeOf(LotFactor() * product_.DAmount);
+  request.UnitSize = rules_.UnitSize(customer_.UnitSize);
   request.Leverage = customer_.Leverage;
   request.Qty = LotsOf(entry.Quantity);
   request.Amount = request.Qty * request.UnitSize;
   const double open = request.OpenPrice;
-  request.Stop =
-      entry.UseStop ? Round(sell ? open + entry.StopDistance : open - entry.StopDistance) : 0;
-  request.Limit =
-      entry.UseLimit ? Round(sell ? open - entry.LimitDistance : open + entry.LimitDistance) : 0;
+  request.Stop = entry.UseStop ? rules_.RoundPrice(sell ? open + entry.StopDistance
+                                                        : open - entry.StopDistance)
+                               : 0;
+  request.Limit = entry.UseLimit ? rules_.RoundPrice(sell ? open - entry.LimitDistance
+                                                          : open + entry.LimitDistance)
+                                 : 0;
   request.PipValue = request.Amount * request.dUnit * product_.Rate;
-  request.usedMrg =
-      request.Leverage != 0 ? double(request.Amount) / request.Leverage * product_.MRate : 0;
+  request.usedMrg = rules_.RequiredMargin(request.Amount, request.Leverage);
   request.State = entry.Pending ? 2 : 1;
 }
 
 TTicketField TOrderTicket::CheckNewOrder(const TCustBillItem& request) const {
   const bool sell = IsSell(request);
-  bool atLeast = false;
-  auto breaks = [&](double value, double bound) {
-    return atLeast ? !AtLeast(value, bound) : !AtMost(value, bound);
-  };
-  if (request.stype == "MO") {
-    if (request.Stop != 0) {
-      const double bound = NewOrderStopLimitBound(product_, sell, true, atLeast);
-      if (breaks(request.Stop, bound)) return TTicketField::Stop;
-    }
-    if (request.Limit != 0) {
-      const double bound = NewOrderStopLimitBound(product_, sell, false, atLeast);
-      if (breaks(request.Limit, bound)) return TTicketField::Limit;
-    }
-  } else {
-    const double open = request.OpenPrice;
-    if (!(open > 0)) return TTicketField::OrderPrice;
-    const double bound = PendingPriceBound(product_, sell, request.stype == "ES", atLeast);
-    if (breaks(open, bound)) return TTicketField::OrderPrice;
-    const double stopDistance = product_.StopPips * Point();
-    const double limitDistance = product_.LimitPips * Point();
-    if (request.Stop != 0 && (sell ? !AtLeast(request.Stop, Round(open + stopDistance))
-                                   : !AtMost(request.Stop, Round(open - stopDistance))))
-      return TTicketField::Stop;
-    if (request.Limit != 0 && (sell ? !AtMost(request.Limit, Round(open - limitDistance))
-                                    : !AtLeast(request.Limit, Round(open + limitDistance))))
-      return TTicketField::Limit;
-  }
-  if (request.Qty <= 0) return TTicketField::Quantity;
-  return TTicketField::None;
+  const TTicketField refused =
+      request.stype == "MO"
+          ? rules_.CheckMarketOrder(sell, request.Stop, request.Limit)
+          : rules_.CheckPendingOrder(sell, request.OpenPrice, request.Stop, request.Limit);
+  if (refused != TTicketField::None) return refused;
+  return request.Qty > 0 ? TTicketField::None : TTicketField::Quantity;
 }
 
 double TOrderTicket::PendingPriceForSide(bool sell, double price) const {
   const double hang = product_.HangPips * Point();
   if (sell) {
-    const double least = Round(product_.Bid + hang);
-    return price == 0 || !AtLeast(price, least) ? least : price;
+    const double least = rules_.RoundPrice(product_.Bid + hang);
+    return price == 0 || !rules_.AtLeast(price, least) ? least : price;
   }
-  const double most = Round(product_.Ask - hang);
-  return price == 0 || !AtMost(price, most) ? most : price;
+  const double most = rules_.RoundPrice(product_.Ask - hang);
+  return price == 0 || !rules_.AtMost(price, most) ? most : price;
 }
 
 double TOrderTicket::PendingPriceForKind(bool sell, bool stopKind, double price) const {
   const double hang = product_.HangPips * Point();
-  const double market = sell ? product_.Bid : product_.Ask;
+  const double market = rules_.MarketPrice(sell);
   // A sell stop and a buy limit wait below the market, the others above it.
   const bool below = sell == stopKind;
-  const double bound = Round(below ? market - hang : market + hang);
-  const bool keeps = price != 0 && (below ? AtMost(price, bound) : AtLeast(price, bound));
+  const double bound = rules_.RoundPrice(below ? market - hang : market + hang);
+  const bool keeps =
+      price != 0 && (below ? rules_.AtMost(price, bound) : rules_.AtLeast(price, bound));
   return keeps ? price : bound;
 }
 
 // ---- Open position ----------------------------------------------------------
 
 double TOrderTicket::ClosingPrice(const TCustBillItem& position) const {
-  return IsSell(position) ? product_.Ask : product_.Bid;
+  return rules_.MarketPrice(!IsSell(position));
 }
 
 double TOrderTicket::PositionStartingPrice(const TCustBillItem& position, bool isStop) const {
   const double distance = (isStop ? product_.StopPips : product_.LimitPips) * Point();
   const bool above = IsSell(position) == isStop;  // a sell's stop, a buy's limit
   const double market = ClosingPrice(position);
-  return Round(above ? market + distance : market - distance);
+  return rules_.RoundPrice(above ? market + distance : market - distance);
 }
 
 void TOrderTicket::BuildCloseRequest(const TCustBillItem& position, double quantity, int mode,
@@ -175,44 +130,12 @@ int TOrderTicket::RemainingLots(const TCustBillItem& bill) {
   return bill.Qty - bill.CloseQty;
 }
 
-TTicketField TOrderTicket::CheckPositionStopLimit(const TCustBillItem& position, double stop,
-                                                  double limit) const {
-  const bool sell = IsSell(position);
-  bool atLeast = false;
-  if (stop != 0 && !SamePrice(stop, position.Stop)) {
-    const double bound = Round(PositionStopLimitBound(product_, sell, true, atLeast));
-    if (atLeast ? !AtLeast(stop, bound) : !AtMost(stop, bound)) return TTicketField::Stop;
-  }
-  if (limit != 0 && !SamePrice(limit, position.Limit)) {
-    const double bound = PositionStopLimitBound(product_, sell, false, atLeast);
-    if (atLeast ? !AtLeast(limit, bound) : !AtMost(limit, bound)) return TTicketField::Limit;
-  }
-  return TTicketField::None;
-}
-
 // ---- Pending order ----------------------------------------------------------
 
 double TOrderTicket::PendingStartingPrice(const TCustBillItem& order, bool isStop) const {
   const double distance = (isStop ? product_.StopPips : product_.LimitPips) * Point();
   const bool above = IsSell(order) == isStop;
-  return Round(above ? order.OpenPrice + distance : order.OpenPrice - distance);
-}
-
-TTicketField TOrderTicket::CheckPendingStopLimit(const TCustBillItem& order, double stop,
-                                                 double limit) const {
-  const bool sell = IsSell(order);
-  const double open = order.OpenPrice;
-  if (stop != 0 && !SamePrice(stop, order.Stop)) {
-    const double distance = product_.StopPips * Point();
-    if (sell ? !AtLeast(stop, open + distance) : !AtMost(stop, open - distance))
-      return TTicketField::Stop;
-  }
-  if (limit != 0 && !SamePrice(limit, order.Limit)) {
-    const double distance = product_.LimitPips * Point();
-    if (sell ? !AtMost(limit, open - distance) : !AtLeast(limit, open + distance))
-      return TTicketField::Limit;
-  }
-  return TTicketField::None;
+  return rules_.RoundPrice(above ? order.OpenPrice + distance : order.OpenPrice - distance);
 }
 
 // ---- Texts of a result --------------------------------------------------------

@@ -1,21 +1,21 @@
 #pragma once
-// The rules of the order dialogs, free of any window: building the new-order
-// and close requests, every minimum-distance check, the starting prices of
-// stop-loss and take-profit boxes, the pending page's price for a side or
-// kind, and the texts of an executed order.
+// The order dialogs free of any window: building the new-order and close
+// requests, checking them with the rule book (model/UTradeRules.h) that the
+// dealer applies too, the starting prices of stop-loss and take-profit boxes,
+// the pending page's price for a side or kind, and the texts of an executed
+// order.
 //
 // A ticket is made for one event from the product as it is now (and the
 // customer); it keeps references only for as long as it lives.
 #include <string>
+
+#include "model/UTradeRules.h"
 
 class TProductItem;
 class TCustomerItem;
 class TCustBillItem;
 class TProducts;
 class TSYSResources;
-
-// The editor a failed check points at.
-enum class TTicketField { None, Quantity, OrderPrice, Stop, Limit };
 
 // What the new-order dialog's input page holds.
 struct TNewOrderEntry {
@@ -33,10 +33,8 @@ class TOrderTicket {
  public:
   TOrderTicket(const TProductItem& product, const TCustomerItem& customer);
 
-  // 10^-Digit.
-  double Point() const;
-  // Two prices of this product that differ by far less than a point.
-  bool SamePrice(double a, double b) const;
+  // The rules this ticket checks with.
+  const TTradeRules& Rules() const { return rules_; }
   // The customer's UnitSize / 100000.
   double LotFactor() const;
   // Whole lots of a selected quantity; a quantity a hair below a whole lot
@@ -55,8 +53,6 @@ class TOrderTicket {
   double PendingPriceForSide(bool sell, double price) const;
   // The pending page's price after choosing a kind.
   double PendingPriceForKind(bool sell, bool stopKind, double price) const;
-  // The order kind a pending request is sent as: it follows the price.
-  static const char* PendingKind(bool sell, double orderPrice, double marketPrice);
 
   // ---- Open position ----
   // The price a position closes at now: Bid for a buy, Ask for a sell.
@@ -67,22 +63,17 @@ class TOrderTicket {
                          TCustBillItem& request) const;
   // Lots still open in the position.
   static int RemainingLots(const TCustBillItem& bill);
-  // A stop or limit that differs from the position's and is not 0 must keep
-  // its distance from the closing side of the market.
-  TTicketField CheckPositionStopLimit(const TCustBillItem& position, double stop,
-                                      double limit) const;
 
   // ---- Pending order ----
   double PendingStartingPrice(const TCustBillItem& order, bool isStop) const;
-  TTicketField CheckPendingStopLimit(const TCustBillItem& order, double stop, double limit) const;
 
  private:
-  bool AtLeast(double value, double bound) const;
-  bool AtMost(double value, double bound) const;
-  double Round(double value) const;
+  // 10^-Digit.
+  double Point() const { return rules_.Point(); }
 
   const TProductItem& product_;
   const TCustomerItem& customer_;
+  TTradeRules rules_;
 };
 
 // ---- Texts of a result ----

@@ -365,9 +365,16 @@ TEST_F(TOrderDialogs, StopAndLimitChangeOrCloseWithoutARequestWhenUnchanged) {
   TfrmOrderSellDlg dialog(*dm);
   ASSERT_TRUE(dialog.PrepareStopLimit(billId));
   dialog.show();
-  Click(dialog, "chkSLStop");
-  const TProductItem& gold = Product("XAUUSD");
+  // By keyboard alone: the box, then its editor, which opens when the box is ticked.
+  auto* box = Find<QCheckBox>(dialog, "chkSLStop");
   auto* stop = Find<QDoubleSpinBox>(dialog, "spnSLStop");
+  EXPECT_EQ(box->nextInFocusChain(), stop);
+  EXPECT_EQ(stop->accessibleName(), box->text());
+  EXPECT_TRUE(stop->isReadOnly());
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_FALSE(stop->isReadOnly());
+  const TProductItem& gold = Product("XAUUSD");
   EXPECT_NEAR(stop->value(), gold.Bid - 3.00, 1e-9);  // the starting price of a buy's stop
   // One point closer than allowed is refused here.
   Type(dialog, "spnSLStop", Price(gold, gold.Bid - 2.99));

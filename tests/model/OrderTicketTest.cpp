@@ -9,6 +9,7 @@
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"
+#include "model/TicketFieldPrint.h"
 
 namespace {
 
@@ -37,22 +38,6 @@ struct TTicketFixture : testing::Test {
   }
   TOrderTicket Ticket() { return TOrderTicket(product, customer); }
 };
-
-const char* FieldName(TTicketField f) {
-  switch (f) {
-    case TTicketField::None:
-      return "none";
-    case TTicketField::Quantity:
-      return "quantity";
-    case TTicketField::OrderPrice:
-      return "order price";
-    case TTicketField::Stop:
-      return "stop";
-    case TTicketField::Limit:
-      return "limit";
-  }
-  return "?";
-}
 
 TEST_F(TTicketFixture, NewOrderChecksEverySideKindAndRule) {
   struct Case {
@@ -109,7 +94,7 @@ TEST_F(TTicketFixture, NewOrderChecksEverySideKindAndRule) {
     TCustBillItem request;
     Ticket().BuildNewOrder(entry, request);
     EXPECT_EQ(request.stype, c.kind) << c.what;
-    EXPECT_STREQ(FieldName(Ticket().CheckNewOrder(request)), FieldName(c.expected)) << c.what;
+    EXPECT_EQ(Ticket().CheckNewOrder(request), c.expected) << c.what;
   }
 }
 
@@ -204,7 +189,7 @@ TEST_F(TTicketFixture, PendingPagePricesFollowSideAndKind) {
   // entry) accepts, so the selector and the price agree.
   for (bool sell : {true, false}) {
     const double price = Ticket().PendingPriceForSide(sell, 0);
-    EXPECT_STREQ(TOrderTicket::PendingKind(sell, price, sell ? product.Bid : product.Ask), "EL");
+    EXPECT_EQ(Ticket().Rules().PendingKind(sell, price), "EL");
     EXPECT_DOUBLE_EQ(Ticket().PendingPriceForKind(sell, false, price), price);
   }
 }
@@ -255,76 +240,29 @@ TEST_F(TTicketFixture, CloseRequestIsTheOppositeSideOfTheRemainder) {
   EXPECT_EQ(request.reserved_1, 3);
 }
 
-TEST_F(TTicketFixture, PositionStopLimitChecksAndStartingPrices) {
-  struct Case {
-    const char* what;
-    int side;
-    double oldStop, oldLimit, stop, limit;
-    TTicketField expected;
-  };
-  const auto None = TTicketField::None, Stop = TTicketField::Stop, Limit = TTicketField::Limit;
-  // A sell is measured from Ask 1.2003, a buy from Bid 1.2000.
-  const Case cases[] = {
-      {"sell, both at their bounds", 0, 0, 0, 1.2013, 1.1983, None},
-      {"sell, stop a point close", 0, 0, 0, 1.2012, 0, Stop},
-      {"sell, limit a point close", 0, 0, 0, 0, 1.1984, Limit},
-      {"buy, both at their bounds", 1, 0, 0, 1.1990, 1.2020, None},
-      {"buy, stop a point close", 1, 0, 0, 1.1991, 0, Stop},
-      {"buy, limit a point close", 1, 0, 0, 0, 1.2019, Limit},
-      {"an unchanged stop is not checked", 1, 1.1995, 0, 1.1995, 1.2019, Limit},
-      {"an unchanged limit is not checked", 1, 0, 1.2010, 1.1991, 1.2010, Stop},
-      {"clearing both passes", 0, 1.2100, 1.1000, 0, 0, None},
-  };
-  for (const Case& c : cases) {
-    const auto position = Bill(c.side, 1.1, c.oldStop, c.oldLimit);
-    EXPECT_STREQ(FieldName(Ticket().CheckPositionStopLimit(*position, c.stop, c.limit)),
-                 FieldName(c.expected))
-        << c.what;
-  }
+// The checks themselves are the rule book's (TradeRulesTest).
+TEST_F(TTicketFixture, StartingPricesOfStopAndLimit) {
   EXPECT_DOUBLE_EQ(Ticket().PositionStartingPrice(*Bill(1, 1.1), true), 1.1990);
   EXPECT_DOUBLE_EQ(Ticket().PositionStartingPrice(*Bill(1, 1.1), false), 1.2020);
   EXPECT_DOUBLE_EQ(Ticket().PositionStartingPrice(*Bill(0, 1.1), true), 1.2013);
   EXPECT_DOUBLE_EQ(Ticket().PositionStartingPrice(*Bill(0, 1.1), false), 1.1983);
-  // Starting prices pass their own check.
-  for (int side : {0, 1}) {
-    const auto owned = Bill(side, 1.1);
-    const TCustBillItem& position = *owned;
-    EXPECT_EQ(
-        Ticket().CheckPositionStopLimit(position, Ticket().PositionStartingPrice(position, true),
-                                        Ticket().PositionStartingPrice(position, false)),
-        None);
-  }
-}
-
-TEST_F(TTicketFixture, PendingOrderStopLimitChecksAndStartingPrices) {
-  struct Case {
-    const char* what;
-    int side;
-    double oldStop, stop, limit;
-    TTicketField expected;
-  };
-  const auto None = TTicketField::None, Stop = TTicketField::Stop, Limit = TTicketField::Limit;
-  // Measured from the order price 1.2500 whatever the market does.
-  const Case cases[] = {
-      {"sell, both at their bounds", 0, 0, 1.2510, 1.2480, None},
-      {"sell, stop a point close", 0, 0, 1.2509, 0, Stop},
-      {"sell, limit a point close", 0, 0, 0, 1.2481, Limit},
-      {"buy, both at their bounds", 1, 0, 1.2490, 1.2520, None},
-      {"buy, stop a point close", 1, 0, 1.2491, 0, Stop},
-      {"buy, limit a point close", 1, 0, 0, 1.2519, Limit},
-      {"an unchanged stop is not checked", 1, 1.2499, 1.2499, 0, None},
-  };
-  for (const Case& c : cases) {
-    const auto order = Bill(c.side, 1.2500, c.oldStop);
-    order->State = 2;
-    EXPECT_STREQ(FieldName(Ticket().CheckPendingStopLimit(*order, c.stop, c.limit)),
-                 FieldName(c.expected))
-        << c.what;
-  }
   EXPECT_DOUBLE_EQ(Ticket().PendingStartingPrice(*Bill(1, 1.25), true), 1.2490);
   EXPECT_DOUBLE_EQ(Ticket().PendingStartingPrice(*Bill(1, 1.25), false), 1.2520);
   EXPECT_DOUBLE_EQ(Ticket().PendingStartingPrice(*Bill(0, 1.25), true), 1.2510);
   EXPECT_DOUBLE_EQ(Ticket().PendingStartingPrice(*Bill(0, 1.25), false), 1.2480);
+  // Starting prices pass the rule book's checks.
+  for (int side : {0, 1}) {
+    const auto owned = Bill(side, 1.1);
+    const TCustBillItem& position = *owned;
+    EXPECT_EQ(Ticket().Rules().CheckPositionChange(position,
+                                                   Ticket().PositionStartingPrice(position, true),
+                                                   Ticket().PositionStartingPrice(position, false)),
+              TTicketField::None);
+    const auto order = Bill(side, 1.25);
+    EXPECT_EQ(Ticket().Rules().CheckPendingChange(*order, Ticket().PendingStartingPrice(*order, true),
+                                                  Ticket().PendingStartingPrice(*order, false)),
+              TTicketField::None);
+  }
 }
 
 TEST_F(TTicketFixture, ResultTexts) {

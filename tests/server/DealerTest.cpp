@@ -18,6 +18,7 @@
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
 #include "model/UMails.h"
+#include "model/UOrderTicket.h"
 #include "model/UProducts.h"
 #include "protocol/UTickWire.h"
 #include "server/DealerHarness.h"
@@ -603,6 +604,124 @@ TEST_F(DealerTest, RefusalsOfOrders) {
   ASSERT_TRUE(stopped.Request(trade_code::kBills, Bytes(*BillQuery("8002", 1)), m));
   ASSERT_TRUE(ReadList(m.Payload, still));
   EXPECT_EQ(still.Count(), own.Count());
+}
+
+// The dealer judges with the terminal's rule book: every request below is
+// built by the order ticket from the prices the dealer sent, and the dealer
+// refuses exactly what the ticket refuses.
+TEST_F(DealerTest, RefusesWhatTheTicketRefuses) {
+  TTradeClient c;
+  LogIn(c, "8001", 0);
+  TProducts products;
+  LoadProducts(c, products);
+  TMessage m;
+  TCustomerItem me;
+  ASSERT_TRUE(c.Request(trade_code::kCustomer, "8001", m));
+  ASSERT_TRUE(ReadOne(m.Payload, me));
+  const TProductItem& eur = *products.FindItem("EURUSD");
+  const TOrderTicket ticket(eur, me);
+  const TTradeRules& rules = ticket.Rules();
+  const double point = rules.Point();
+  const double stop = eur.StopPips * eur.dUnit, limit = eur.LimitPips * eur.dUnit;
+  const double hang = eur.HangPips * eur.dUnit;
+  const auto None = TTicketField::None, Stop = TTicketField::Stop, Limit = TTicketField::Limit,
+             Price = TTicketField::OrderPrice;
+  struct Case {
+    const char* what;
+    TNewOrderEntry entry;
+    TTicketField expected;
+  };
+  const Case cases[] = {
+      {"market buy, stop and limit at their bounds",
+       {.Quantity = 1, .UseStop = true, .StopDistance = stop, .UseLimit = true,
+        .LimitDistance = limit},
+       None},
+      {"market buy, stop a point close",
+       {.Quantity = 1, .UseStop = true, .StopDistance = stop - point},
+       Stop},
+      {"market sell, limit a point close",
+       {.Sell = true, .Quantity = 1, .UseLimit = true, .LimitDistance = limit - point},
+       Limit},
+      {"market buy, a stop below zero",
+       {.Quantity = 1, .UseStop = true, .StopDistance = eur.Ask + 1},
+       Stop},
+      {"pending sell at Bid",
+       {.Pending = true, .Sell = true, .Quantity = 1, .OrderPrice = eur.Bid},
+       Price},
+      {"pending buy stop entry a point close",
+       {.Pending = true, .Quantity = 1, .OrderPrice = rules.RoundPrice(eur.Ask + hang - point)},
+       Price},
+      {"pending buy stop entry, stop a point close",
+       {.Pending = true, .Quantity = 1, .OrderPrice = rules.RoundPrice(eur.Ask + hang),
+        .UseStop = true, .StopDistance = eur.StopPips * point - point},
+       Stop},
+      {"pending sell limit entry, stop and limit at their bounds",
+       {.Pending = true, .Sell = true, .Quantity = 1,
+        .OrderPrice = rules.RoundPrice(eur.Bid + hang), .UseStop = true,
+        .StopDistance = eur.StopPips * point, .UseLimit = true,
+        .LimitDistance = eur.LimitPips * point},
+       None},
+  };
+  std::string position, order;  // the tickets the dealer took
+  for (const Case& k : cases) {
+    TCustBillItem request;
+    ticket.BuildNewOrder(k.entry, request);
+    ASSERT_EQ(ticket.CheckNewOrder(request), k.expected) << k.what;
+    c.DropPushes();
+    ASSERT_TRUE(c.Post(trade_code::kNewOrder, Bytes(request)));
+    ASSERT_TRUE(
+        c.WaitPush(k.entry.Pending ? trade_code::kPendingResult : trade_code::kMarketResult, m))
+        << k.what;
+    const TTradeResult r = ResultOf(m);
+    if (k.expected == None) {
+      EXPECT_EQ(r.Status, kTradeStatusExecuted) << k.what << ": code " << r.Code;
+      (k.entry.Pending ? order : position) = r.BillId;
+    } else {
+      EXPECT_EQ(r.Code, result_code::kBadOrder) << k.what;
+    }
+  }
+
+  // Changes of stop and limit, judged the same way on both sides.
+  TCustBills positions(false), pending(true);
+  ASSERT_TRUE(c.Request(trade_code::kBills, Bytes(*BillQuery("8001", 1)), m));
+  ASSERT_TRUE(ReadList(m.Payload, positions));
+  ASSERT_TRUE(c.Request(trade_code::kBills, Bytes(*BillQuery("8001", 2)), m));
+  ASSERT_TRUE(ReadList(m.Payload, pending));
+  TCustBillItem* bought = nullptr;
+  TCustBillItem* waiting = nullptr;
+  ASSERT_TRUE(positions.FindBill(position, bought));
+  ASSERT_TRUE(pending.FindBill(order, waiting));
+  struct Change {
+    const char* what;
+    TCustBillItem* bill;
+    double stop, limit;
+    TTicketField expected;
+  };
+  const double buyStop = ticket.PositionStartingPrice(*bought, true);
+  const double sellLimit = ticket.PendingStartingPrice(*waiting, false);
+  const Change changes[] = {
+      {"position, stop a point close", bought, buyStop + point, bought->Limit, Stop},
+      {"position, stop at its bound", bought, buyStop, bought->Limit, None},
+      {"pending order, limit a point close", waiting, waiting->Stop, sellLimit + point, Limit},
+      {"pending order, limit at its bound", waiting, waiting->Stop, sellLimit, None},
+      {"pending order, a limit below zero", waiting, waiting->Stop, -sellLimit, Limit},
+  };
+  for (const Change& k : changes) {
+    const bool isPosition = k.bill == bought;
+    const TTicketField verdict = isPosition ? rules.CheckPositionChange(*k.bill, k.stop, k.limit)
+                                            : rules.CheckPendingChange(*k.bill, k.stop, k.limit);
+    ASSERT_EQ(verdict, k.expected) << k.what;
+    TCustBillItem modify;
+    modify.Assign(*k.bill);
+    modify.Stop = k.stop;
+    modify.Limit = k.limit;
+    ASSERT_TRUE(c.Request(trade_code::kModifyOrder, Bytes(modify), m));
+    const TTradeResult r = ResultOf(m);
+    if (verdict == None)
+      EXPECT_EQ(r.Status, kTradeStatusExecuted) << k.what << ": code " << r.Code;
+    else
+      EXPECT_EQ(r.Code, result_code::kBadOrder) << k.what;
+  }
 }
 
 TEST_F(DealerTest, NothingOfAnotherAccountIsReadOrChanged) {

@@ -1,7 +1,6 @@
 #include "ui/orders/UOrderNewDlg.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -83,14 +82,10 @@ QWidget* TfrmOrderNewDlg::BuildMarketPage() {
   connect(cbxMarketQty_, &QComboBox::currentTextChanged, this,
           [this] { RefreshAmount(*cbxMarketQty_, *lblMarketAmount_); });
 
-  chkMarketStop_ = NewNamed<QCheckBox>(page, "chkMarketStop", "止损");
-  spnMarketStop_ = NewNamed<QDoubleSpinBox>(page, "spnMarketStop");
-  lblMarketStopHint_ = NewNamed<QLabel>(page, "lblMarketStopHint");
-  AddBoxRow(*grid, 3, chkMarketStop_, spnMarketStop_, lblMarketStopHint_);
-  chkMarketLimit_ = NewNamed<QCheckBox>(page, "chkMarketLimit", "止盈");
-  spnMarketLimit_ = NewNamed<QDoubleSpinBox>(page, "spnMarketLimit");
-  lblMarketLimitHint_ = NewNamed<QLabel>(page, "lblMarketLimitHint");
-  AddBoxRow(*grid, 4, chkMarketLimit_, spnMarketLimit_, lblMarketLimitHint_);
+  spnMarketStop_ = new TStopLimitEditor(*page, "MarketStop", "止损");
+  spnMarketStop_->PlaceIn(*grid, 3);
+  spnMarketLimit_ = new TStopLimitEditor(*page, "MarketLimit", "止盈");
+  spnMarketLimit_->PlaceIn(*grid, 4);
   grid->setColumnStretch(3, 1);
 
   btnMarketSubmit_ = NewNamed<QPushButton>(page, "btnMarketSubmit", "提交");
@@ -144,14 +139,10 @@ QWidget* TfrmOrderNewDlg::BuildPendingPage() {
   grid->addWidget(spnPendPrice_, 4, 1);
   grid->addWidget(lblPendPriceHint_, 4, 2, 1, 2);
 
-  chkPendStop_ = NewNamed<QCheckBox>(page, "chkPendStop", "止损");
-  spnPendStop_ = NewNamed<QDoubleSpinBox>(page, "spnPendStop");
-  lblPendStopHint_ = NewNamed<QLabel>(page, "lblPendStopHint");
-  AddBoxRow(*grid, 5, chkPendStop_, spnPendStop_, lblPendStopHint_);
-  chkPendLimit_ = NewNamed<QCheckBox>(page, "chkPendLimit", "止盈");
-  spnPendLimit_ = NewNamed<QDoubleSpinBox>(page, "spnPendLimit");
-  lblPendLimitHint_ = NewNamed<QLabel>(page, "lblPendLimitHint");
-  AddBoxRow(*grid, 6, chkPendLimit_, spnPendLimit_, lblPendLimitHint_);
+  spnPendStop_ = new TStopLimitEditor(*page, "PendStop", "止损");
+  spnPendStop_->PlaceIn(*grid, 5);
+  spnPendLimit_ = new TStopLimitEditor(*page, "PendLimit", "止盈");
+  spnPendLimit_->PlaceIn(*grid, 6);
   grid->setColumnStretch(3, 1);
 
   btnPendSubmit_ = NewNamed<QPushButton>(page, "btnPendSubmit", "提交");
@@ -192,10 +183,16 @@ void TfrmOrderNewDlg::ProductChanged() {
   RefreshPrices();
   RefreshAmount(*cbxMarketQty_, *lblMarketAmount_);
   RefreshAmount(*cbxPendQty_, *lblPendAmount_);
+  const QString fromPrice = ResQText("DistanceFromPrice", "距离当前价格 ");
+  const QString fromOrder = ResQText("DistanceFromOrderPrice", "距离委托价 ");
+  spnMarketStop_->SetProduct(*product, DistanceHint(fromPrice, *product, product->StopPips));
+  spnMarketLimit_->SetProduct(*product, DistanceHint(fromPrice, *product, product->LimitPips));
+  spnPendStop_->SetProduct(*product, DistanceHint(fromOrder, *product, product->StopPips));
+  spnPendLimit_->SetProduct(*product, DistanceHint(fromOrder, *product, product->LimitPips));
+  SetupPriceEditor(*spnPendPrice_, *product);
+  lblPendPriceHint_->setText(DistanceHint(fromPrice, *product, product->HangPips));
+  // The distance editors start at, and never go below, the product's minimum.
   const double point = std::pow(10.0, -PriceDecimals(*product));
-  for (QDoubleSpinBox* editor :
-       {spnMarketStop_, spnMarketLimit_, spnPendPrice_, spnPendStop_, spnPendLimit_})
-    SetupPriceEditor(*editor, *product);
   for (QDoubleSpinBox* stop : {spnMarketStop_, spnPendStop_}) {
     stop->setMinimum(product->StopPips * point);
     stop->setValue(product->StopPips * point);
@@ -205,14 +202,6 @@ void TfrmOrderNewDlg::ProductChanged() {
     limit->setValue(product->LimitPips * point);
   }
   spnPendPrice_->setValue(product->Bid + product->HangPips * point);
-
-  const QString fromPrice = ResQText("DistanceFromPrice", "距离当前价格 ");
-  const QString fromOrder = ResQText("DistanceFromOrderPrice", "距离委托价 ");
-  lblMarketStopHint_->setText(DistanceHint(fromPrice, *product, product->StopPips));
-  lblMarketLimitHint_->setText(DistanceHint(fromPrice, *product, product->LimitPips));
-  lblPendPriceHint_->setText(DistanceHint(fromPrice, *product, product->HangPips));
-  lblPendStopHint_->setText(DistanceHint(fromOrder, *product, product->StopPips));
-  lblPendLimitHint_->setText(DistanceHint(fromOrder, *product, product->LimitPips));
 }
 
 void TfrmOrderNewDlg::RefreshPrices() {
@@ -315,16 +304,16 @@ void TfrmOrderNewDlg::Submit() {
     entry.Sell = rbPendSell_->isChecked();
     entry.Quantity = SelectedQuantity(*cbxPendQty_);
     entry.OrderPrice = spnPendPrice_->value();
-    entry.UseStop = chkPendStop_->isChecked();
+    entry.UseStop = spnPendStop_->IsOn();
     entry.StopDistance = spnPendStop_->value();
-    entry.UseLimit = chkPendLimit_->isChecked();
+    entry.UseLimit = spnPendLimit_->IsOn();
     entry.LimitDistance = spnPendLimit_->value();
   } else {
     entry.Sell = rbMarketSell_->isChecked();
     entry.Quantity = SelectedQuantity(*cbxMarketQty_);
-    entry.UseStop = chkMarketStop_->isChecked();
+    entry.UseStop = spnMarketStop_->IsOn();
     entry.StopDistance = spnMarketStop_->value();
-    entry.UseLimit = chkMarketLimit_->isChecked();
+    entry.UseLimit = spnMarketLimit_->IsOn();
     entry.LimitDistance = spnMarketLimit_->value();
   }
   const TOrderTicket ticket(*product, Customer());

@@ -11,7 +11,6 @@
 #include "ui/orders/UOrderWidgets.h"
 
 class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -70,12 +69,8 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
   QLabel* lblMarketAsk_;
   QComboBox* cbxMarketQty_;
   QLabel* lblMarketAmount_;
-  QCheckBox* chkMarketStop_;
-  QDoubleSpinBox* spnMarketStop_;
-  QLabel* lblMarketStopHint_;
-  QCheckBox* chkMarketLimit_;
-  QDoubleSpinBox* spnMarketLimit_;
-  QLabel* lblMarketLimitHint_;
+  TStopLimitEditor* spnMarketStop_;
+  TStopLimitEditor* spnMarketLimit_;
   QPushButton* btnMarketSubmit_;
 
   QWidget* pgPending_;
@@ -88,11 +83,7 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
   QLabel* lblPendAmount_;
   QDoubleSpinBox* spnPendPrice_;
   QLabel* lblPendPriceHint_;
-  QCheckBox* chkPendStop_;
-  QDoubleSpinBox* spnPendStop_;
-  QLabel* lblPendStopHint_;
-  QCheckBox* chkPendLimit_;
-  QDoubleSpinBox* spnPendLimit_;
-  QLabel* lblPendLimitHint_;
+  TStopLimitEditor* spnPendStop_;
+  TStopLimitEditor* spnPendLimit_;
   QPushButton* btnPendSubmit_;
 };

@@ -1,6 +1,5 @@
 #include "ui/orders/UOrderPendDlg.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -16,6 +15,7 @@
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"
+#include "model/UTradeRules.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
 #include "protocol/UWireCodes.h"
@@ -55,21 +55,13 @@ TfrmOrderPendDlg::TfrmOrderPendDlg(TAppDM& core, QWidget* parent)
   grid->addWidget(lblAmount_, 1, 3);
   grid->addWidget(NewNamed<QLabel>(page, "lblPrice", "委托价格："), 2, 0);
   grid->addWidget(spnPrice_, 2, 1);
-  chkStop_ = NewNamed<QCheckBox>(page, "chkStop", "止损:");
-  spnStop_ = NewNamed<QDoubleSpinBox>(page, "spnStop");
-  lblStopHint_ = NewNamed<QLabel>(page, "lblStopHint");
-  AddBoxRow(*grid, 3, chkStop_, spnStop_, lblStopHint_);
-  chkLimit_ = NewNamed<QCheckBox>(page, "chkLimit", "止盈:");
-  spnLimit_ = NewNamed<QDoubleSpinBox>(page, "spnLimit");
-  lblLimitHint_ = NewNamed<QLabel>(page, "lblLimitHint");
-  AddBoxRow(*grid, 4, chkLimit_, spnLimit_, lblLimitHint_);
+  spnStop_ = new TStopLimitEditor(*page, "Stop", "止损:");
+  spnStop_->PlaceIn(*grid, 3);
+  spnStop_->SetStartingPrice([this] { return StartingPrice(true); });
+  spnLimit_ = new TStopLimitEditor(*page, "Limit", "止盈:");
+  spnLimit_->PlaceIn(*grid, 4);
+  spnLimit_->SetStartingPrice([this] { return StartingPrice(false); });
   grid->setColumnStretch(3, 1);
-  connect(chkStop_, &QCheckBox::clicked, this, [this](bool on) {
-    if (on) BoxTicked(*spnStop_, true);
-  });
-  connect(chkLimit_, &QCheckBox::clicked, this, [this](bool on) {
-    if (on) BoxTicked(*spnLimit_, false);
-  });
 
   btnModify_ = NewNamed<QPushButton>(page, "btnModify", "修改委托");
   btnCancelOrder_ = NewNamed<QPushButton>(page, "btnCancelOrder", "取消委托");
@@ -111,20 +103,17 @@ bool TfrmOrderPendDlg::Prepare(const std::string& billId) {
   const TProductItem* product = product_.Get();
   if (!product) return false;
   header_.Select(symbols_, product_.Symbol());
-  for (QDoubleSpinBox* editor : {spnPrice_, spnStop_, spnLimit_})
-    SetupPriceEditor(*editor, *product);
+  SetupPriceEditor(*spnPrice_, *product);
   const QString fromOrder = ResQText("DistanceFromOrderPrice2", "距离委托价格 ");
-  lblStopHint_->setText(DistanceHint(fromOrder, *product, product->StopPips));
-  lblLimitHint_->setText(DistanceHint(fromOrder, *product, product->LimitPips));
+  spnStop_->SetProduct(*product, DistanceHint(fromOrder, *product, product->StopPips));
+  spnLimit_->SetProduct(*product, DistanceHint(fromOrder, *product, product->LimitPips));
   cbxKind_->setCurrentIndex((order->itype == 0 ? 0 : 2) + (order->stype == "EL" ? 0 : 1));
   const int remaining = TOrderTicket::RemainingLots(*order);
   FillQuantities(*cbxQty_, Core().Company.get(), Customer().LotUnit(), remaining, remaining);
   lblAmount_->setText(QString::number(order->Amount - order->CloseAmount));
   spnPrice_->setValue(order->OpenPrice);
-  spnStop_->setValue(order->Stop);
-  spnLimit_->setValue(order->Limit);
-  chkStop_->setChecked(order->Stop != 0);
-  chkLimit_->setChecked(order->Limit != 0);
+  spnStop_->Show(order->Stop);
+  spnLimit_->Show(order->Limit);
   return true;
 }
 
@@ -132,11 +121,11 @@ bool TfrmOrderPendDlg::Open(const std::string& billId) {
   return Prepare(billId) && exec() == QDialog::Accepted;
 }
 
-void TfrmOrderPendDlg::BoxTicked(QDoubleSpinBox& editor, bool isStop) {
+double TfrmOrderPendDlg::StartingPrice(bool isStop) const {
   const TCustBillItem* order = Order();
   const TProductItem* product = product_.Get();
-  if (!order || !product || editor.value() != 0) return;
-  editor.setValue(TOrderTicket(*product, Customer()).PendingStartingPrice(*order, isStop));
+  if (!order || !product) return 0;
+  return TOrderTicket(*product, Customer()).PendingStartingPrice(*order, isStop);
 }
 
 void TfrmOrderPendDlg::Modify() {
@@ -146,11 +135,11 @@ void TfrmOrderPendDlg::Modify() {
     ShowInfo(this, MissingPendingOrderText(Resources()));
     return;
   }
-  const double stop = chkStop_->isChecked() ? spnStop_->value() : 0;
-  const double limit = chkLimit_->isChecked() ? spnLimit_->value() : 0;
+  const double stop = spnStop_->Asked();
+  const double limit = spnLimit_->Asked();
   MarkRefused(*spnStop_, false);
   MarkRefused(*spnLimit_, false);
-  switch (TOrderTicket(*product, Customer()).CheckPendingStopLimit(*order, stop, limit)) {
+  switch (TTradeRules(*product).CheckPendingChange(*order, stop, limit)) {
     case TTicketField::Stop:
       MarkRefused(*spnStop_, true);
       return;

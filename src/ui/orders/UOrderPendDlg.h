@@ -9,7 +9,6 @@
 #include "ui/UBaseDlgEx.h"
 #include "ui/orders/UOrderWidgets.h"
 
-class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -30,7 +29,8 @@ class TfrmOrderPendDlg : public TfrmBaseDlgEx {
 
  private:
   TCustBillItem* Order() const;
-  void BoxTicked(QDoubleSpinBox& editor, bool isStop);
+  // The price a ticked box whose editor is empty starts with.
+  double StartingPrice(bool isStop) const;
   void Modify();
   void CancelOrder();
 
@@ -43,12 +43,8 @@ class TfrmOrderPendDlg : public TfrmBaseDlgEx {
   QComboBox* cbxQty_;
   QLabel* lblAmount_;
   QDoubleSpinBox* spnPrice_;
-  QCheckBox* chkStop_;
-  QDoubleSpinBox* spnStop_;
-  QLabel* lblStopHint_;
-  QCheckBox* chkLimit_;
-  QDoubleSpinBox* spnLimit_;
-  QLabel* lblLimitHint_;
+  TStopLimitEditor* spnStop_;
+  TStopLimitEditor* spnLimit_;
   QPushButton* btnModify_;
   QPushButton* btnCancelOrder_;
 };

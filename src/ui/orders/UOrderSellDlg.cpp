@@ -1,6 +1,5 @@
 #include "ui/orders/UOrderSellDlg.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -17,6 +16,7 @@
 #include "model/UCustomers.h"
 #include "model/UOrderTicket.h"
 #include "model/UProducts.h"
+#include "model/UTradeRules.h"
 #include "client/UAppDM.h"
 #include "client/UClientTrading.h"
 #include "protocol/UWireCodes.h"
@@ -113,22 +113,13 @@ QWidget* TfrmOrderSellDlg::BuildStopLimitPage() {
   grid->addWidget(lblSLAmount_, 1, 3);
   grid->addWidget(NewNamed<QLabel>(page, "lblSLPriceCaption", "当前价格："), 2, 0);
   grid->addWidget(lblSLPrice_, 2, 1);
-  chkSLStop_ = NewNamed<QCheckBox>(page, "chkSLStop", "止损:");
-  spnSLStop_ = NewNamed<QDoubleSpinBox>(page, "spnSLStop");
-  lblSLStopHint_ = NewNamed<QLabel>(page, "lblSLStopHint");
-  AddBoxRow(*grid, 3, chkSLStop_, spnSLStop_, lblSLStopHint_);
-  chkSLLimit_ = NewNamed<QCheckBox>(page, "chkSLLimit", "止盈:");
-  spnSLLimit_ = NewNamed<QDoubleSpinBox>(page, "spnSLLimit");
-  lblSLLimitHint_ = NewNamed<QLabel>(page, "lblSLLimitHint");
-  AddBoxRow(*grid, 4, chkSLLimit_, spnSLLimit_, lblSLLimitHint_);
+  spnSLStop_ = new TStopLimitEditor(*page, "SLStop", "止损:");
+  spnSLStop_->PlaceIn(*grid, 3);
+  spnSLStop_->SetStartingPrice([this] { return StartingPrice(true); });
+  spnSLLimit_ = new TStopLimitEditor(*page, "SLLimit", "止盈:");
+  spnSLLimit_->PlaceIn(*grid, 4);
+  spnSLLimit_->SetStartingPrice([this] { return StartingPrice(false); });
   grid->setColumnStretch(3, 1);
-  // A user's tick gives an empty editor its starting price.
-  connect(chkSLStop_, &QCheckBox::clicked, this, [this](bool on) {
-    if (on) BoxTicked(*spnSLStop_, true);
-  });
-  connect(chkSLLimit_, &QCheckBox::clicked, this, [this](bool on) {
-    if (on) BoxTicked(*spnSLLimit_, false);
-  });
 
   btnSLSubmit_ = NewNamed<QPushButton>(page, "btnSLSubmit", "提交");
   auto* cancel = NewNamed<QPushButton>(page, "btnSLCancel", "取消");
@@ -160,10 +151,9 @@ bool TfrmOrderSellDlg::Fill(const std::string& billId) {
   const TProductItem* product = product_.Get();
   if (!product) return false;
   header_.Select(symbols_, product_.Symbol());
-  for (QDoubleSpinBox* editor : {spnSLStop_, spnSLLimit_}) SetupPriceEditor(*editor, *product);
   const QString fromPrice = ResQText("DistanceFromPrice", "距离当前价格 ");
-  lblSLStopHint_->setText(DistanceHint(fromPrice, *product, product->StopPips));
-  lblSLLimitHint_->setText(DistanceHint(fromPrice, *product, product->LimitPips));
+  spnSLStop_->SetProduct(*product, DistanceHint(fromPrice, *product, product->StopPips));
+  spnSLLimit_->SetProduct(*product, DistanceHint(fromPrice, *product, product->LimitPips));
 
   const QString side = position->itype == 0 ? ResQText("Sell", "卖出") : ResQText("Buy", "买入");
   lblCloseSide_->setText(side);
@@ -179,10 +169,8 @@ bool TfrmOrderSellDlg::Fill(const std::string& billId) {
   lblOpenPrice_->setText(
       ToQt(FormatAmount(PriceDecimals(*product), false, "", position->OpenPrice)));
   lblBillId_->setText(ToQt(position->BillId));
-  spnSLStop_->setValue(position->Stop);
-  spnSLLimit_->setValue(position->Limit);
-  chkSLStop_->setChecked(position->Stop != 0);
-  chkSLLimit_->setChecked(position->Limit != 0);
+  spnSLStop_->Show(position->Stop);
+  spnSLLimit_->Show(position->Limit);
   RefreshPrices();
   return true;
 }
@@ -238,11 +226,11 @@ bool TfrmOrderSellDlg::OpenStopLimit(const std::string& billId) {
   return PrepareStopLimit(billId) && exec() == QDialog::Accepted;
 }
 
-void TfrmOrderSellDlg::BoxTicked(QDoubleSpinBox& editor, bool isStop) {
+double TfrmOrderSellDlg::StartingPrice(bool isStop) const {
   const TCustBillItem* position = Position();
   const TProductItem* product = product_.Get();
-  if (!position || !product || editor.value() != 0) return;
-  editor.setValue(TOrderTicket(*product, Customer()).PositionStartingPrice(*position, isStop));
+  if (!position || !product) return 0;
+  return TOrderTicket(*product, Customer()).PositionStartingPrice(*position, isStop);
 }
 
 void TfrmOrderSellDlg::SubmitClose() {
@@ -271,16 +259,16 @@ void TfrmOrderSellDlg::SubmitStopLimit() {
     ShowInfo(this, RefusedResultText(Resources(), result_code::kAlreadyClosed));
     return;
   }
-  const TOrderTicket ticket(*product, Customer());
-  const double stop = chkSLStop_->isChecked() ? spnSLStop_->value() : 0;
-  const double limit = chkSLLimit_->isChecked() ? spnSLLimit_->value() : 0;
-  if (ticket.SamePrice(stop, position->Stop) && ticket.SamePrice(limit, position->Limit)) {
+  const TTradeRules rules(*product);
+  const double stop = spnSLStop_->Asked();
+  const double limit = spnSLLimit_->Asked();
+  if (rules.SamePrice(stop, position->Stop) && rules.SamePrice(limit, position->Limit)) {
     done(QDialog::Rejected);
     return;
   }
   MarkRefused(*spnSLStop_, false);
   MarkRefused(*spnSLLimit_, false);
-  switch (ticket.CheckPositionStopLimit(*position, stop, limit)) {
+  switch (rules.CheckPositionChange(*position, stop, limit)) {
     case TTicketField::Stop:
       MarkRefused(*spnSLStop_, true);
       return;

@@ -10,9 +10,7 @@
 #include "ui/orders/UOrderPagesDlg.h"
 #include "ui/orders/UOrderWidgets.h"
 
-class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 
@@ -46,8 +44,8 @@ class TfrmOrderSellDlg : public TfrmOrderPagesDlg {
   void ShowType(int index);
   void RefreshPrices();
   void RefreshAmount(const QComboBox& quantity, QLabel& amount);
-  // A ticked box whose editor is empty gets the starting price.
-  void BoxTicked(QDoubleSpinBox& editor, bool isStop);
+  // The price a ticked box whose editor is empty starts with.
+  double StartingPrice(bool isStop) const;
   void SubmitClose();
   void SubmitStopLimit();
 
@@ -74,11 +72,7 @@ class TfrmOrderSellDlg : public TfrmOrderPagesDlg {
   QComboBox* cbxSLQty_;
   QLabel* lblSLAmount_;
   QLabel* lblSLPrice_;
-  QCheckBox* chkSLStop_;
-  QDoubleSpinBox* spnSLStop_;
-  QLabel* lblSLStopHint_;
-  QCheckBox* chkSLLimit_;
-  QDoubleSpinBox* spnSLLimit_;
-  QLabel* lblSLLimitHint_;
+  TStopLimitEditor* spnSLStop_;
+  TStopLimitEditor* spnSLLimit_;
   QPushButton* btnSLSubmit_;
 };

@@ -147,13 +147,53 @@ QString AmountText(const QComboBox& quantity, const TProductItem& product) {
       static_cast<qint64>(std::trunc(SelectedQuantity(quantity) * product.DAmount)));
 }
 
-void AddBoxRow(QGridLayout& grid, int row, QCheckBox* box, QDoubleSpinBox* editor, QLabel* hint) {
-  editor->setReadOnly(true);
-  QObject::connect(box, &QCheckBox::toggled, editor,
-                   [editor](bool on) { editor->setReadOnly(!on); });
-  grid.addWidget(box, row, 0);
-  grid.addWidget(editor, row, 1);
-  grid.addWidget(hint, row, 2, 1, 2);
+TStopLimitEditor::TStopLimitEditor(QWidget& page, const QString& stem, const QString& caption)
+    : QDoubleSpinBox(&page),
+      box_(new QCheckBox(caption, &page)),
+      hint_(new QLabel(&page)) {
+  setObjectName("spn" + stem);
+  box_->setObjectName("chk" + stem);
+  hint_->setObjectName("lbl" + stem + "Hint");
+  setReadOnly(true);
+  // By keyboard the box comes first, then its editor.
+  QWidget::setTabOrder(box_, this);
+  connect(box_, &QCheckBox::toggled, this, [this](bool on) { setReadOnly(!on); });
+  // A user's tick gives an empty editor its starting price; a bill shown
+  // from code keeps its own.
+  connect(box_, &QCheckBox::clicked, this, [this](bool on) {
+    if (on && value() == 0 && startingPrice_) setValue(startingPrice_());
+  });
+}
+
+void TStopLimitEditor::PlaceIn(QGridLayout& grid, int row) {
+  grid.addWidget(box_, row, 0);
+  grid.addWidget(this, row, 1);
+  grid.addWidget(hint_, row, 2, 1, 2);
+}
+
+bool TStopLimitEditor::IsOn() const {
+  return box_->isChecked();
+}
+
+double TStopLimitEditor::Asked() const {
+  return IsOn() ? value() : 0;
+}
+
+void TStopLimitEditor::Show(double price) {
+  setValue(price);
+  box_->setChecked(price != 0);
+}
+
+void TStopLimitEditor::SetProduct(const TProductItem& product, const QString& hint) {
+  SetupPriceEditor(*this, product);
+  hint_->setText(hint);
+  // Set here, after the dialog's texts were translated.
+  setAccessibleName(box_->text());
+  setAccessibleDescription(hint);
+}
+
+void TStopLimitEditor::SetStartingPrice(std::function<double()> startingPrice) {
+  startingPrice_ = std::move(startingPrice);
 }
 
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {

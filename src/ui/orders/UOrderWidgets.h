@@ -2,13 +2,14 @@
 // Small pieces the order dialogs share: price and distance editors, the
 // quantity selector, price colours and the red mark of a refused editor.
 #include <QColor>
+#include <QDoubleSpinBox>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -72,8 +73,34 @@ T* NewNamed(QWidget* parent, const char* name, const QString& caption = {}) {
   return widget;
 }
 
-// A stop or limit row: the box, its editor (writable only while the box is
-// ticked) and the hint.
-void AddBoxRow(QGridLayout& grid, int row, QCheckBox* box, QDoubleSpinBox* editor, QLabel* hint);
+// A stop-loss or take-profit row of the order dialogs: the box that turns it
+// on, the editor (this widget; writable only while the box is ticked) and the
+// hint with the distance to keep. The box and the hint are the editor's
+// siblings in the page's grid, so the row lines up with the page's other
+// rows. The three are named after the row's stem: "chk" + stem, "spn" + stem
+// and "lbl" + stem + "Hint"; the editor's accessible name is the box's text.
+class TStopLimitEditor : public QDoubleSpinBox {
+  Q_OBJECT
+
+ public:
+  TStopLimitEditor(QWidget& page, const QString& stem, const QString& caption);
+
+  // Puts the box, the editor and the hint into `row` of the page's grid.
+  void PlaceIn(QGridLayout& grid, int row);
+  bool IsOn() const;
+  // The value the row asks for: the editor's while the box is ticked, else 0.
+  double Asked() const;
+  // Shows a bill's stop or limit: the price, the box ticked when it is not 0.
+  void Show(double price);
+  // The product's decimals and step, and the hint's text.
+  void SetProduct(const TProductItem& product, const QString& hint);
+  // The price a box the user ticks starts with while its editor is 0.
+  void SetStartingPrice(std::function<double()> startingPrice);
+
+ private:
+  QCheckBox* box_;
+  QLabel* hint_;
+  std::function<double()> startingPrice_;
+};
 // The buttons of a page, at its bottom right.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
