@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Public/UDateTime.h"
+#include "Public/UHashing.h"
 #include "Public/ULog.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UFraming.h"

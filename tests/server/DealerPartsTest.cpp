@@ -8,6 +8,7 @@
 #include "Public/UDateTime.h"
 #include "Public/UHashing.h"
 #include "Public/UNumbers.h"
+#include "Public/UStrings.h"
 #include "server/UDealerBook.h"
 #include "server/UDealerStore.h"
 #include "server/UHttpSite.h"

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "Public/UFiles.h"
 #include "Public/UDateTime.h"
 #include "Public/UHashing.h"
 #include "Public/UNumbers.h"
