@@ -44,6 +44,12 @@ __attribute__((used)) const char kCorvantaEmbeddedVersion[] =
 
 const char* ProgramVersionText() { return CORVANTA_VERSION_TEXT; }
 
+bool AnswerVersionRequest(int argc, char** argv, const char* program) {
+  if (argc != 2 || std::strcmp(argv[1], "--version") != 0) return false;
+  std::printf("%s %s\n", program, ProgramVersionText());
+  return true;
+}
+
 // ---- Paths and files -------------------------------------------------------
 
 std::string GetAppFileName() {

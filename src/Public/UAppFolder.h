@@ -10,6 +10,10 @@
 
 // This build's version ("major.minor.release.build"), the one its version marker carries.
 const char* ProgramVersionText();
+// When the only argument is "--version": prints "<program> <version>" to
+// standard output and answers true. Every program asks this first, before
+// any other rule about its arguments.
+bool AnswerVersionRequest(int argc, char** argv, const char* program);
 
 // The rule of GetAppPath on explicit inputs.
 struct TAppFolderInputs {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Public/ToolsUtils.h"
+#include "Public/UAppFolder.h"
 #include "Public/UClientConfig.h"
 #include "client/UAppDM.h"
 #include "app/UExplorer.h"
@@ -16,6 +17,7 @@
 #include "ui/UUserDialogs.h"
 
 int main(int argc, char** argv) {
+  if (AnswerVersionRequest(argc, argv, "corvanta")) return 0;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const TStartSwitches switches = ParseStartSwitches(arguments);
   if (!switches.MayStart()) return 0;
