@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   const TStartSwitches switches = ParseStartSwitches(arguments);
   if (!switches.MayStart()) return 0;
 
+  // The fund page's browser plugin, loaded later, renders with a context
+  // shared with the application's.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TCorvantaApplication app(argc, argv);
   QApplication::setApplicationName("Corvanta");
   QApplication::setApplicationDisplayName("Corvanta");
