@@ -22,7 +22,8 @@ for f in bin/corvanta-dealer bin/corvanta-tool \
          share/applications/com.corvanta.Corvanta.desktop \
          share/metainfo/com.corvanta.Corvanta.metainfo.xml \
          share/icons/hicolor/scalable/apps/corvanta.svg share/icons/hicolor/48x48/apps/corvanta.png \
-         share/man/man1/corvanta.1 share/man/man1/corvanta-dealer.1 share/man/man1/corvanta-tool.1 \
+         share/man/man1/corvanta.1.gz share/man/man1/corvanta-dealer.1.gz share/man/man1/corvanta-tool.1.gz \
+         share/doc/corvanta/copyright share/doc/corvanta/changelog.Debian.gz \
          lib/systemd/system/corvanta-dealer.service; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
@@ -31,7 +32,7 @@ if [ -f "$build/src/app/corvanta" ] && [ ! -x "$prefix/bin/corvanta" ]; then
 fi
 desktop-file-validate "$prefix/share/applications/com.corvanta.Corvanta.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/com.corvanta.Corvanta.metainfo.xml" >/dev/null
-grep -q "Corvanta $version" "$prefix/share/man/man1/corvanta-tool.1"
+zgrep -q "Corvanta $version" "$prefix/share/man/man1/corvanta-tool.1.gz"
 
 [ "$("$prefix/bin/corvanta-tool" --version)" = "corvanta-tool $version" ]
 [ "$("$prefix/bin/corvanta-dealer" --version)" = "corvanta-dealer $version" ]
@@ -57,6 +58,7 @@ done
 # The installed terminal as the desktop entry starts it: it stays up showing
 # its log-in window (offscreen here) in a fresh per-user folder of its own.
 if [ -x "$prefix/bin/corvanta" ]; then
+  [ "$("$prefix/bin/corvanta" --version)" = "corvanta $version" ]
   exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/com.corvanta.Corvanta.desktop")"
   [ "$exec_line" = "corvanta -CVTUM" ]
   env -u CORVANTA_HOME XDG_DATA_HOME="$tmp/xdg-terminal" QT_QPA_PLATFORM=offscreen \

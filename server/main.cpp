@@ -7,7 +7,6 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <string_view>
 
 #include "Public/UAppFolder.h"
 
@@ -51,10 +50,7 @@ int RunAdmin(const TDealerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("corvanta-dealer %s\n", ProgramVersionText());
-    return 0;
-  }
+  if (AnswerVersionRequest(argc, argv, "corvanta-dealer")) return 0;
   TuneDealerMemory();
   QCoreApplication app(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -38,10 +38,7 @@ int main(int argc, char** argv) {
     Usage();
     return argc < 2 ? 2 : 0;
   }
-  if (!std::strcmp(argv[1], "--version")) {
-    std::printf("corvanta-tool %s\n", ProgramVersionText());
-    return 0;
-  }
+  if (AnswerVersionRequest(argc, argv, "corvanta-tool")) return 0;
   RegisterAllRecords();
   const std::map<std::string, int (*)(const Args&)> commands = {
       {"record", RecordCommand},

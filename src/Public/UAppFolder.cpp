@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -23,6 +24,12 @@ __attribute__((used)) const char kCorvantaEmbeddedVersion[] =
     "\x01" "CVT-VERSION:" CORVANTA_VERSION_TEXT "\x01";
 
 const char* ProgramVersionText() { return CORVANTA_VERSION_TEXT; }
+
+bool AnswerVersionRequest(int argc, char** argv, const char* program) {
+  if (argc != 2 || std::strcmp(argv[1], "--version") != 0) return false;
+  std::printf("%s %s\n", program, ProgramVersionText());
+  return true;
+}
 
 std::string GetAppFileName() {
   std::error_code ec;

@@ -17,6 +17,10 @@ const char* ProgramVersionText();
 // "%d.%d.%d.%d" of the version a binary of this project embeds; empty when the
 // file carries none, "-1" when it cannot be read.
 std::string GetFileVersionText(const std::string& file);
+// When the only argument is "--version": prints "<program> <version>" to
+// standard output and answers true. Every program asks this first, before
+// any other rule about its arguments.
+bool AnswerVersionRequest(int argc, char** argv, const char* program);
 
 // The rule of GetAppPath on explicit inputs.
 struct TAppFolderInputs {

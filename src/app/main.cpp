@@ -16,10 +16,14 @@
 #include "ui/UUserDialogs.h"
 
 int main(int argc, char** argv) {
+  if (AnswerVersionRequest(argc, argv, "corvanta")) return 0;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const TStartSwitches switches = ParseStartSwitches(arguments);
   if (!switches.MayStart()) return 0;
 
+  // The fund page's browser plugin, loaded later, renders with a context
+  // shared with the application's.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TCorvantaApplication app(argc, argv);
   QApplication::setApplicationName("Corvanta");
   QApplication::setApplicationDisplayName("Corvanta");

@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the terminal does, for the fund page's browser plugin.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TCorvantaApplication app(argc, argv);
   QApplication::setApplicationDisplayName("Corvanta");
   QApplication::setStyle("Fusion");
