@@ -41,6 +41,7 @@
 #include "net/UTickContainer.h"
 #include "app/UChannelStatus.h"
 #include "app/UExplorerArea.h"
+#include "ui/UGridEvents.h"
 #include "ui/UQtTranslate.h"
 #include "ui/UQvColGrid.h"
 
@@ -672,7 +673,7 @@ void TfrmExplorer::SelectBill(const std::string& billId, const std::string& symb
 }
 
 void TfrmExplorer::OpenChart(const std::string& symbol) {
-  if (!ShowChart || SameText(symbol, "USDX") || SameText(symbol, "USDCNY")) return;
+  if (!ShowChart || IsReferenceRate(symbol)) return;
   if (dm_.Products->FindItem(symbol)) ShowChart(symbol);
 }
 

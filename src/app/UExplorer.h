@@ -100,7 +100,7 @@ class TfrmExplorer : public QMainWindow {
   // The position or pending-order grid's selected row.
   void SelectBill(const std::string& billId, const std::string& symbol);
   const std::string& SelectedBillId() const { return selectedBillId_; }
-  // Opens a chart for a product (period M30), unless it is USDX or USDCNY.
+  // Opens a chart for a product (period M30), unless it is a reference rate.
   void OpenChart(const std::string& symbol);
   // The chart tabs' active chart: the two buttons follow its prices.
   void SetActiveChart(const std::string& symbol, int digits);

@@ -169,7 +169,8 @@ const std::string kOverflowMessage = "数据长度大于 15000 溢出!";
 struct TGS::TSymbol {
   const Tbian* Raw = nullptr;
   // The values the name has now: the result of the line that assigned it
-  // last (in this run so far, or in an earlier run).
+  // last in this run so far (after a run, in that run; the passes of an
+  // update go on from it).
   const Tbian* Current = nullptr;
   const Tbian* Alias = nullptr;
   TDerived Derived = TDerived::None;
@@ -541,8 +542,9 @@ void TGS::AnalyseProgram() {
   // reads are final: a computed name is read only after the line that
   // first assigns it, and no function depends on later bars. A name that
   // some line computes as a series but the line before the read defines as
-  // a number reads the series it had last, from an earlier run: a program
-  // with such a read runs in full, once a run, too.
+  // a number reads that number in the pass from bar 0, where a later pass
+  // would find the series computed after it: a program with such a read
+  // runs in full.
   auto producesSeries = [](const TInstr& in) {
     return in.Kind == TInstrKind::Binary ||
            (in.Kind == TInstrKind::Call && in.Func && in.Func->Dependence != TDependence::Constant);
@@ -1059,7 +1061,13 @@ int TGS::RunPass(int from, int to, bool inPlace) {
     outputCount_ = 0;
     params_.clear();
     slots_.clear();
-    for (auto& s : symbols_) s.HasParam = false;
+    // A run starts from the data alone: no name keeps what an earlier run
+    // gave it (a name defined as a number and then computed from itself
+    // reads the number on every run).
+    for (auto& s : symbols_) {
+      s.HasParam = false;
+      s.Current = nullptr;
+    }
   }
   BindSymbols();
   if (!rebuild_) return RunLaterPass();

@@ -223,14 +223,23 @@ class TTickedEngine {
       bars_.push_back(bar);
     else
       bars_.back() = bar;
+    Check([this] { return pane_.RunIncremental(); }, context);
+  }
+  // Runs again over the same bars, as a repaint does.
+  void RunAgain(const std::string& context) {
+    Check([this] { return pane_.Run(); }, context);
+  }
+
+ private:
+  template <class F>
+  void Check(F run, const std::string& context) {
     const size_t errorBefore = pane_.LastError().size();
     shown_.clear();
-    const int stopped = pane_.RunIncremental();
+    const int stopped = run();
     ExpectSameAsFullRun(pane_, {stopped, pane_.LastError().substr(errorBefore), shown_}, program_,
                         bars_, context);
   }
 
- private:
   std::string program_;
   std::vector<TBarValues> bars_;
   TGS data_;
@@ -341,6 +350,31 @@ TEST(FormulaIncremental, ARunThatStopsComputesEachLineOnce) {
     ASSERT_EQ(x->Count(), length);
     for (int i = 0; i < length; ++i)
       ASSERT_EQ(x->Values[i], 5 + close->Values[i]) << length << " bar " << i;
+  }
+}
+
+// A name's values in a run never come from an earlier run: running again
+// over the same bars, and every tick, gives what a fresh engine gives.
+TEST(FormulaIncremental, ARunNeverReadsWhatAnEarlierRunComputed) {
+  const std::pair<const char*, int> cases[] = {
+      {"X:=1;X:=X+C;", 30},             // a number, then computed from itself
+      {"X:=1;Y:=X+C;X:=Y*2;", 30},      // read before a later line computes it
+      {"N:=5;A:MA(C,N);N:=C;", 30},     // read as a number before it becomes a series
+      {"X:=1;X:=EMA(X+C,3);B:X;", 30},  // through a function that keeps state
+      {"X:=1;X:=X+C;", 2100},           // over more than a block of bars
+  };
+  TMarket market(11);
+  for (const auto& [program, length] : cases) {
+    std::vector<TBarValues> bars;
+    for (int i = 0; i < length; ++i) bars.push_back(market.Next(false));
+    TTickedEngine engine(program, bars);
+    ASSERT_TRUE(engine.Compiled()) << program;
+    for (int t = 0; t < 6 && !::testing::Test::HasFailure(); ++t) {
+      const std::string context = std::string(program) + " run " + std::to_string(t) + ": ";
+      engine.RunAgain(context);
+      const bool append = t % 2 == 1;
+      engine.Tick(market.Next(!append), append, context);
+    }
   }
 }
 

@@ -300,6 +300,16 @@ TEST(FormulaRun, SharedRawSeriesAndTicks) {
   EXPECT_EQ(pane.Run(), -1);
 }
 
+TEST(FormulaRun, ANameDefinedAsANumberThenComputedFromItselfReadsTheNumberEveryRun) {
+  TTestEngine e;
+  e.Feed("close", {1, 2, 3});
+  ExpectSeries(e.Eval("X:=1;X:=X+C;"), {2, 3, 4});
+  for (int run = 0; run < 3; ++run) {
+    e.Gs.Run();
+    ExpectSeries(e.Series("x"), {2, 3, 4});
+  }
+}
+
 TEST(FormulaRun, AssigningANameThatIsAlsoAnArgument) {
   TTestEngine e;
   e.Feed("close", {1, 2, 3, 4});
