@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +19,9 @@
 #include "Public/UClientConfig.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
+#include "app/UTerminalApp.h"
 #include "client/UAppDM.h"
+#include "client/UFileProblems.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -110,8 +111,7 @@ TfrmLoginX::TfrmLoginX(TAppDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
 void TfrmLoginX::CreateControls() {
   const TSoftDistribution& profile = *dm_.Distribution;
   const std::string appPath = dm_.AppPath();
-  const QString picture = Q(appPath + "/login.png");
-  if (QFile::exists(picture)) background_.load(picture);
+  background_ = QPixmap::fromImage(ReadPictureFile(appPath + "/login.png"));
 
   lblSoftName_ = NewLabel("lblSoftName", "", this);
   SetTranslateTag(*lblSoftName_, kUntranslatedTag);

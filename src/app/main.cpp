@@ -9,6 +9,7 @@
 
 #include "Public/ToolsUtils.h"
 #include "Public/UClientConfig.h"
+#include "Public/UPrivateFiles.h"
 #include "client/UAppDM.h"
 #include "app/UExplorer.h"
 #include "app/UTerminalApp.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const TStartSwitches switches = ParseStartSwitches(arguments);
   if (!switches.MayStart()) return 0;
+  UsePrivateFileModes();
 
   TCorvantaApplication app(argc, argv);
   QApplication::setApplicationName("Corvanta");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Public/ToolsUtils.h"
+#include "Public/UCappedRead.h"
 #include "Public/UTextCodec.h"
 #include "formula/UGS.h"
 
@@ -91,7 +92,9 @@ bool TGS::SaveRawData(const std::string& path) const {
 bool TGS::LoadRawData(const std::string& path) {
   std::string bytes;
   TRawDataFile file;
-  if (!ReadFileBytes(path, bytes) || !ParseRawDataFile(bytes, file)) return false;
+  if (ReadFileCapped(path, file_cap::kRawData, bytes) != TCappedRead::Read ||
+      !ParseRawDataFile(bytes, file))
+    return false;
   // Loaded data replaces the chart's data for every engine that shares it.
   raw_->Clear();
   ClearData();

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "Public/ToolsUtils.h"
+#include "Public/UCappedRead.h"
 #include "Public/UMemDataSet.h"
 
 namespace mu = kainjow::mustache;
@@ -233,7 +234,8 @@ void TReport::SetVariable(const std::string& name, const std::string& value) {
 
 bool TReport::LoadLayoutFromFile(const std::string& fileName) {
   std::string text;
-  if (!ReadFileBytes(fileName, text, &error_)) return false;
+  if (ReadFileCapped(fileName, file_cap::kReportLayout, text, &error_) != TCappedRead::Read)
+    return false;
   layout_ = std::move(text);
   return true;
 }
