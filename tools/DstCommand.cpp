@@ -65,7 +65,7 @@ bool ReadPicture(const std::string& file, std::string& className, TDistImage& im
     return false;
   }
   if (image.Bytes.size() > static_cast<size_t>(TSoftDistribution::kMaxDistImageSize)) {
-    error = file + ": larger than 16 MiB";
+    error = file + ": larger than " + ByteSizeText(TSoftDistribution::kMaxDistImageSize);
     return false;
   }
   if (className.empty()) {

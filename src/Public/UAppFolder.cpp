@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Public/UFiles.h"
+#include "Public/UPrivateFiles.h"
 
 #ifndef CORVANTA_VERSION_TEXT
 #define CORVANTA_VERSION_TEXT "0.0.0.0"
@@ -57,6 +58,7 @@ bool SeedAppFolder(const std::string& folder, const std::string& sharedFolder,
     if (error) *error = "cannot create \"" + folder + "\": " + ec.message();
     return false;
   }
+  MakeFolderPrivate(folder);
   if (!fs::is_directory(sharedFolder, ec)) return true;  // nothing installed to copy
   for (auto it = fs::recursive_directory_iterator(sharedFolder, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -67,6 +69,7 @@ bool SeedAppFolder(const std::string& folder, const std::string& sharedFolder,
       // Copied under a temporary name first, so a half copy never looks like the file.
       const fs::path partial = target.string() + ".part";
       fs::copy_file(it->path(), partial, fs::copy_options::overwrite_existing, ec);
+      if (!ec && !MakeFilePrivate(partial.string())) ec = std::make_error_code(std::errc::permission_denied);
       if (!ec) fs::rename(partial, target, ec);
     }
     if (ec) {
@@ -93,7 +96,7 @@ std::string GetAppPath() {
   TAppFolderKind kind;
   const std::string folder = ResolveAppFolder(in, &kind);
   if (kind == TAppFolderKind::PerUser) {
-    static std::mutex seeding;
+    static std::recursive_mutex seeding;  // seeding may log, and the log asks for the folder
     static std::set<std::string> seeded;
     std::lock_guard lock(seeding);
     if (seeded.insert(folder).second)

@@ -1,11 +1,12 @@
 #pragma once
-// The application folder GetAppPath answers, where settings, the log,
-// user.cfg and exports go: $CORVANTA_HOME when set; else the executable's
-// folder when it holds "Distribution.dst" and is writable (a portable
-// installation); else the per-user folder $XDG_DATA_HOME/corvanta
-// (~/.local/share/corvanta), created and, once per process, given copies of
-// the installed shared files (<exe folder>/../share/corvanta) it lacks; a
-// user's file is never overwritten. Also the version this build carries.
+// The application folder GetAppPath answers, where settings,
+// the log, user.cfg and exports go: $CORVANTA_HOME when set; else the
+// executable's folder when it holds "Distribution.dst" and is writable (a
+// portable installation); else the per-user folder $XDG_DATA_HOME/corvanta
+// (~/.local/share/corvanta), created private to the user (0700; an existing
+// one open to others is restricted, with a log line) and, once per process,
+// given copies (0600) of the installed shared files (<exe folder>/../share/corvanta)
+// it lacks; a user's file is never overwritten. Also the version this build carries.
 #include <string>
 
 std::string GetAppFileName();  // full path of the running executable

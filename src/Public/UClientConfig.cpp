@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Public/UIniFile.h"
+#include "Public/UPrivateFiles.h"
 
 const char* const kCntConfigFileName = "CntConfig.ini";
 const char* const kUserConfigFileName = "user.cfg";
@@ -31,6 +32,12 @@ int32_t ReadInt32(const TIniFile& ini, const char* section, const char* key, int
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
     return dflt;
   return static_cast<int32_t>(v);
+}
+
+// The proxy password's entry in the secret store: one per user.cfg, so two
+// application folders keep their own.
+std::string ProxySecretKey(const TIniFile& ini) {
+  return ini.FileName() + "#" + kNetSection + "/FirewallPassword";
 }
 
 void FallBackHost(std::string& host) {
@@ -66,14 +73,18 @@ const TPropertyTable& TClientConfig::PropertyTable() {
 }
 
 void TClientConfig::Load(const std::string& folder) {
+  RefusedFiles.clear();
   const std::string cntConfig = JoinPath({folder, kCntConfigFileName});
   if (FileExists(cntConfig)) {
     TIniFile ini(cntConfig);
+    if (!ini.LoadError().empty()) RefusedFiles.push_back(cntConfig);
     Debug = ini.ReadBool("Client", "Debug", false);
   }
   if (DebugSwitch()) TIniSerializer::LoadObjectFromIni(cntConfig, this, "SvrConfig");
 
-  ReadUserConfig(TIniFile(JoinPath({folder, kUserConfigFileName})));
+  const TIniFile userConfig(JoinPath({folder, kUserConfigFileName}));
+  if (!userConfig.LoadError().empty()) RefusedFiles.push_back(userConfig.FileName());
+  ReadUserConfig(userConfig);
   ApplyFallbacks();
 }
 
@@ -93,6 +104,8 @@ void TClientConfig::ReadUserConfig(const TIniFile& ini) {
   ProxyPort = ReadInt32(ini, kNetSection, "FirewallPort", kDefaultProxyPort);
   ProxyUser = ini.ReadString(kNetSection, "FirewallUser", "");
   ProxyPassword = ini.ReadString(kNetSection, "FirewallPassword", "");
+  std::string stored;
+  if (Secrets && Secrets->Read(ProxySecretKey(ini), stored)) ProxyPassword = stored;
 }
 
 void TClientConfig::ApplyFallbacks() {
@@ -143,7 +156,11 @@ void TClientConfig::WriteUserConfig(TIniFile& ini) {
   ini.WriteString(kNetSection, "FirewallHost", ProxyHost);
   ini.WriteInteger(kNetSection, "FirewallPort", ProxyPort);
   ini.WriteString(kNetSection, "FirewallUser", ProxyUser);
-  ini.WriteString(kNetSection, "FirewallPassword", ProxyPassword);
+  // In the secret store when it takes it; the file then keeps no copy.
+  if (Secrets && Secrets->Write(ProxySecretKey(ini), ProxyPassword))
+    ini.DeleteKey(kNetSection, "FirewallPassword");
+  else
+    ini.WriteString(kNetSection, "FirewallPassword", ProxyPassword);
 }
 
 bool TClientConfig::SaveUserConfig(const std::string& folder, std::string* error) {
@@ -155,5 +172,7 @@ bool TClientConfig::SaveUserConfig(const std::string& folder, std::string* error
     if (error) *error = why;
     return false;
   }
+  // It may hold the proxy password: its owner's alone, whatever the umask.
+  MakeFilePrivate(ini.FileName());
   return true;
 }

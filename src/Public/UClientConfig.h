@@ -21,6 +21,18 @@ class TIniFile;
 void SetDebugSwitch(bool on);
 bool DebugSwitch();
 
+// A store for secrets outside user.cfg: the desktop's secret service, which
+// a Qt layer adapts (this layer stays free of Qt). Both calls are false when
+// the store cannot be used now, and the caller keeps the secret in the file.
+class TSecretStore {
+ public:
+  virtual ~TSecretStore() = default;
+  // True with `secret` when the store is usable and holds `key`.
+  virtual bool Read(const std::string& key, std::string& secret) = 0;
+  // Stores `secret` under `key`; an empty secret removes the entry.
+  virtual bool Write(const std::string& key, const std::string& secret) = 0;
+};
+
 // Proxy types of ProxyIs.
 enum : int32_t { kProxyNone = 0, kProxyHttp = 1, kProxySocks4 = 2, kProxySocks5 = 3 };
 
@@ -39,7 +51,9 @@ class TClientConfig : public TRecord<TClientConfig, TCollectionItemEx> {
   std::string ProxyHost;
   int32_t ProxyPort = 0;
   std::string ProxyUser;
-  std::string ProxyPassword;  // kept in plain text, as the file has it
+  // Kept in Secrets when one is set and usable, else in user.cfg, which is
+  // then readable by its owner only (0600).
+  std::string ProxyPassword;
 
   // Remembered in user.cfg.
   std::string SYSResourceFile;  // the language chosen ("English", "简体中文", ...)
@@ -56,9 +70,17 @@ class TClientConfig : public TRecord<TClientConfig, TCollectionItemEx> {
   // of the resource-string file.
   bool Debug = false;
 
+  // Where the proxy password goes instead of user.cfg; not owned. Null: the file.
+  TSecretStore* Secrets = nullptr;
+
+  // The files Load refused (see TIniFile::LoadError); SaveUserConfig
+  // leaves a refused user.cfg as it is.
+  TStrings RefusedFiles;
+
   // Reads CntConfig.ini (its server settings only with the DEBUG switch) and
   // user.cfg from `folder`, then applies the fallbacks. Missing files or keys
-  // are not errors.
+  // are not errors; a file refused for its size or as unreadable is named in
+  // RefusedFiles (the log says why) and its settings keep their defaults.
   void Load(const std::string& folder);
   void Load() { Load(GetAppPath()); }
 
@@ -69,7 +91,8 @@ class TClientConfig : public TRecord<TClientConfig, TCollectionItemEx> {
   bool SaveUserConfig(const std::string& folder, std::string* error = nullptr);
   bool SaveUserConfig(std::string* error = nullptr) { return SaveUserConfig(GetAppPath(), error); }
 
-  // The user.cfg half of Load and of SaveUserConfig, on an INI already open.
+  // The user.cfg half of Load and of SaveUserConfig, on an INI already open
+  // (the proxy password from or to Secrets when it is usable).
   void ReadUserConfig(const TIniFile& ini);
   void WriteUserConfig(TIniFile& ini);
 

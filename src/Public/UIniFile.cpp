@@ -9,6 +9,7 @@
 
 #include "Public/UFiles.h"
 #include "Public/UStrings.h"
+#include "Public/UCappedRead.h"
 #include "Public/UTextCodec.h"
 
 struct TIniFile::Impl {
@@ -17,9 +18,13 @@ struct TIniFile::Impl {
 
 TIniFile::TIniFile(std::string fileName)
     : fileName_(std::move(fileName)), impl_(std::make_unique<Impl>()) {
-  std::string bytes;
-  if (!fileName_.empty() && FileExists(fileName_) && ReadFileBytes(fileName_, bytes))
+  if (fileName_.empty()) return;
+  std::string bytes, error;
+  const TCappedRead read = ReadFileCapped(fileName_, file_cap::kConfig, bytes, &error);
+  if (read == TCappedRead::Read)
     LoadFromText(GbkToUtf8(bytes));
+  else if (read != TCappedRead::Missing)
+    loadError_ = error;
 }
 
 TIniFile::~TIniFile() = default;
@@ -130,5 +135,9 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 bool TIniFile::UpdateFile(std::string* error) const {
+  if (!loadError_.empty()) {
+    if (error) *error = "not written over the refused file: " + loadError_;
+    return false;
+  }
   return WriteFileAtomic(fileName_, Utf8ToGbk(ToText()), error);
 }

@@ -8,13 +8,17 @@
 
 class TIniFile {
  public:
-  // Loads the file when it exists; a missing file reads as empty.
+  // Loads the file when it exists; a missing file reads as empty, and so
+  // does one above file_cap::kConfig or unreadable, which LoadError() then
+  // names and UpdateFile never writes over.
   explicit TIniFile(std::string fileName);
   ~TIniFile();
   TIniFile(const TIniFile&) = delete;
   TIniFile& operator=(const TIniFile&) = delete;
 
   const std::string& FileName() const { return fileName_; }
+  // Why the file was refused; empty when it was read or is missing.
+  const std::string& LoadError() const { return loadError_; }
   // Replaces the content by INI text (UTF-8).
   bool LoadFromText(const std::string& utf8);
   std::string ToText() const;  // UTF-8
@@ -42,11 +46,13 @@ class TIniFile {
   void EraseSection(const std::string& section);
   void DeleteKey(const std::string& section, const std::string& key);
 
-  // Writes the file (GBK) atomically; false with `error` set on failure.
+  // Writes the file (GBK) atomically; false with `error` set on failure or
+  // when the file was refused on loading (it is left as it is).
   bool UpdateFile(std::string* error = nullptr) const;
 
  private:
   struct Impl;
   std::string fileName_;
+  std::string loadError_;
   std::unique_ptr<Impl> impl_;
 };

@@ -7,6 +7,7 @@
 #include "Public/UFiles.h"
 #include "Public/ULog.h"
 #include "Public/UStrings.h"
+#include "Public/UCappedRead.h"
 #include "Public/UTextCodec.h"
 
 const TPropertyTable& TResItem::PropertyTable() {
@@ -147,21 +148,8 @@ void TSYSResources::AddMissingDefaults() {
 
 bool TSYSResources::LoadFromFile() {
   std::string bytes;
-  bool ok = true;
-  if (FileExists(FileName)) {
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(FileName, ec);
-    std::string error;
-    if (ec || size > kMaxFileSize) {
-      LogFmt("TSYSResources.LoadFromFile \"%s\" is larger than %zu bytes", FileName.c_str(),
-             kMaxFileSize);
-      ok = false;
-    } else if (!ReadFileBytes(FileName, bytes, &error)) {
-      LogFmt("TSYSResources.LoadFromFile %s", error.c_str());
-      ok = false;
-    }
-  }
-  return LoadFromBytes(ok ? bytes : std::string()) && ok;
+  const bool ok = ReadListFile(file_cap::kLanguage, bytes);
+  return LoadFromBytes(bytes) && ok;
 }
 
 bool TSYSResources::LoadFromBytes(std::string_view bytes) {

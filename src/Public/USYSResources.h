@@ -73,8 +73,6 @@ constexpr int kUntranslatedTag = 99;
 
 class TSYSResources : public TCollectionOf<TResItem> {
  public:
-  static constexpr size_t kMaxFileSize = 16u << 20;
-
   // An empty table completed with the built-in defaults.
   TSYSResources();
 
@@ -92,7 +90,8 @@ class TSYSResources : public TCollectionOf<TResItem> {
   // Clears the table, loads the items of FileName (none when the file is
   // missing; the items before a damaged record when it is damaged), adds the
   // built-in defaults still missing and sorts. False, with a log line, when
-  // the file could not be read whole.
+  // the file could not be read whole; one above file_cap::kLanguage is not
+  // read at all, and SaveToFile leaves it.
   bool LoadFromFile() override;
   // The same over the bytes of a language file.
   bool LoadFromBytes(std::string_view bytes);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Public/UFiles.h"
+#include "Public/UCappedRead.h"
 #include "Public/UIniFile.h"
 #include "Public/ULog.h"
 #include "Public/UMemDataSet.h"
@@ -618,10 +619,19 @@ int TCollectionEx::IndexOf(const TCollectionItemEx* item) const {
   return -1;
 }
 
+bool TCollectionEx::ReadListFile(size_t cap, std::string& bytes) {
+  const TCappedRead read = ReadFileCapped(FileName, cap, bytes);
+  if (read == TCappedRead::Read || read == TCappedRead::Missing) {
+    if (refusedFile_ == FileName) refusedFile_.clear();
+    return true;
+  }
+  refusedFile_ = FileName;
+  return false;
+}
+
 bool TCollectionEx::LoadFromFile() {
-  if (!FileExists(FileName)) return true;
   std::string bytes;
-  if (!ReadFileBytes(FileName, bytes)) return false;
+  if (!ReadListFile(file_cap::kConfig, bytes)) return false;
   TMemoryStream stream(bytes);
   return LoadFromStream(stream);
 }
@@ -644,6 +654,11 @@ bool TCollectionEx::LoadFromStream(TMemoryStream& stream) {
 }
 
 bool TCollectionEx::SaveToFile() {
+  if (FileRefused()) {
+    LogFmt("%s.SaveToFile \"%s\" was refused on loading: left as it is", className_.c_str(),
+           FileName.c_str());
+    return false;
+  }
   TSerializerCollection serializer;
   for (const auto& item : items_)
     if (!serializer.WriteObject(*item)) return false;

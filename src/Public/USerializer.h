@@ -342,11 +342,15 @@ class TCollectionEx {
   std::string FileName;  // the file of LoadFromFile and SaveToFile
 
   // Appends the records of FileName; nothing when the file does not exist.
+  // A file above file_cap::kConfig is refused (false) and never written over.
   virtual bool LoadFromFile();
   // Appends records from the whole stream; a failed record is deleted.
   virtual bool LoadFromStream(TMemoryStream& stream);
-  // Replaces FileName atomically with every item's record.
+  // Replaces FileName atomically with every item's record; false when
+  // FileName is a file the last load refused.
   virtual bool SaveToFile();
+  // The last load refused FileName (too large or unreadable).
+  bool FileRefused() const { return !refusedFile_.empty() && refusedFile_ == FileName; }
   // Reads records back to back, cleared first when asked, at the front or the
   // end. A record that does not parse stays in the list and ends the read
   // (false). A read that would take the list beyond MaxCount, or meets a
@@ -368,8 +372,12 @@ class TCollectionEx {
 
  protected:
   std::unique_ptr<TCollectionItemEx> NewItem();
+  // Reads FileName whole when it holds at most `cap` bytes (empty when it is
+  // missing). A refused file is logged and remembered, so SaveToFile leaves it.
+  bool ReadListFile(size_t cap, std::string& bytes);
 
  private:
+  std::string refusedFile_;
   std::string className_;
   ItemFactory itemFactory_;
   std::vector<std::unique_ptr<TCollectionItemEx>> items_;

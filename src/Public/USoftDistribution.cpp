@@ -149,21 +149,15 @@ void TSoftDistribution::Reset() {
 }
 
 TDstLoadResult TSoftDistribution::LoadFromFile(const std::string& fileName, std::string* error) {
-  // Nothing past the record and two pictures of the largest size is read.
-  constexpr uintmax_t kMaxUseful = kMaxRecordSize + 2 * (4 + uintmax_t{kMaxDistImageSize});
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(fileName, ec);
-  std::ifstream in(fileName, std::ios::binary);
-  if (ec || !in) {
+  std::string bytes, why;
+  const TCappedRead read = ReadFileCapped(fileName, file_cap::kProfile, bytes, &why);
+  if (read != TCappedRead::Read) {
     Reset();
-    const std::string why = "TSoftDistribution.LoadFromFile cannot open \"" + fileName + "\"";
-    Log(why);
+    if (read == TCappedRead::Missing) Log("TSoftDistribution.LoadFromFile " + why);
     if (error) *error = why;
-    return TDstLoadResult::CannotOpen;
+    return read == TCappedRead::TooLarge ? TDstLoadResult::FileTooLarge
+                                         : TDstLoadResult::CannotOpen;
   }
-  std::string bytes(static_cast<size_t>(std::min(size, kMaxUseful)), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
   return LoadFromBytes(bytes, error);
 }
 
@@ -222,7 +216,7 @@ bool TSoftDistribution::SaveToBytes(std::string& bytes, std::string* error) cons
   record.resize(length);
   for (const TDistImage* image : {&SoftTitleImage, &CompTitleImage}) {
     if (image->Bytes.size() > static_cast<size_t>(kMaxDistImageSize)) {
-      if (error) *error = "a title picture is larger than 16 MiB";
+      if (error) *error = "a title picture is larger than " + ByteSizeText(kMaxDistImageSize);
       return false;
     }
     StoreLE32(record, static_cast<int32_t>(image->Bytes.size()));

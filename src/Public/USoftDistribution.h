@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "Public/UCappedRead.h"
 #include "Public/USerializer.h"
 
 // The picture formats a profile names by class name.
@@ -63,12 +64,13 @@ enum class TDstLoadResult : uint8_t {
   BadRecord,      // the profile record does not parse: properties read so far, no pictures
   Truncated,      // the file ends inside a length field or a picture
   ImageTooLarge,  // a picture length above kMaxDistImageSize
+  FileTooLarge,   // the file is above file_cap::kProfile: not read
 };
 
 class TSoftDistribution : public TRecord<TSoftDistribution, TCollectionItemEx> {
  public:
   static constexpr size_t kMaxRecordSize = 8192;
-  static constexpr int32_t kMaxDistImageSize = 16 << 20;
+  static constexpr int32_t kMaxDistImageSize = static_cast<int32_t>(file_cap::kProfilePicture);
 
   static const TPropertyTable& PropertyTable();
 

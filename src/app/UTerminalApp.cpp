@@ -1,14 +1,15 @@
 #include "app/UTerminalApp.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include <exception>
 
 #include "Public/ULog.h"
 #include "Public/UStrings.h"
+#include "Public/UCappedRead.h"
 
 TStartSwitches ParseStartSwitches(const std::vector<std::string>& arguments) {
   TStartSwitches switches;
@@ -54,10 +55,17 @@ void RegisterFontSubstitutes() {
     QFont::insertSubstitutions(name, latin + chinese);
 }
 
+QImage ReadPictureFile(const std::string& path) {
+  std::string bytes;
+  if (ReadFileCapped(path, file_cap::kPicture, bytes) != TCappedRead::Read) return {};
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
+}
+
 QIcon ApplicationIcon(const std::string& appPath) {
-  const QString file = QString::fromStdString(appPath + "/cvt.ico");
   // Only a file that reads as a picture; a damaged one would leave the
   // windows with a blank icon.
-  if (QFile::exists(file) && !QImage(file).isNull()) return QIcon(file);
+  const QImage icon = ReadPictureFile(appPath + "/cvt.ico");
+  if (!icon.isNull()) return QIcon(QPixmap::fromImage(icon));
   return QIcon(":/corvanta/app/corvanta.png");
 }

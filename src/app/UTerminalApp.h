@@ -3,6 +3,7 @@
 // object whose event dispatch catches what a handler throws, and the font
 // substitutions for the Windows font names the windows were designed with.
 #include <QApplication>
+#include <QImage>
 
 #include <string>
 #include <vector>
@@ -29,3 +30,7 @@ void RegisterFontSubstitutes();
 
 // The window icon: "cvt.ico" in the application folder, else our own.
 QIcon ApplicationIcon(const std::string& appPath);
+
+// A picture file of the application folder, read within file_cap::kPicture;
+// null when it is missing, too large or not a picture.
+QImage ReadPictureFile(const std::string& path);

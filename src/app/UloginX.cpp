@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -23,7 +23,9 @@
 #include "Public/USoftDistribution.h"
 #include "Public/UStrings.h"
 #include "Public/UUserInteraction.h"
+#include "app/UTerminalApp.h"
 #include "client/UAppDM.h"
+#include "client/UFileProblems.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -106,6 +108,13 @@ TfrmLoginX::TfrmLoginX(TAppDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setWindowTitle("登录");
   CreateControls();
   FillFromConfiguration();
+  // Files refused at start-up are named once the window is up.
+  QTimer::singleShot(0, this, [this] {
+    TStrings refused = dm_.Config->RefusedFiles;
+    if (dm_.Resources->FileRefused()) refused.push_back(dm_.Resources->FileName);
+    const std::string text = RefusedFilesText(*dm_.Resources, refused);
+    if (!text.empty()) ShowInfo(this, text);
+  });
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -113,8 +122,7 @@ TfrmLoginX::TfrmLoginX(TAppDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
 void TfrmLoginX::CreateControls() {
   const TSoftDistribution& profile = *dm_.Distribution;
   const std::string appPath = dm_.AppPath();
-  const QString picture = Q(appPath + "/login.png");
-  if (QFile::exists(picture)) background_.load(picture);
+  background_ = QPixmap::fromImage(ReadPictureFile(appPath + "/login.png"));
 
   lblSoftName_ = NewLabel("lblSoftName", "", this);
   SetTranslateTag(*lblSoftName_, kUntranslatedTag);
@@ -306,9 +314,14 @@ void TfrmLoginX::FillFromConfiguration() {
   Edit3_->setText(Q(config.ProxyUser));
   Edit4_->setText(Q(config.ProxyPassword));
 
-  const bool agreement = FileExists(dm_.AppPath() + "/confirm.rtf");
-  chbConfirm_->setVisible(agreement);
-  lblConfirm_->setVisible(agreement);
+  // An agreement that cannot be read offers no tick: its link, in red, opens
+  // the reason, and the log-in stops on it.
+  const TAgreement agreement = ReadAgreement(dm_.AppPath(), *dm_.Resources);
+  agreementUnreadable_ = agreement.State == TAgreementState::Unreadable;
+  chbConfirm_->setVisible(agreement.State == TAgreementState::Readable);
+  lblConfirm_->setVisible(agreement.State != TAgreementState::Absent);
+  lblConfirm_->setToolTip(Q(agreement.Problem));
+  SetRed(lblConfirm_, agreementUnreadable_);
   if (AgreementDialog())
     new TClickFilter(lblConfirm_, [this] { AgreementDialog()(dm_, this); });
   else
@@ -376,10 +389,25 @@ void TfrmLoginX::Login() {
     edtPwd_->setFocus();
     return;
   }
+  if (agreementUnreadable_) {
+    SetRed(lblConfirm_, true);
+    ShowInfo(this, ReadAgreement(dm_.AppPath(), *dm_.Resources).Problem);
+    return;
+  }
   if (!chbConfirm_->isHidden() && !chbConfirm_->isChecked()) {
     SetRed(lblConfirm_, true);
     chbConfirm_->setFocus();
     return;
+  }
+  // Without a usable profile there are no servers to try: say so rather
+  // than report a network failure.
+  if (!DebugSwitch()) {
+    const std::string problem = ProfileProblemText(
+        *dm_.Resources, JoinPath({dm_.AppPath(), kDistributionFileName}), dm_.DistributionLoad);
+    if (!problem.empty()) {
+      ShowInfo(this, problem);
+      return;
+    }
   }
   // A port that is no port stops here, shown where it is typed.
   int proxyPort = 0;

@@ -54,6 +54,7 @@ class TfrmLoginX : public QDialog {
   bool ReadProxyPort(int& port);
 
   TAppDM& dm_;
+  bool agreementUnreadable_ = false;
   QPixmap background_;
   QLabel* lblSoftName_ = nullptr;
   QLabel* lblHomePage_ = nullptr;

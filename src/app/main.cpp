@@ -9,6 +9,7 @@
 
 #include "Public/UAppFolder.h"
 #include "Public/UClientConfig.h"
+#include "Public/UPrivateFiles.h"
 #include "client/UAppDM.h"
 #include "app/UExplorer.h"
 #include "app/UTerminalApp.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const TStartSwitches switches = ParseStartSwitches(arguments);
   if (!switches.MayStart()) return 0;
+  UsePrivateFileModes();
 
   // The fund page's browser plugin, loaded later, renders with a context
   // shared with the application's.

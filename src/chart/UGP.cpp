@@ -20,6 +20,7 @@
 #include "Public/UFiles.h"
 #include "Public/ULog.h"
 #include "Public/UStrings.h"
+#include "Public/UCappedRead.h"
 #include "chart/UChartColors.h"
 #include "chart/UHintWin.h"
 #include "formula/UGS.h"
@@ -400,7 +401,9 @@ bool TGP::LoadRawData(const std::string& path) {
   // changes: a refused file leaves the chart as it was.
   std::string bytes;
   TRawDataFile file;
-  if (!ReadFileBytes(path, bytes) || !ParseRawDataFile(bytes, file)) return false;
+  if (ReadFileCapped(path, file_cap::kRawData, bytes) != TCappedRead::Read ||
+      !ParseRawDataFile(bytes, file))
+    return false;
   TGS check;
   check.OnShowMessage = [](const std::string&) {};
   for (const auto& [name, values] : file.Series)

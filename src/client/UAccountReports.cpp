@@ -29,6 +29,115 @@ std::map<std::string, std::string> FundTypeWords(TSYSResources& resources) {
   return words;
 }
 
+// The columns of a dataset's sheet in a spreadsheet export: the built-in
+// layout's columns under its captions, through the resource strings. Nothing
+// else of a dataset is exported.
+enum class TCodeWords { None, Side, FundType };
+struct TColumnSpec {
+  const char* Key;      // ResID in the scope "ReportColumn"
+  const char* Caption;  // the built-in text
+  std::vector<std::string> Fields;
+  TCodeWords Words = TCodeWords::None;
+  const char* PresentIf = "";
+};
+
+const std::map<std::string, std::vector<TColumnSpec>>& AllColumnSpecs() {
+  using W = TCodeWords;
+  static const std::map<std::string, std::vector<TColumnSpec>> specs = {
+      {"DBCompany",
+       {{"Company", "公司", {"CName"}}, {"Address", "地址", {"Address"}},
+        {"Tel", "电话", {"Tel"}}, {"Email", "E-Mail", {"Email"}}}},
+      {"DBCustomer",
+       {{"Account", "帐号", {"CustId"}}, {"Customer", "客户", {"FirstName"}},
+        {"Address", "地址", {"Address"}}, {"Tel", "电话", {"Tel"}}, {"Email", "E-Mail", {"Email"}},
+        {"Balance", "余额", {"Balance"}}, {"MarketPL", "市价盈亏", {"MTMpl"}},
+        {"Equity", "净值", {"Equity"}}, {"UsedMargin", "已用保证金", {"usedMrg"}},
+        {"UsedMarginPct", "已用 %", {"usedMrgScale"}}, {"FreeMargin", "可用保证金", {"usblMrg"}},
+        {"FreeMarginPct", "可用 %", {"usblMrgScale"}}}},
+      {"DBFundSummary",
+       {{"BalanceStart", "期初余额", {"Balance_Start"}}, {"ProfitLoss", "盈亏", {"Amount_PL"}},
+        {"Transfers", "存取及调整", {"Amount_DP", "Amount_WH", "Amount_FC", "Amount_AD", "Amount_DV"}},
+        {"Commission", "佣金", {"Amount_CF"}}, {"Swap", "利息", {"Amount_PF"}},
+        {"BalanceEnd", "期末余额", {"Balance_End"}}}},
+      {"DBHistoryList",
+       {{"Ticket", "单号", {"OPENBILLID"}}, {"Symbol", "产品", {"Symbol"}},
+        {"Contracts", "合约", {"Qty"}}, {"Side", "B/S", {"itype"}, W::Side},
+        {"OpenTime", "开仓时间", {"OPENDT"}}, {"OpenPrice", "开仓价", {"OpenPrice"}},
+        {"CloseTime", "平仓时间", {"CLOSEDT"}}, {"ClosePrice", "平仓价", {"CLOSEPRICE"}},
+        {"Amount", "金额", {"MTMpl"}}}},
+      {"DBFundList",
+       {{"Kind", "类型", {"Fundtype"}, W::FundType}, {"Ticket", "单号", {"BillId"}},
+        {"Symbol", "产品", {"Symbol"}, W::None, "BillId"},
+        {"Contracts", "合约", {"Qty"}, W::None, "BillId"},
+        {"Side", "B/S", {"itype"}, W::Side, "BillId"},
+        {"OpenTime", "开仓时间", {"dtOpen"}, W::None, "BillId"},
+        {"OpenPrice", "开仓价", {"OpenPrice"}, W::None, "BillId"},
+        {"Time", "时间", {"dtLog"}},
+        {"ClosePrice", "平仓价", {"ClosePrice"}, W::None, "BillId"},
+        {"Amount", "金额", {"Amount"}}}},
+      {"DBCustBills",
+       {{"Ticket", "单号", {"BillId"}}, {"Symbol", "产品", {"Symbol"}},
+        {"Quantity", "数量", {"Qty", "-CloseQty"}}, {"Amount", "金额", {"Amount", "-CloseAmount"}},
+        {"Side", "B/S", {"itype"}, W::Side}, {"OpenTime", "开仓时间", {"dtOpen"}},
+        {"OpenPrice", "开仓价", {"OpenPrice"}}, {"CurrentPrice", "现价", {"ClosePrice"}},
+        {"MarketPL", "市价盈亏", {"MTMpl"}}}},
+      {"DBCustPendBills",
+       {{"Ticket", "单号", {"BillId"}}, {"Symbol", "产品", {"Symbol"}},
+        {"Quantity", "数量", {"Qty"}}, {"Side", "B/S", {"itype"}, W::Side},
+        {"OrderTime", "下单时间", {"dtOpen"}}, {"OrderPrice", "委托价", {"OpenPrice"}},
+        {"StopLoss", "止损", {"Stop"}}}},
+  };
+  return specs;
+}
+
+const std::vector<TColumnSpec>& ColumnSpecs(const std::string& dataSet) {
+  static const std::vector<TColumnSpec> none;
+  const auto it = AllColumnSpecs().find(dataSet);
+  return it == AllColumnSpecs().end() ? none : it->second;
+}
+
+// The captions of the layout's {{#caption}} sections: the columns' and the
+// headings', in the chosen language.
+std::map<std::string, std::string> ReportCaptions(TSYSResources& resources) {
+  static const std::pair<const char*, const char*> headings[] = {
+      {"Title", "客户报表"},         {"ReportDate", "报表日期"},    {"FundSummary", "资金汇总"},
+      {"AccountSection", "帐户"},    {"ClosedTrades", "已平仓单"},  {"OpenPositions", "未平仓单"},
+      {"Total", "合计"},             {"Closed", "平仓"}};
+  std::map<std::string, std::string> captions;
+  for (const auto& [key, text] : headings)
+    captions[key] = resources.GetText("ReportColumn", key, text);
+  for (const auto& [dataSet, specs] : AllColumnSpecs())
+    for (const TColumnSpec& spec : specs)
+      captions[spec.Key] = resources.GetText("ReportColumn", spec.Key, spec.Caption);
+  return captions;
+}
+
+std::vector<TSpreadsheetColumn> SheetColumns(TSYSResources& resources, const std::string& dataSet) {
+  std::vector<TSpreadsheetColumn> columns;
+  for (const TColumnSpec& spec : ColumnSpecs(dataSet)) {
+    TSpreadsheetColumn column;
+    column.Caption = resources.GetText("ReportColumn", spec.Key, spec.Caption);
+    column.Fields = spec.Fields;
+    column.PresentIf = spec.PresentIf;
+    if (spec.Words == TCodeWords::Side)
+      column.Words = {{"0", resources.GetText("", "Sell", "卖出")},
+                      {"1", resources.GetText("", "Buy", "买入")}};
+    else if (spec.Words == TCodeWords::FundType)
+      column.Words = FundTypeWords(resources);
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+// Opens the dataset without the fields a report never carries, whatever its
+// layout asks for: the password digest and the record checksums.
+void CreateReportDataSet(TMemDataSet& ds) {
+  std::erase_if(ds.FieldDefs, [](const TFieldDef& def) {
+    return SameText(def.Name, "password") || SameText(def.Name, "Checksum");
+  });
+  ds.CreateDataSet();
+}
+
 // A dataset's sheet title in a spreadsheet export.
 std::string SheetTitle(TSYSResources& resources, const std::string& name) {
   static const std::pair<const char*, const char*> titles[] = {
@@ -84,7 +193,8 @@ TMemDataSet* TAccountReport::DataSet(const std::string& name) const {
 TMemDataSet& TAccountReport::NewDataSet(const std::string& name, bool queried) {
   auto ds = std::make_unique<TMemDataSet>();
   TMemDataSet& ref = *ds;
-  report_.AddDataSet(queried ? name : std::string(), &ref, SheetTitle(*dm_.Resources, name));
+  report_.AddDataSet(queried ? name : std::string(), &ref, SheetTitle(*dm_.Resources, name),
+                     SheetColumns(*dm_.Resources, name));
   dataSets_[queried ? name : "~" + name] = std::move(ds);
   return ref;
 }
@@ -106,6 +216,7 @@ void TAccountReport::Prepare(TDateTime endDate, TDateTime startDate) {
   report_.SetVariable("enddt", NumberText(endDate));
   report_.SetVariable("ReportStatement", dm_.Distribution->Statement());
   report_.SetCodeWords("fundtype", FundTypeWords(*dm_.Resources));
+  report_.SetCaptions(ReportCaptions(*dm_.Resources));
 
   const std::string file =
       JoinPath({dm_.AppPath(), kind_ == TAccountReportKind::Statement ? kStatementLayoutFile
@@ -127,7 +238,7 @@ void TAccountReport::AddCompanyAndCustomer() {
   for (const TOne& one : rows) {
     TMemDataSet& ds = NewDataSet(one.name, true);
     one.defs(ds.FieldDefs);
-    ds.CreateDataSet();
+    CreateReportDataSet(ds);
     ds.Append();
     one.record->CopyToCurrentRecord(&ds);
     ds.Post();
@@ -141,7 +252,7 @@ void TAccountReport::AddFundSummary(TDateTime endDate, TDateTime startDate) {
   const bool ok = dm_.Trading->LoadFundSumms(query, list);
   TMemDataSet& ds = NewDataSet("DBFundSummary", ok);
   TCustFundSumms::FillFieldDefs(ds.FieldDefs);
-  ds.CreateDataSet();
+  CreateReportDataSet(ds);
   if (ok) list.SaveToDataSet(&ds);
 }
 
@@ -159,7 +270,7 @@ void TAccountReport::AddHistory(TDateTime endDate, TDateTime startDate) {
   const bool ok = dm_.Trading->LoadHistory(query, list);
   TMemDataSet& ds = NewDataSet("DBHistoryList", ok);
   TCustHistorys::FillFieldDefs(ds.FieldDefs);
-  ds.CreateDataSet();
+  CreateReportDataSet(ds);
   if (!ok) return;
   TProducts& products = *dm_.Products;
   TField* tradeNum = ds.FindField("TradeNum");
@@ -175,7 +286,7 @@ void TAccountReport::AddBills(const std::string& name, bool pending) {
   TCustBills& list = pending ? *dm_.PendBills : *dm_.Bills;
   TMemDataSet& ds = NewDataSet(name, true);
   TCustBills::FillFieldDefs(ds.FieldDefs);
-  ds.CreateDataSet();
+  CreateReportDataSet(ds);
   TProducts& products = *dm_.Products;
   TField* tradeNum = ds.FindField("TradeNum");
   TField* symbol = ds.FindField("Symbol");
@@ -195,7 +306,7 @@ void TAccountReport::AddFundList(TDateTime endDate, TDateTime startDate) {
   const bool ok = dm_.Trading->LoadFunds(query, list);
   TMemDataSet& ds = NewDataSet("DBFundList", ok);
   TCustFunds::FillFieldDefs(ds.FieldDefs);
-  ds.CreateDataSet();
+  CreateReportDataSet(ds);
   if (!ok) return;
   TProducts& products = *dm_.Products;
   TField* symbol = ds.FindField("SYMBOL");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "Public/UCappedRead.h"
 #include "Public/UClientConfig.h"
 #include "Public/UFiles.h"
 #include "Public/UHashing.h"
@@ -20,6 +21,7 @@
 #include "model/UProducts.h"
 #include "client/UClientTrading.h"
 #include "client/UTradingSession.h"
+#include "client/UDesktopSecrets.h"
 #include "net/UIPTrading.h"
 #include "net/UTickContainer.h"
 
@@ -66,10 +68,12 @@ TAppDM::~TAppDM() {
 
 void TAppDM::DataModuleCreate() {
   Distribution = std::make_unique<TSoftDistribution>();
-  Distribution->LoadFromFile(JoinPath({appPath_, kDistributionFileName}));
+  DistributionLoad = Distribution->LoadFromFile(JoinPath({appPath_, kDistributionFileName}));
   ApplyUpdaterReplacement();
 
   Config = std::make_unique<TClientConfig>();
+  Secrets = std::make_unique<TDesktopSecretStore>();
+  Config->Secrets = Secrets.get();
   Resources = std::make_unique<TSYSResources>();
   Customer = std::make_unique<TCustomerItem>();
   SysParams = std::make_unique<TSYSParams>();
@@ -145,7 +149,9 @@ void TAppDM::ApplyUpdaterReplacement() {
   }
   // A failed copy is not reported; the next start tries again.
   std::string bytes;
-  if (!ReadFileBytes(fresh, bytes) || !WriteFileAtomic(current, bytes)) return;
+  if (ReadFileCapped(fresh, file_cap::kProgram, bytes) != TCappedRead::Read ||
+      !WriteFileAtomic(current, bytes))
+    return;
   std::error_code ignored;
   fs::permissions(current, fs::status(fresh, ignored).permissions(), ignored);
 }
@@ -157,6 +163,7 @@ void TAppDM::DataModuleDestroy() {
   Distribution.reset();
   Trading.reset();
   Config.reset();
+  Secrets.reset();
   Customer.reset();
   SysParams.reset();
   RootCompany.reset();

@@ -11,7 +11,9 @@
 
 class TSoftDistribution;
 class TClientConfig;
+class TSecretStore;
 class TSYSResources;
+enum class TDstLoadResult : uint8_t;
 class TCustomerItem;
 class TSYSParams;
 class TCompanyItem;
@@ -47,6 +49,8 @@ class TAppDM {
   // Owned, created in this order.
   std::unique_ptr<TSoftDistribution> Distribution;
   std::unique_ptr<TClientConfig> Config;
+  // The desktop's secret store the configuration keeps the proxy password in.
+  std::unique_ptr<TSecretStore> Secrets;
   std::unique_ptr<TSYSResources> Resources;
   std::unique_ptr<TCustomerItem> Customer;
   std::unique_ptr<TSYSParams> SysParams;
@@ -69,6 +73,8 @@ class TAppDM {
   // Set by the initial load from the system parameters of those names.
   int PendBillUseMrg = 0;
   bool BatchCloseAll = false;
+  // How Distribution.dst loaded (ProfileProblemText says whether the log-in can go on).
+  TDstLoadResult DistributionLoad{};
   // Key Debug of section Client of CntConfig.ini.
   bool DebugFlag = false;
   // The line the last automatic line choice found (0 none, 1 or 2); later

@@ -9,6 +9,7 @@
 #include "Public/UDateTime.h"
 #include "Public/UFiles.h"
 #include "Public/UStrings.h"
+#include "Public/UCappedRead.h"
 #include "Public/UTextCodec.h"
 #include "Public/UUserInteraction.h"
 #include "formula/UFormulaCompiler.h"
@@ -301,9 +302,14 @@ bool TGS::CompileText(std::string_view text) {
 }
 
 bool TGS::CompileFile(const std::string& path) {
-  std::string bytes;
-  if (!FileExists(path) || !ReadFileBytes(path, bytes)) {
+  std::string bytes, error;
+  const TCappedRead read = ReadFileCapped(path, file_cap::kIndicators, bytes, &error);
+  if (read == TCappedRead::Missing) {
     ShowMessage("公式文件: " + path + " 不存在!");
+    return false;
+  }
+  if (read != TCappedRead::Read) {
+    ShowMessage("公式文件: " + error);
     return false;
   }
   return CompileSource(IsValidUtf8(bytes) ? bytes : GbkToUtf8(bytes), path);

@@ -5,6 +5,7 @@
 
 #include "Public/UFiles.h"
 #include "Public/UStrings.h"
+#include "Public/UCappedRead.h"
 #include "Public/UTextCodec.h"
 #include "formula/UGS.h"
 
@@ -92,7 +93,9 @@ bool TGS::SaveRawData(const std::string& path) const {
 bool TGS::LoadRawData(const std::string& path) {
   std::string bytes;
   TRawDataFile file;
-  if (!ReadFileBytes(path, bytes) || !ParseRawDataFile(bytes, file)) return false;
+  if (ReadFileCapped(path, file_cap::kRawData, bytes) != TCappedRead::Read ||
+      !ParseRawDataFile(bytes, file))
+    return false;
   // Loaded data replaces the chart's data for every engine that shares it.
   raw_->Clear();
   ClearData();

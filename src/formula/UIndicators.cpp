@@ -7,6 +7,7 @@
 
 #include "Public/UFiles.h"
 #include "Public/ULog.h"
+#include "Public/UCappedRead.h"
 #include "Public/URecordRegistry.h"
 #include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
@@ -301,7 +302,10 @@ bool TIndicators::FromXml(std::string_view bytes, std::string* error) {
 bool TIndicators::Load(const std::string& path) {
   const std::string file = path.empty() ? FileName : path;
   std::string bytes;
-  if (file.empty() || !FileExists(file) || !ReadFileBytes(file, bytes)) return false;
+  if (file.empty()) return false;
+  const TCappedRead read = ReadFileCapped(file, file_cap::kIndicators, bytes);
+  if (read == TCappedRead::TooLarge) tooLargeFile_ = file;
+  if (read != TCappedRead::Read) return false;
   FileName = file;
   std::string error;
   if (!FromXml(bytes, &error)) {
@@ -314,6 +318,10 @@ bool TIndicators::Load(const std::string& path) {
 bool TIndicators::Save(const std::string& path) {
   const std::string file = path.empty() ? FileName : path;
   if (file.empty()) return false;
+  if (file == tooLargeFile_) {
+    Log("TIndicators.Save " + file + " was refused on loading: left as it is");
+    return false;
+  }
   std::string error;
   if (!WriteFileAtomic(file, ToXml(), &error)) {
     Log("TIndicators.Save " + error);
@@ -327,7 +335,7 @@ bool TIndicators::Save(const std::string& path) {
 
 bool LoadPaneTemplate(const std::string& path, std::vector<std::string>& names) {
   std::string bytes;
-  if (!FileExists(path) || !ReadFileBytes(path, bytes)) return false;
+  if (ReadFileCapped(path, file_cap::kIndicators, bytes) != TCappedRead::Read) return false;
   std::vector<std::string> lines;
   SplitString(formula_text::IsValidUtf8(bytes) ? bytes : GbkToUtf8(bytes), "\n", lines, false);
   names.clear();

@@ -67,19 +67,24 @@ class TIndicators : public TCollectionOf<TIndicator> {
   void Assign(const TIndicators& source);
 
   // Reads the XML file (empty path: the remembered one). A missing file
-  // changes nothing and returns false; a malformed one is refused with a
-  // log line, the collection unchanged.
+  // changes nothing and returns false; a malformed one, or one above
+  // file_cap::kIndicators, is refused with a log line, the collection unchanged.
   bool Load(const std::string& path = {});
-  // Writes the XML file atomically (empty path: the remembered one).
+  // Writes the XML file atomically (empty path: the remembered one); never
+  // over a file that Load refused for its size.
   bool Save(const std::string& path = {});
   // The XML text of the collection; parsing it back.
   std::string ToXml() const;
   bool FromXml(std::string_view bytes, std::string* error = nullptr);
+
+ private:
+  std::string tooLargeFile_;  // the file Load refused for its size
 };
 
 // Registers TIndicator, TIndPara and TIndSerie with the record registry.
 void RegisterFormulaRecords();
 
-// "chartind.dat": one indicator name a line, upper case.
+// "chartind.dat": one indicator name a line, upper case; a file above
+// file_cap::kIndicators is not read.
 bool LoadPaneTemplate(const std::string& path, std::vector<std::string>& names);
 bool SavePaneTemplate(const std::string& path, const std::vector<std::string>& names);

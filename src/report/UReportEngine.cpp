@@ -24,6 +24,7 @@
 
 #include "Public/UDateTime.h"
 #include "Public/UFiles.h"
+#include "Public/UCappedRead.h"
 #include "Public/UMemDataSet.h"
 #include "Public/UNumbers.h"
 #include "Public/UStrings.h"
@@ -222,8 +223,9 @@ std::string FormatReportMoney(double value) {
   return FormatAmount(2, false, "", value);
 }
 
-void TReport::AddDataSet(const std::string& name, TMemDataSet* dataSet, const std::string& title) {
-  dataSets_.push_back({name, dataSet, title});
+void TReport::AddDataSet(const std::string& name, TMemDataSet* dataSet, const std::string& title,
+                         std::vector<TSpreadsheetColumn> columns) {
+  dataSets_.push_back({name, dataSet, title, std::move(columns)});
 }
 
 void TReport::SetCodeWords(const std::string& name, std::map<std::string, std::string> words) {
@@ -236,7 +238,8 @@ void TReport::SetVariable(const std::string& name, const std::string& value) {
 
 bool TReport::LoadLayoutFromFile(const std::string& fileName) {
   std::string text;
-  if (!ReadFileBytes(fileName, text, &error_)) return false;
+  if (ReadFileCapped(fileName, file_cap::kReportLayout, text, &error_) != TCappedRead::Read)
+    return false;
   layout_ = std::move(text);
   return true;
 }
@@ -247,7 +250,7 @@ bool TReport::Render(std::string& bodyHtml, std::string& footerHtml) {
   if (!variables_.count("ReportDate")) context.set("ReportDate", FormatDateTime("mm/dd/yyyy", Now(), '/'));
   if (!variables_.count("ReportTime")) context.set("ReportTime", FormatDateTime("hh:mm am/pm", Now(), '/'));
 
-  for (const auto& [name, dataSet, title] : dataSets_) {
+  for (const auto& [name, dataSet, title, columns] : dataSets_) {
     if (name.empty() || !dataSet || !dataSet->Active()) continue;
     mu::data rows{mu::data::type::list};
     std::vector<double> sums(dataSet->Fields().size(), 0);
@@ -293,6 +296,13 @@ bool TReport::Render(std::string& bodyHtml, std::string& footerHtml) {
                 double number = 0;
                 if (value.empty() || (TryStrToFloat(value, number) && number == 0)) return std::string();
                 return gap == std::string::npos ? std::string() : render(trimmed.substr(gap + 1));
+              }});
+  context.set("caption", mu::lambda{[this](const std::string& text) {
+                const std::string trimmed = Trim(text);
+                const size_t gap = trimmed.find(' ');
+                const auto it = captions_.find(trimmed.substr(0, gap));
+                if (it != captions_.end()) return it->second;
+                return gap == std::string::npos ? std::string() : trimmed.substr(gap + 1);
               }});
   for (const auto& [words, table] : codeWords_)
     context.set(words, Formatter([&table = table](const std::string& code) {
@@ -341,9 +351,9 @@ bool TReport::Export(const std::string& fileName, TReportFormat format) {
   }
   if (format == TReportFormat::Xlsx) {
     std::vector<TSpreadsheetSheet> sheets;
-    for (const auto& [name, dataSet, title] : dataSets_)
+    for (const auto& [name, dataSet, title, columns] : dataSets_)
       if (!name.empty() && dataSet && dataSet->Active())
-        sheets.push_back({title.empty() ? name : title, dataSet});
+        sheets.push_back({title.empty() ? name : title, dataSet, columns});
     return WriteSpreadsheet(fileName, sheets, error_);
   }
   std::string body, footer;

@@ -16,12 +16,16 @@
 //   {{#<words>}}code{{/<words>}}  a code in words, by a table set with SetCodeWords
 //   {{#present}}Field text{{/present}}  the text only when the row's Field is
 //                             neither empty nor zero
+//   {{#caption}}Key text{{/caption}}  the caption set for Key with SetCaptions,
+//                             else the text (the layout's own words)
 // A line holding only "<!--PAGE FOOTER-->" starts the footer printed at the
 // bottom of every page.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "report/USpreadsheet.h"
 
 class QPainter;
 class TMemDataSet;
@@ -31,12 +35,16 @@ enum class TReportFormat { Html, Pdf, Csv, Text, Png, Jpeg, Xlsx };
 class TReport {
  public:
   // A dataset handed over without a name (a failed query) prints no rows.
-  // `title` names its sheet in a spreadsheet export (the name when empty).
-  void AddDataSet(const std::string& name, TMemDataSet* dataSet, const std::string& title = "");
+  // In a spreadsheet export it is a sheet named `title` (the name when empty)
+  // holding `columns` only; without columns it has no sheet.
+  void AddDataSet(const std::string& name, TMemDataSet* dataSet, const std::string& title = "",
+                  std::vector<TSpreadsheetColumn> columns = {});
   // A section `name` that turns the code it encloses into its words; a code
   // the table lacks is printed as it is.
   void SetCodeWords(const std::string& name, std::map<std::string, std::string> words);
   void SetVariable(const std::string& name, const std::string& value);
+  // Captions by key for the layout's {{#caption}} sections (the reader's language).
+  void SetCaptions(std::map<std::string, std::string> captions) { captions_ = std::move(captions); }
   void SetLayout(std::string layout) { layout_ = std::move(layout); }
   // Replaces the layout by the file's text; false when it cannot be read.
   bool LoadLayoutFromFile(const std::string& fileName);
@@ -46,7 +54,7 @@ class TReport {
   bool Render(std::string& bodyHtml, std::string& footerHtml);
   // Writes the report in the format; images are one file per page, the
   // second page on named "<stem>-2<ext>" and so on. A spreadsheet holds one
-  // sheet per named dataset, with its fields as typed columns.
+  // sheet per named dataset with columns, as typed columns.
   bool Export(const std::string& fileName, TReportFormat format);
   // The format that a file name's extension asks for; false when unknown.
   static bool FormatFromFileName(const std::string& fileName, TReportFormat& format);
@@ -58,10 +66,12 @@ class TReport {
     std::string Name;
     TMemDataSet* DataSet;
     std::string Title;
+    std::vector<TSpreadsheetColumn> Columns;
   };
   std::vector<TNamedDataSet> dataSets_;
   std::map<std::string, std::string> variables_;
   std::map<std::string, std::map<std::string, std::string>> codeWords_;
+  std::map<std::string, std::string> captions_;
   std::string layout_;
   std::string error_;
   int pageCount_ = 0;

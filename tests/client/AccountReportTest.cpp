@@ -2,10 +2,12 @@
 // file that replaces the built-in layout, and the rendered output.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "Public/UDateTime.h"
 #include "Public/UMemDataSet.h"
+#include "Public/USYSResources.h"
 #include "ScriptedCoreFixture.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
@@ -33,6 +35,20 @@ struct TReportFixture : TScriptedCoreFixture {
     std::vector<std::string> values;
     for (ds->First(); !ds->Eof(); ds->Next()) values.push_back(ds->FindField(field)->AsString());
     return values;
+  }
+  // The text a tool reads out of an export.
+  std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+      ::pclose(pipe);
+    }
+    return out;
+  }
+  std::string ZipText(const std::string& zip) { return Output("unzip -p '" + zip + "'"); }
+  std::string PdfText(const std::string& pdf) {
+    return Output("pdftotext -enc UTF-8 '" + pdf + "' -");
   }
   std::string Render(TAccountReport& report, const char* file) {
     TReportFormat format;
@@ -106,6 +122,43 @@ TEST_F(TReportFixture, LayoutFileReplacesTheBuiltInLayoutOfItsReportOnly) {
     EXPECT_EQ(report.LayoutFile(), "");
     EXPECT_EQ(report.Report().Layout(), BuiltInReportLayout());
   });
+}
+
+// Every export of both reports shows the layout's columns under their
+// captions, and none carries the password digest, even for a layout that asks.
+TEST_F(TReportFixture, ExportsCarryCaptionsAndNeverThePasswordDigest) {
+  // As a log-in leaves it: the digest the customer record carries.
+  const std::string digest = HashPassword("8001");
+  dm->Customer->password = digest;
+  dm->Resources->SetText("ReportColumn", "Ticket", "Ticket No.", true);
+  WriteAll(dir.File(kStatementLayoutFile),
+           BuiltInReportLayout() + "<p>{{#DBCustomer}}PW={{password}};{{/DBCustomer}}</p>");
+  for (auto show : {&ShowStatementReport, &ShowActivityReport}) {
+    show(*dm, kEnd, kStart, [&](TAccountReport& report, bool) {
+      const std::string kind = report.Kind() == TAccountReportKind::Statement ? "s" : "a";
+      for (const char* ext : {".html", ".csv", ".txt"}) {
+        const std::string text = Render(report, (kind + ext).c_str());
+        EXPECT_EQ(text.find(digest), std::string::npos) << kind << ext;
+      }
+      Render(report, (kind + ".pdf").c_str());
+      EXPECT_EQ(PdfText(dir.File(kind + ".pdf")).find(digest), std::string::npos) << kind;
+
+      Render(report, (kind + ".xlsx").c_str());
+      const std::string book = ZipText(dir.File(kind + ".xlsx"));
+      ASSERT_NE(book.find("worksheet"), std::string::npos);
+      EXPECT_EQ(book.find(digest), std::string::npos) << kind;
+      for (const char* raw : {"OPENBILLID", "itype", "dUnit", "password", "Checksum", "CustId"})
+        EXPECT_EQ(book.find(std::string(">") + raw + "<"), std::string::npos) << kind << " " << raw;
+      for (const char* caption : {"Ticket No.", "产品", "余额", "期末余额"})
+        EXPECT_NE(book.find(caption), std::string::npos) << kind << " " << caption;
+    });
+  }
+  EXPECT_NE(ReadAll(dir.File("s.html")).find("PW=;"), std::string::npos);
+  // Codes in words: the side of the closed trades.
+  const std::string statement = ZipText(dir.File("s.xlsx"));
+  EXPECT_TRUE(statement.find("买入") != std::string::npos ||
+              statement.find("卖出") != std::string::npos);
+  EXPECT_NE(ZipText(dir.File("a.xlsx")).find("F2"), std::string::npos);
 }
 
 TEST_F(TReportFixture, FailedQueryLeavesItsDatasetOutAndDebugOpensTheDesigner) {

@@ -16,6 +16,7 @@
 #include "Public/UFiles.h"
 #include "Public/UHashing.h"
 #include "Public/UNumbers.h"
+#include "Public/UCappedRead.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
 #include "model/UCustomers.h"
@@ -34,6 +35,7 @@
 #include "ui/account/UCalcCFDDlg.h"
 #include "ui/account/UCustRegister.h"
 #include "ui/account/UWarningDlg.h"
+#include "client/UFileProblems.h"
 #include "ui/news/UBroadcastDlg.h"
 
 namespace {
@@ -323,10 +325,16 @@ TEST(AgreementDialog, RichTextFileReplacesTheDesignText) {
     EXPECT_EQ(dlg.Text()->toPlainText(), "中文\nsecond €");
     EXPECT_TRUE(dlg.Text()->toHtml().contains("font-weight:700"));
   }
-  WriteAll(dir.File(kAgreementFileName), "not rich text");
+  // A file that is there but cannot be read says so instead of the design text.
   TLogCapture log;
-  TfrmWarningDlg dlg(core);
-  EXPECT_EQ(dlg.Text()->toPlainText(), "入市协议");
+  for (const std::string& bytes :
+       {std::string("not rich text"), std::string("{\\rtf1 cut short"), std::string("{\\rtf1 }"),
+        "{\\rtf1 " + std::string(file_cap::kAgreement, 'x') + "}"}) {
+    WriteAll(dir.File(kAgreementFileName), bytes);
+    TfrmWarningDlg dlg(core);
+    EXPECT_TRUE(dlg.Text()->toPlainText().startsWith("入市协议 confirm.rtf 无法读取"))
+        << dlg.Text()->toPlainText().toStdString();
+  }
 }
 
 TEST(AgreementDialog, TheShippedAgreementReads) {

@@ -35,6 +35,7 @@
 #include "ui/account/UCalcCFDDlg.h"
 #include "ui/account/UCustRegister.h"
 #include "ui/account/UWarningDlg.h"
+#include "client/UFileProblems.h"
 #include "ui/news/UBroadcastDlg.h"
 #include "ui/news/UQvRSSNewsGrid.h"
 

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
+
+#include "Public/UCappedRead.h"
 #include "Public/UClientConfig.h"
 #include "Public/UIniFile.h"
 #include "Public/UStrings.h"
@@ -152,6 +155,83 @@ TEST_F(TLoginFixture, RefusalsAndChecksThatSendNothing) {
   EXPECT_EQ(form->focusWidget(), Find<QLineEdit>("edtPwd"));
   EXPECT_NE(form->result(), QDialog::Accepted);
   EXPECT_TRUE(Find<QPushButton>("btnLogin")->isEnabled());
+}
+
+// Damaged files of the application folder say what is wrong and with which
+// file, and the log-in sends nothing.
+TEST_F(TLoginFixture, DamagedProfileNamesTheFileInsteadOfTheNetwork) {
+  TLogCapture log;
+  WriteAll(home.File("Distribution.dst"), std::string(40, '\xff'));
+  Open();
+  Type("8001", "8001");
+  Press();
+  ASSERT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_NE(dialogs.Shown[0].find("Distribution.dst"), std::string::npos) << dialogs.Shown[0];
+  EXPECT_NE(dialogs.Shown[0].find("文件已损坏"), std::string::npos) << dialogs.Shown[0];
+  EXPECT_EQ(dialogs.Shown[0].find("网络连接无效"), std::string::npos);
+  EXPECT_EQ(TradeConnections(), "0");
+  EXPECT_NE(form->result(), QDialog::Accepted);
+
+  // In English, a profile above its cap.
+  std::filesystem::resize_file(home.File("Distribution.dst"), file_cap::kProfile + 1);
+  form.reset();
+  dm.reset();
+  dialogs.Shown.clear();
+  Open();
+  Find<QComboBox>("cmblanguage")->setCurrentIndex(0);
+  Type("8001", "8001");
+  Press();
+  ASSERT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_NE(dialogs.Shown[0].find("Distribution.dst cannot be used: the file is larger than its "
+                                  "limit of"),
+            std::string::npos)
+      << dialogs.Shown[0];
+}
+
+TEST_F(TLoginFixture, UnreadableAgreementOffersNoTickAndStopsTheLogIn) {
+  TLogCapture log;
+  for (const std::string& bytes :
+       {std::string("{\\rtf1 "), std::string("not rich text"), std::string("{\\rtf1 }")}) {
+    WriteAll(home.File("confirm.rtf"), bytes);
+    Open();
+    EXPECT_TRUE(Find<QCheckBox>("chbConfirm")->isHidden()) << bytes;
+    EXPECT_FALSE(Find<QLabel>("lblConfirm")->isHidden()) << bytes;
+    EXPECT_TRUE(Red("lblConfirm")) << bytes;
+    Type("8001", "8001");
+    Press();
+    ASSERT_EQ(dialogs.Shown.size(), 1u) << bytes;
+    EXPECT_EQ(dialogs.Shown[0].rfind("入市协议 confirm.rtf 无法读取", 0), 0u) << dialogs.Shown[0];
+    EXPECT_TRUE(Red("lblConfirm"));
+    EXPECT_EQ(TradeConnections(), "0");
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    dialogs.Shown.clear();
+    form.reset();
+    dm.reset();
+  }
+  // Too large: the same, with the limit named.
+  WriteAll(home.File("confirm.rtf"), "{\\rtf1 agreement}");
+  std::filesystem::resize_file(home.File("confirm.rtf"), file_cap::kAgreement + 1);
+  Open();
+  EXPECT_TRUE(Find<QCheckBox>("chbConfirm")->isHidden());
+  Type("8001", "8001");
+  Press();
+  ASSERT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_NE(dialogs.Shown[0].find("文件超过 4 MB 的上限"), std::string::npos) << dialogs.Shown[0];
+}
+
+TEST_F(TLoginFixture, OversizedSettingsAreNamedAndLeftAsTheyAre) {
+  TLogCapture log;
+  WriteAll(home.File("user.cfg"), "[userConfig]\r\nlastuser=8002\r\n");
+  std::filesystem::resize_file(home.File("user.cfg"), file_cap::kConfig + 1);
+  Open();
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.Shown.empty(); }, 5000));
+  EXPECT_NE(dialogs.Shown[0].find(home.File("user.cfg")), std::string::npos) << dialogs.Shown[0];
+  EXPECT_EQ(Find<QComboBox>("cmbUser")->currentText(), "");  // the defaults
+  dialogs.Shown.clear();
+  Type("8001", "8001");
+  Press();
+  ASSERT_EQ(form->result(), QDialog::Accepted) << (dialogs.Shown.empty() ? "" : dialogs.Shown[0]);
+  EXPECT_EQ(std::filesystem::file_size(home.File("user.cfg")), file_cap::kConfig + 1);
 }
 
 TEST_F(TLoginFixture, LanguageSwitchTranslatesAtOnce) {

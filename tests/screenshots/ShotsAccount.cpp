@@ -24,6 +24,7 @@
 #include "ui/account/UCustFundInOut.h"
 #include "ui/account/UCustRegister.h"
 #include "ui/account/UWarningDlg.h"
+#include "client/UFileProblems.h"
 #include "ui/news/UBroadcastDlg.h"
 #include "ui/news/UFormNewsDetail.h"
 #include "ui/news/UQvRSSNewsGrid.h"

@@ -10,13 +10,8 @@
 #include "Public/ULog.h"
 #include "Public/URtfReader.h"
 #include "client/UAppDM.h"
+#include "client/UFileProblems.h"
 #include "ui/account/UAccountDialogs.h"
-
-const char* const kAgreementFileName = "confirm.rtf";
-
-namespace {
-constexpr size_t kMaxAgreementBytes = 8u << 20;
-}
 
 TfrmWarningDlg::TfrmWarningDlg(TAppDM& core, QWidget* parent) : TfrmBaseDlgEx(core, parent) {
   setObjectName("TfrmWarningDlg");
@@ -38,15 +33,9 @@ TfrmWarningDlg::TfrmWarningDlg(TAppDM& core, QWidget* parent) : TfrmBaseDlgEx(co
   resize(560, 460);
   FormCreated();
 
-  const std::string file = JoinPath({core.AppPath(), kAgreementFileName});
-  if (!FileExists(file)) return;
-  std::string bytes, error;
-  TRtfDocument doc;
-  if (!ReadFileBytes(file, bytes, &error) || bytes.size() > kMaxAgreementBytes ||
-      !ReadRtf(bytes, doc, &error)) {
-    Log("TfrmWarningDlg: " + file + " not shown: " +
-        (error.empty() ? std::string("the file is too large") : error));
-    return;
-  }
-  text_->setHtml(QString::fromStdString(RtfDocumentToHtml(doc)));
+  const TAgreement agreement = ReadAgreement(core.AppPath(), *core.Resources);
+  if (agreement.State == TAgreementState::Readable)
+    text_->setHtml(QString::fromStdString(agreement.Html));
+  else if (agreement.State == TAgreementState::Unreadable)
+    text_->setPlainText(QString::fromStdString(agreement.Problem));
 }

@@ -1,11 +1,10 @@
 #pragma once
 // "文本内容": the market-entry agreement. "confirm.rtf" in the application
-// folder replaces the design text when it is a readable rich-text document.
+// folder replaces the design text when it is a readable rich-text document,
+// and says why when it is there but cannot be read (ReadAgreement).
 #include "ui/UBaseDlgEx.h"
 
 class QTextBrowser;
-
-extern const char* const kAgreementFileName;  // "confirm.rtf"
 
 class TfrmWarningDlg : public TfrmBaseDlgEx {
   Q_OBJECT
