@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Public/ToolsUtils.h"
+#include "Public/UTextCodec.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UTradeWire.h"
 
@@ -106,11 +107,11 @@ void TTradeServer::DeliverMails() {
       Push(*session, trade_code::kMails, mails[session->Account]);
 }
 
-int TTradeServer::Kick(const std::string& custId) {
+int TTradeServer::Kick(const std::string& custId, const std::string& reason) {
   std::vector<TFramedPeer*> kicked;
   for (auto& [peer, session] : sessions_)
     if (session->Account && SameText(session->Account->Customer.CustId, custId)) {
-      Push(*session, trade_code::kForcedExit, {});
+      Push(*session, trade_code::kForcedExit, Utf8ToGbk(reason));
       kicked.push_back(peer);
     }
   for (TFramedPeer* peer : kicked) peer->Close();

@@ -12,6 +12,11 @@ TChannelStatus::TChannelStatus(TIPClientBase& channel, TSYSResources& resources,
       defaultName_(std::move(defaultName)) {
   previousConnected_ = channel_.OnConnected;
   previousDisconnected_ = channel_.OnDisconnected;
+  previousStalled_ = channel_.OnStalled;
+  channel_.OnStalled = [this](TIPClientBase* sender, const std::string& host, int port) {
+    if (previousStalled_) previousStalled_(sender, host, port);
+    Stalled();
+  };
   channel_.OnConnected = [this](TIPClientBase* sender, const std::string& host, int port) {
     if (previousConnected_) previousConnected_(sender, host, port);
     Connected();
@@ -30,18 +35,29 @@ TChannelStatus::TChannelStatus(TIPClientBase& channel, TSYSResources& resources,
 TChannelStatus::~TChannelStatus() {
   channel_.OnConnected = previousConnected_;
   channel_.OnDisconnected = previousDisconnected_;
+  channel_.OnStalled = previousStalled_;
 }
 
 void TChannelStatus::Connected() {
-  state_ = state_ == TState::Down ? TState::Again : TState::Connected;
+  // The handlers before us may have given the new connection up again.
+  if (!channel_.Connected()) return;
+  const bool wasDown = state_ == TState::Down || state_ == TState::Stalled;
+  state_ = wasDown ? TState::Again : TState::Connected;
   seconds_.stop();
   Refresh();
 }
 
 void TChannelStatus::Disconnected() {
-  if (state_ == TState::Down) return;
+  if (state_ == TState::Down || state_ == TState::Stalled) return;
   state_ = TState::Down;
   down_.start();
+  seconds_.start();
+  Refresh();
+}
+
+void TChannelStatus::Stalled() {
+  if (state_ != TState::Down && state_ != TState::Stalled) down_.start();
+  state_ = TState::Stalled;
   seconds_.start();
   Refresh();
 }
@@ -61,8 +77,11 @@ void TChannelStatus::Refresh() {
     case TState::Again:
       text = resources_.GetText("", "ResConnectedAgain", "已重新连接");
       break;
-    case TState::Down: {
-      text = resources_.GetText("", "ResReconnecting", "正在重新连接… %d 秒");
+    case TState::Down:
+    case TState::Stalled: {
+      text = state_ == TState::Down
+                 ? resources_.GetText("", "ResReconnecting", "正在重新连接… %d 秒")
+                 : resources_.GetText("", "ResStalledReconnecting", "无响应,正在重新连接… %d 秒");
       const size_t at = text.find("%d");
       if (at != std::string::npos) text.replace(at, 2, std::to_string(down_.elapsed() / 1000));
       colour = "#C53030";

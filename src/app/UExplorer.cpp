@@ -743,8 +743,10 @@ void TfrmExplorer::RestoreWindowState() {
 // ---- Leaving ----------------------------------------------------------------------
 
 void TfrmExplorer::ForcedExit() {
-  Log("TfrmExplorer: forced exit by the server");
+  const std::string text = dm_.Trading->ForcedExitText();
+  LogFmt("TfrmExplorer: forced exit by the server: %s", text.c_str());
   forcedExit_ = true;
+  ShowInfo(this, text);
   close();
   if (EndApplication) EndApplication();
 }

@@ -21,6 +21,7 @@
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
 #include "client/UAppDM.h"
+#include "client/UClientTrading.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -403,8 +404,12 @@ void TfrmLoginX::Login() {
   std::string error;
   int server = cmbServer_->currentIndex();
   int line = cmbNet_->currentIndex();
+  // A forced exit during the log-in says why, not that the network failed.
+  auto failure = [this](const std::string& text) {
+    return dm_.Trading->ForcedExitReason() ? dm_.Trading->ForcedExitText() : text;
+  };
   if (!dm_.LoginAccount(account, password, error, server, line, cmbtype_->currentIndex())) {
-    ShowInfo(this, error);
+    ShowInfo(this, failure(error));
     edtPwd_->setFocus();
     return;
   }
@@ -426,7 +431,7 @@ void TfrmLoginX::Login() {
       });
   if (!loaded) {
     ProgressBar1_->hide();
-    ShowInfo(this, error);
+    ShowInfo(this, failure(error));
     return;
   }
   accept();

@@ -108,6 +108,28 @@ void TAppDM::Wire() {
   t.Historys = Historys.get();
   t.Mails = Mails.get();
   t.TimeOut = kServiceTimeOut;
+  // Silence on the price link counts only while prices are due.
+  Ticks->Client().ExpectTraffic = [this] { return Trading->Online() && AnyProductTradable(); };
+}
+
+void TAppDM::ApplyLinkDeadlines() {
+  const TClientConfig::TLinkDeadlines& link = Config->Link;
+  TIPClientTrading& channel = Trading->Channel();
+  channel.SetKeepAliveInterval(link.KeepAliveMs);
+  channel.SetStallTimeout(link.ReplyDeadlineMs);
+  Ticks->Client().SetKeepAliveInterval(link.KeepAliveMs);
+  Ticks->Client().SetStallTimeout(link.PriceDeadlineMs);
+  Ticks->StaleAfterMs = link.PriceStaleMs;
+  Trading->OrderDeadlineMs = link.OrderDeadlineMs;
+}
+
+bool TAppDM::AnyProductTradable() {
+  std::lock_guard lock(Products->Mutex());
+  for (int i = 0; i < Products->Count(); ++i) {
+    const TProductItem& product = *Products->Items(i);
+    if (product.bCanOpen == 1 || product.bCanClose == 1) return true;
+  }
+  return false;
 }
 
 void TAppDM::LoadConfiguration() {
@@ -122,6 +144,7 @@ void TAppDM::LoadConfiguration() {
   Resources->FileName = LanguageFilePath(appPath_, Config->SYSResourceFile);
   Resources->LoadFromFile();
   if (FileExists(JoinPath({appPath_, kCntConfigFileName}))) DebugFlag = Config->Debug;
+  ApplyLinkDeadlines();
 }
 
 void TAppDM::ApplyUpdaterReplacement() {
@@ -402,6 +425,8 @@ bool TAppDM::LoadInitData(std::string& errorText, const std::function<void(int)>
   QElapsedTimer clock;
   clock.start();
   if (onBegin) onBegin(kInitSteps);
+  // The load reads everything itself: a reconnection meanwhile only logs in.
+  Trading->ResyncOnReconnect = false;
   for (int step = 1; step <= kInitSteps; ++step) {
     if (onStep) onStep(step);
     bool done = false;
@@ -410,6 +435,7 @@ bool TAppDM::LoadInitData(std::string& errorText, const std::function<void(int)>
     if (!done) return false;
   }
   if (onDone) onDone();
+  Trading->ResyncOnReconnect = true;
   LogFmt("0000000   %d", static_cast<int>(clock.elapsed()));
   return true;
 }
