@@ -289,6 +289,8 @@ bool TAppDM::TryLogin(std::string& errorText, int& errorCode) {
 
 bool TAppDM::LoginAccount(const std::string& custId, const std::string& password,
                           std::string& errorText, int& serverIndex, int& line, int accountType) {
+  // A new session: until its account is loaded, reconnecting only logs in.
+  Trading->ResyncOnReconnect = false;
   Customer->CustId = custId;
   Customer->password = HashPassword(password);
   Customer->itype = accountType;
