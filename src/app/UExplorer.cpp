@@ -188,10 +188,14 @@ TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), d
   UpdateMenuVisibility();
   RefreshSummary();
   statusBar()->setObjectName("stbMain");
-  statusBar()->addPermanentWidget(
-      new TChannelStatus(dm_.Trading->Channel(), Resources(), "ResTradeChannel", "交易"));
-  statusBar()->addPermanentWidget(
-      new TChannelStatus(dm_.Ticks->Client(), Resources(), "ResPriceChannel", "行情"));
+  auto* tradeStatus =
+      new TChannelStatus(dm_.Trading->Channel(), Resources(), "ResTradeChannel", "交易");
+  tradeStatus->setObjectName("lblTradeChannel");
+  auto* priceStatus =
+      new TChannelStatus(dm_.Ticks->Client(), Resources(), "ResPriceChannel", "行情");
+  priceStatus->setObjectName("lblPriceChannel");
+  statusBar()->addPermanentWidget(tradeStatus);
+  statusBar()->addPermanentWidget(priceStatus);
   RestoreWindowState();
 
   idleTimer_ = new QTimer(this);
@@ -599,18 +603,34 @@ void TfrmExplorer::OpenChart(const std::string& symbol) {
 void TfrmExplorer::SetActiveChart(const std::string& symbol, int digits) {
   chartSymbol_ = symbol;
   chartDigits_ = digits;
+  chartStaleSeconds_ = dm_.Ticks->StaleSeconds(symbol);
   TTickRecord last;
   if (dm_.Ticks->GetLastTick(symbol, last) && last.Bid > 0) ShowChartPrices(last.Bid, last.Ask);
 }
 
 void TfrmExplorer::ShowChartPrices(double bid, double ask) {
+  const std::string age =
+      chartStaleSeconds_ < 0 ? "" : " (" + std::to_string(chartStaleSeconds_) + " s)";
   // The buttons show the actions' icon texts, which Retranslate has set.
-  for (auto [name, text] :
-       {std::pair{"actTrade_Sell", sellCaption_ + " " + FormatPrice(chartDigits_, false, "", bid)},
-        std::pair{"actTrade_Buy", buyCaption_ + " " + FormatPrice(chartDigits_, false, "", ask)}}) {
+  for (auto [name, text] : {std::pair{"actTrade_Sell", sellCaption_ + " " +
+                                                           FormatPrice(chartDigits_, false, "", bid) + age},
+                            std::pair{"actTrade_Buy", buyCaption_ + " " +
+                                                          FormatPrice(chartDigits_, false, "", ask) + age}}) {
     Action(name)->setText(Q(text));
     Action(name)->setIconText(Q(text));
   }
+  const QString look = chartStaleSeconds_ < 0 ? QString() : QStringLiteral("color: #9A9A9A;");
+  for (QToolButton* button : {btnSell_, btnBuy_})
+    if (button->styleSheet() != look) button->setStyleSheet(look);
+}
+
+void TfrmExplorer::RefreshChartStaleness() {
+  if (chartSymbol_.empty()) return;
+  const int seconds = dm_.Ticks->StaleSeconds(chartSymbol_);
+  if (seconds == chartStaleSeconds_) return;
+  chartStaleSeconds_ = seconds;
+  TTickRecord last;
+  if (dm_.Ticks->GetLastTick(chartSymbol_, last) && last.Bid > 0) ShowChartPrices(last.Bid, last.Ask);
 }
 
 // ---- Service events, ticks, start-up ------------------------------------------------
@@ -653,6 +673,10 @@ void TfrmExplorer::StartUp() {
   if (chartSymbol_.empty() && dm_.Products->Count() > 0) OpenChart(dm_.Products->Items(0)->Symbol);
   Action("actTrade_CloseALL")->setVisible(dm_.BatchCloseAll);
   UpdateMenuVisibility();
+  auto* ageing = new QTimer(this);
+  ageing->setObjectName("tmrPriceAge");
+  connect(ageing, &QTimer::timeout, this, &TfrmExplorer::RefreshChartStaleness);
+  ageing->start(1000);
 }
 
 void TfrmExplorer::OnTick(const TTickRecord& tick) {
@@ -661,7 +685,10 @@ void TfrmExplorer::OnTick(const TTickRecord& tick) {
   for (auto& area : areas_) area->Tick(tick, positionsChanged);
   if (positionsChanged) RefreshSummary();
   const std::string symbol = tick.Symbol.substr(0, std::min<size_t>(8, tick.Symbol.find('\0')));
-  if (!chartSymbol_.empty() && SameText(symbol, chartSymbol_)) ShowChartPrices(tick.Bid, tick.Ask);
+  if (!chartSymbol_.empty() && SameText(symbol, chartSymbol_)) {
+    chartStaleSeconds_ = -1;  // it has just ticked
+    ShowChartPrices(tick.Bid, tick.Ask);
+  }
   emit ticked();
 }
 

@@ -179,6 +179,11 @@ bool TTickContainer::PriceIsStale(std::string_view symbol, int64_t* ageMs) {
   return !LinkUp() || age > StaleAfterMs;
 }
 
+int TTickContainer::StaleSeconds(std::string_view symbol) {
+  int64_t ageMs = 0;
+  return PriceIsStale(symbol, &ageMs) ? static_cast<int>(ageMs / 1000) : -1;
+}
+
 void TTickContainer::SetActive(bool value) {
   if (value && !active_) activeSince_ = MonotonicMs();
   active_ = value;

@@ -82,6 +82,8 @@ class TTickContainer : public TCollectionOf<TSymbolTicks> {
   // how old its price is.
   int StaleAfterMs = 30000;
   bool PriceIsStale(std::string_view symbol, int64_t* ageMs = nullptr);
+  // The whole seconds a stale price has aged; -1 while it is fresh.
+  int StaleSeconds(std::string_view symbol);
   // The stream runs and its connection stands.
   bool LinkUp() const { return active_ && client_->Connected(); }
 

@@ -14,6 +14,7 @@
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
+#include "net/UTickContainer.h"
 #include "client/UClientTrading.h"
 #include "app/UExplorer.h"
 #include "app/UExplorerArea.h"
@@ -86,6 +87,9 @@ void TGridsArea::CreateViews() {
   board_ = new TQvQuoteBoard;
   Prepare(board_->Grid());
   board_->Grid().SetProducts(dm.Products.get());
+  board_->Grid().StaleSecondsOf = [&dm](const std::string& symbol) {
+    return dm.Ticks->StaleSeconds(symbol);
+  };
   board_->Panel().SYSResources = &Form.Resources();
   board_->Panel().SetProducts(dm.Products.get());
   // Grouped by tradability for the first load only; from then on the tiles flow.

@@ -44,7 +44,7 @@ class TfrmOrderSellDlg : public TfrmOrderPagesDlg {
   TCustBillItem* Position() const;
   bool Fill(const std::string& billId);
   void ShowType(int index);
-  void RefreshPrices();
+  void RefreshPrices() override;
   void RefreshAmount(const QComboBox& quantity, QLabel& amount);
   // A ticked box whose editor is empty gets the starting price.
   void BoxTicked(QDoubleSpinBox& editor, bool isStop);
