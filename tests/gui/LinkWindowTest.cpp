@@ -21,6 +21,7 @@
 #include "ui/UUserDialogs.h"
 #include "ui/orders/UOrderNewDlg.h"
 #include "ui/quotes/UQvRateGrid.h"
+#include "ui/quotes/UQvRatePanel.h"
 
 namespace {
 
@@ -104,6 +105,13 @@ TEST_F(TLinkWindow, AStalePriceIsGreyedWithItsAgeAndTakesNoMarketOrder) {
                 .data(Qt::ForegroundRole)
                 .value<QColor>(),
             QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+  auto* panel = form->findChild<TQvRatePanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(WaitUntil([&] {
+    for (auto* tile : panel->findChildren<TQvTickControl*>())
+      if (tile->Symbol() == "XAUUSD") return tile->Content().StaleSeconds >= 1;
+    return false;
+  }, 3000));
   // The chart's buttons, when they follow gold, age with it.
   form->SetActiveChart("XAUUSD", 2);
   EXPECT_TRUE(WaitUntil([&] { return form->Action("actTrade_Buy")->text().endsWith(" s)"); }, 3000));

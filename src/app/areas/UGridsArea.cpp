@@ -87,9 +87,8 @@ void TGridsArea::CreateViews() {
   board_ = new TQvQuoteBoard;
   Prepare(board_->Grid());
   board_->Grid().SetProducts(dm.Products.get());
-  board_->Grid().StaleSecondsOf = [&dm](const std::string& symbol) {
-    return dm.Ticks->StaleSeconds(symbol);
-  };
+  board_->Grid().StaleSecondsOf = board_->Panel().StaleSecondsOf =
+      [&dm](const std::string& symbol) { return dm.Ticks->StaleSeconds(symbol); };
   board_->Panel().SYSResources = &Form.Resources();
   board_->Panel().SetProducts(dm.Products.get());
   // Grouped by tradability for the first load only; from then on the tiles flow.
