@@ -22,21 +22,6 @@ struct TLinkFixture : TCoreDealerFixture {
              "[Link]\nKeepAliveMs=300\nReplyDeadlineMs=1000\nPriceDeadlineMs=1500\n"
              "PriceStaleMs=1000\nOrderDeadlineMs=20000\n");
   }
-  // A market order of one lot bought at the product's current price.
-  void BuyOneLot(const std::string& symbol, TCustBillItem& order) {
-    const TProductItem& product = *dm->Products->FindItem(symbol);
-    order.CustId = dm->Customer->CustId;
-    order.Symbol = product.Symbol;
-    order.itype = 1;
-    order.stype = "MO";
-    order.dUnit = product.dUnit;
-    order.UnitSize = static_cast<int32_t>(product.DAmount * dm->Customer->LotUnit());
-    order.Qty = 1;
-    order.Amount = order.UnitSize;
-    order.Leverage = dm->Customer->Leverage;
-    order.OpenPrice = product.Ask;
-    order.ClosePrice = product.Bid;
-  }
   static std::string Bytes(const TCollectionItemEx& record) {
     std::string bytes(8192, '\0');
     size_t length = 0;
@@ -99,7 +84,7 @@ TEST_F(TLinkFixture, APositionOpenedDuringADropIsThereAfterTheReconnectionWithTh
   ASSERT_TRUE(second.Connect(dealer->Port("trade")));
   ASSERT_EQ(second.Login("8001", "8001", 0), trade_code::kLoginOk);
   TCustBillItem order;
-  BuyOneLot("XAUUSD", order);
+  FillMarketOrder(*dm->Products->FindItem("XAUUSD"), true, order);
   ASSERT_TRUE(second.Post(trade_code::kNewOrder, Bytes(order)));
   TMessage push;
   ASSERT_TRUE(second.WaitPush(trade_code::kMarketResult, push));
@@ -144,7 +129,7 @@ TEST_F(TLinkFixture, AnOrderWhoseReplyWasLostIsFoundAfterTheReconnection) {
                                                    [&](const TOrderOutcome& o) { outcomes.push_back(o); });
   std::string error;
   TCustBillItem order;
-  BuyOneLot("XAUUSD", order);
+  FillMarketOrder(*dm->Products->FindItem("XAUUSD"), true, order);
   ASSERT_TRUE(dm->Trading->NewOrder(order, error)) << error;
   // The dealer executed it and died: the result is unknown at once, not after the deadline.
   ASSERT_TRUE(WaitUntil([&] { return !outcomes.empty(); }, 5000));
