@@ -68,6 +68,9 @@ bool ParseDealerOptions(const std::vector<std::string>& args, TDealerOptions& op
     } else if (arg == "--tick-rate") {
       ok = ParseNumber(value, 1, 1000, n);
       options.TickRate = static_cast<int>(n);
+    } else if (arg == "--test-exit-before-order-result") {
+      ok = ParseNumber(value, 0, 1, n);
+      options.ExitBeforeOrderResult = n == 1;
     } else if (arg == "--ready-file")
       options.ReadyFile = value;
     else {

@@ -14,6 +14,9 @@ struct TDealerOptions {
   uint64_t Seed = 20240101;
   int TickRate = 2;  // ticks per second per product
   std::string ReadyFile;
+  // Test switch: after executing a new order and committing it, exit at once
+  // without sending its result (a dealer lost between executing and replying).
+  bool ExitBeforeOrderResult = false;
   // "admin" followed by the command and its arguments
   std::vector<std::string> AdminCommand;
 };

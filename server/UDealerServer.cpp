@@ -92,6 +92,7 @@ bool TDealerServer::ListenTrading(std::string& error) {
     return false;
   }
   trade_ = new TTradeServer(*book_, this);
+  trade_->Dispatcher().ExitBeforeOrderResult = options_.ExitBeforeOrderResult;
   prices_ = new TPriceServer(this);
   history_ = new THistoryServer(this);
   prices_->CurrentQuotes = [this] { return engine_->Quotes(); };
@@ -218,9 +219,11 @@ std::string TDealerServer::Admin(const std::vector<std::string>& args) {
     trade_->DeliverMails();
     return "ok\n";
   }
-  if (command == "kick" && args.size() == 2) {
+  if (command == "kick" && args.size() >= 2) {
     if (!book_->FindAccount(args[1])) return "error: no account " + args[1] + "\n";
-    return "ok\nkicked " + std::to_string(trade_->Kick(args[1])) + "\n";
+    std::string reason;
+    for (size_t i = 2; i < args.size(); ++i) reason += (i > 2 ? " " : "") + args[i];
+    return "ok\nkicked " + std::to_string(trade_->Kick(args[1], reason)) + "\n";
   }
   if (command == "drop-connections") {
     trade_->DropAll();
@@ -242,7 +245,7 @@ std::string TDealerServer::Admin(const std::vector<std::string>& args) {
     paused_ = command == "pause-prices";
     return "ok\n";
   }
-  return "error: unknown command; use status, broadcast <subject> <text>, kick <account>, "
+  return "error: unknown command; use status, broadcast <subject> <text>, kick <account> [reason], "
          "drop-connections, shock <symbol> <pips>, pause-prices, resume-prices\n";
 }
 

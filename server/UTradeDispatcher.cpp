@@ -1,6 +1,7 @@
 #include "server/UTradeDispatcher.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Public/ULog.h"
 #include "Public/UStrings.h"
@@ -245,6 +246,10 @@ void TTradeDispatcher::NewOrder(const TRequest& r) {
   }
   const bool market = SameText(Trim(bill.stype), "MO");
   const TTradeResult result = book_.NewOrder(*r.Account, bill);
+  if (ExitBeforeOrderResult && result.Status == kTradeStatusExecuted) {
+    LogFmt("trade: exiting before the result of ticket %s (test switch)", result.BillId.c_str());
+    std::_Exit(3);
+  }
   r.Push(market ? trade_code::kMarketResult : trade_code::kPendingResult,
          EncodeTradeResult(result));
 }

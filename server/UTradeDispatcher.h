@@ -35,6 +35,9 @@ class TTradeDispatcher {
   // Called when ClientReady hands out messages, for the account's other
   // ready sessions.
   std::function<void(TAccount& account, const std::string& mails)> OnMailsTaken;
+  // Test switch: the process ends right after an order was executed and
+  // committed, before its result is sent.
+  bool ExitBeforeOrderResult = false;
 
  private:
   struct TRequest;

@@ -6,6 +6,7 @@
 
 #include "Public/ULog.h"
 #include "Public/UStrings.h"
+#include "Public/UTextCodec.h"
 #include "protocol/UEnvelope.h"
 #include "protocol/UTradeWire.h"
 
@@ -107,11 +108,11 @@ void TTradeServer::DeliverMails() {
       Push(*session, trade_code::kMails, mails[session->Account]);
 }
 
-int TTradeServer::Kick(const std::string& custId) {
+int TTradeServer::Kick(const std::string& custId, const std::string& reason) {
   std::vector<TFramedPeer*> kicked;
   for (auto& [peer, session] : sessions_)
     if (session->Account && SameText(session->Account->Customer.CustId, custId)) {
-      Push(*session, trade_code::kForcedExit, {});
+      Push(*session, trade_code::kForcedExit, Utf8ToGbk(reason));
       kicked.push_back(peer);
     }
   for (TFramedPeer* peer : kicked) peer->Close();

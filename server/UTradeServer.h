@@ -28,7 +28,9 @@ class TTradeServer : public QObject {
   // Hands the unsent system messages to every session that is ready.
   void DeliverMails();
   // Forced exit for every session of the account; the count of sessions.
-  int Kick(const std::string& custId);
+  // `reason` travels as the push's text.
+  int Kick(const std::string& custId, const std::string& reason);
+  TTradeDispatcher& Dispatcher() { return dispatcher_; }
   void DropAll();
 
  private:

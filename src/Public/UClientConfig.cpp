@@ -79,6 +79,14 @@ void TClientConfig::Load(const std::string& folder) {
     TIniFile ini(cntConfig);
     if (!ini.LoadError().empty()) RefusedFiles.push_back(cntConfig);
     Debug = ini.ReadBool("Client", "Debug", false);
+    for (auto [key, value] : {std::pair{"KeepAliveMs", &Link.KeepAliveMs},
+                              std::pair{"ReplyDeadlineMs", &Link.ReplyDeadlineMs},
+                              std::pair{"PriceDeadlineMs", &Link.PriceDeadlineMs},
+                              std::pair{"PriceStaleMs", &Link.PriceStaleMs},
+                              std::pair{"OrderDeadlineMs", &Link.OrderDeadlineMs}}) {
+      const int64_t ms = ini.ReadInteger("Link", key, 0);
+      if (ms >= 1 && ms <= 3600000) *value = static_cast<int>(ms);
+    }
   }
   if (DebugSwitch()) TIniSerializer::LoadObjectFromIni(cntConfig, this, "SvrConfig");
 

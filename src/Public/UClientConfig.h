@@ -77,6 +77,17 @@ class TClientConfig : public TRecord<TClientConfig, TCollectionItemEx> {
   // leaves a refused user.cfg as it is.
   TStrings RefusedFiles;
 
+  // Section "Link" of CntConfig.ini, read whenever the file exists: how the
+  // terminal judges its connections, in milliseconds. A value below 1 keeps
+  // the default.
+  struct TLinkDeadlines {
+    int KeepAliveMs = 5000;       // idle time before the trading link is probed
+    int ReplyDeadlineMs = 10000;  // the probe's answer; else the link is stalled
+    int PriceDeadlineMs = 30000;  // no price for this long: the price link is stalled
+    int PriceStaleMs = 30000;     // a product without a tick for this long is stale
+    int OrderDeadlineMs = 30000;  // an order's result; else it is looked up
+  } Link;
+
   // Reads CntConfig.ini (its server settings only with the DEBUG switch) and
   // user.cfg from `folder`, then applies the fallbacks. Missing files or keys
   // are not errors; a file refused for its size or as unreadable is named in

@@ -6,6 +6,8 @@ TChannelStatus::TChannelStatus(TTradingSession& session, TTradingSession::TChann
                                TSYSResources& resources, std::string nameKey,
                                std::string defaultName, QWidget* parent)
     : QLabel(parent),
+      session_(session),
+      channel_(channel),
       resources_(resources),
       nameKey_(std::move(nameKey)),
       defaultName_(std::move(defaultName)) {
@@ -17,6 +19,10 @@ TChannelStatus::TChannelStatus(TTradingSession& session, TTradingSession::TChann
             else
               Disconnected();
           });
+  connect(&session, &TTradingSession::channelStalled, this,
+          [this, channel](TTradingSession::TChannel which) {
+            if (which == channel) Stalled();
+          });
   if (session.ChannelConnected(channel)) state_ = TState::Connected;
   seconds_.setInterval(1000);
   connect(&seconds_, &QTimer::timeout, this, &TChannelStatus::Refresh);
@@ -25,15 +31,25 @@ TChannelStatus::TChannelStatus(TTradingSession& session, TTradingSession::TChann
 }
 
 void TChannelStatus::Connected() {
-  state_ = state_ == TState::Down ? TState::Again : TState::Connected;
+  // The handlers before us may have given the new connection up again.
+  if (!session_.ChannelConnected(channel_)) return;
+  const bool wasDown = state_ == TState::Down || state_ == TState::Stalled;
+  state_ = wasDown ? TState::Again : TState::Connected;
   seconds_.stop();
   Refresh();
 }
 
 void TChannelStatus::Disconnected() {
-  if (state_ == TState::Down) return;
+  if (state_ == TState::Down || state_ == TState::Stalled) return;
   state_ = TState::Down;
   down_.start();
+  seconds_.start();
+  Refresh();
+}
+
+void TChannelStatus::Stalled() {
+  if (state_ != TState::Down && state_ != TState::Stalled) down_.start();
+  state_ = TState::Stalled;
   seconds_.start();
   Refresh();
 }
@@ -53,8 +69,11 @@ void TChannelStatus::Refresh() {
     case TState::Again:
       text = resources_.GetText("", "ResConnectedAgain", "已重新连接");
       break;
-    case TState::Down: {
-      text = resources_.GetText("", "ResReconnecting", "正在重新连接… %d 秒");
+    case TState::Down:
+    case TState::Stalled: {
+      text = state_ == TState::Down
+                 ? resources_.GetText("", "ResReconnecting", "正在重新连接… %d 秒")
+                 : resources_.GetText("", "ResStalledReconnecting", "无响应,正在重新连接… %d 秒");
       const size_t at = text.find("%d");
       if (at != std::string::npos) text.replace(at, 2, std::to_string(down_.elapsed() / 1000));
       colour = "#C53030";

@@ -239,10 +239,14 @@ TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), d
   lblTradeResult_ = new QLabel;
   lblTradeResult_->setObjectName("lblTradeResult");
   statusBar()->addWidget(lblTradeResult_, 1);
-  statusBar()->addPermanentWidget(new TChannelStatus(*dm_.Session, TTradingSession::TChannel::Trading,
-                                                     Resources(), "ResTradeChannel", "交易"));
-  statusBar()->addPermanentWidget(new TChannelStatus(*dm_.Session, TTradingSession::TChannel::Prices,
-                                                     Resources(), "ResPriceChannel", "行情"));
+  auto* tradeStatus = new TChannelStatus(*dm_.Session, TTradingSession::TChannel::Trading,
+                                         Resources(), "ResTradeChannel", "交易");
+  tradeStatus->setObjectName("lblTradeChannel");
+  auto* priceStatus = new TChannelStatus(*dm_.Session, TTradingSession::TChannel::Prices,
+                                         Resources(), "ResPriceChannel", "行情");
+  priceStatus->setObjectName("lblPriceChannel");
+  statusBar()->addPermanentWidget(tradeStatus);
+  statusBar()->addPermanentWidget(priceStatus);
   ListenToSession();  // after the areas: the frame's own work comes last
   RestoreWindowState();
 
@@ -680,18 +684,34 @@ void TfrmExplorer::OpenChart(const std::string& symbol) {
 void TfrmExplorer::SetActiveChart(const std::string& symbol, int digits) {
   chartSymbol_ = symbol;
   chartDigits_ = digits;
+  chartStaleSeconds_ = dm_.Ticks->StaleSeconds(symbol);
   TTickRecord last;
   if (dm_.Ticks->GetLastTick(symbol, last) && last.Bid > 0) ShowChartPrices(last.Bid, last.Ask);
 }
 
 void TfrmExplorer::ShowChartPrices(double bid, double ask) {
+  const std::string age =
+      chartStaleSeconds_ < 0 ? "" : " (" + std::to_string(chartStaleSeconds_) + " s)";
   // The buttons show the actions' icon texts, which Retranslate has set.
-  for (auto [name, text] :
-       {std::pair{"actTrade_Sell", sellCaption_ + " " + FormatPrice(chartDigits_, false, "", bid)},
-        std::pair{"actTrade_Buy", buyCaption_ + " " + FormatPrice(chartDigits_, false, "", ask)}}) {
+  for (auto [name, text] : {std::pair{"actTrade_Sell", sellCaption_ + " " +
+                                                           FormatPrice(chartDigits_, false, "", bid) + age},
+                            std::pair{"actTrade_Buy", buyCaption_ + " " +
+                                                          FormatPrice(chartDigits_, false, "", ask) + age}}) {
     Action(name)->setText(Q(text));
     Action(name)->setIconText(Q(text));
   }
+  const QString look = chartStaleSeconds_ < 0 ? QString() : QStringLiteral("color: #9A9A9A;");
+  for (QToolButton* button : {btnSell_, btnBuy_})
+    if (button->styleSheet() != look) button->setStyleSheet(look);
+}
+
+void TfrmExplorer::RefreshChartStaleness() {
+  if (chartSymbol_.empty()) return;
+  const int seconds = dm_.Ticks->StaleSeconds(chartSymbol_);
+  if (seconds == chartStaleSeconds_) return;
+  chartStaleSeconds_ = seconds;
+  TTickRecord last;
+  if (dm_.Ticks->GetLastTick(chartSymbol_, last) && last.Bid > 0) ShowChartPrices(last.Bid, last.Ask);
 }
 
 // ---- Service events, ticks, start-up ------------------------------------------------
@@ -704,8 +724,10 @@ void TfrmExplorer::ListenToSession() {
   });
   connect(&session, &TTradingSession::figuresChanged, this, &TfrmExplorer::RefreshSummary);
   connect(&session, &TTradingSession::tickApplied, this, [this](const TTickRecord& tick, bool) {
-    if (!chartSymbol_.empty() && SameText(TickSymbol(tick), chartSymbol_))
+    if (!chartSymbol_.empty() && SameText(TickSymbol(tick), chartSymbol_)) {
+      chartStaleSeconds_ = -1;  // it has just ticked
       ShowChartPrices(tick.Bid, tick.Ask);
+    }
   });
   connect(&session, &TTradingSession::tradeResult, this,
           [this](const TTradeResult& result, uint16_t pushCode, bool claimed) {
@@ -733,6 +755,12 @@ void TfrmExplorer::StartUp() {
   if (chartSymbol_.empty() && dm_.Products->Count() > 0) OpenChart(dm_.Products->Items(0)->Symbol);
   ShowCloseAll();
   UpdateMenuVisibility();
+  auto* ageing = new QTimer(this);
+  ageing->setObjectName("tmrPriceAge");
+  connect(ageing, &QTimer::timeout, this, &TfrmExplorer::RefreshChartStaleness);
+  ageing->start(1000);
+}
+
 }
 
 void TfrmExplorer::RefreshTitle() {
@@ -815,8 +843,10 @@ void TfrmExplorer::RestoreWindowState() {
 // ---- Leaving ----------------------------------------------------------------------
 
 void TfrmExplorer::ForcedExit() {
-  Log("TfrmExplorer: forced exit by the server");
+  const std::string text = dm_.Trading->ForcedExitText();
+  LogFmt("TfrmExplorer: forced exit by the server: %s", text.c_str());
   forcedExit_ = true;
+  ShowInfo(this, text);
   close();
   if (EndApplication) EndApplication();
 }

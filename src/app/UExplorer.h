@@ -149,6 +149,8 @@ class TfrmExplorer : public QMainWindow {
   void UpdateMenuVisibility();
   void ShowChartPrices(double bid, double ask);
   void ShowTradeOutcome(const std::string& text, bool failed);
+  // Every second: the chart buttons greyed with the age of a stale price.
+  void RefreshChartStaleness();
   void ForcedExit();
   void StartProgram(const std::vector<std::string>& candidates, const std::string& actionName);
   void RestoreWindowState();
@@ -177,6 +179,7 @@ class TfrmExplorer : public QMainWindow {
   std::string selectedBillId_, selectedBillSymbol_;
   std::string chartSymbol_;
   int chartDigits_ = 2;
+  int chartStaleSeconds_ = -1;  // the buttons' price: -1 fresh, else its age
   std::string sellCaption_, buyCaption_;
   bool dark_ = false;
   bool started_ = false;

@@ -26,6 +26,7 @@
 #include "app/UTerminalApp.h"
 #include "client/UAppDM.h"
 #include "client/UFileProblems.h"
+#include "client/UClientTrading.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -434,8 +435,12 @@ void TfrmLoginX::Login() {
   std::string error;
   int server = cmbServer_->currentIndex();
   int line = cmbNet_->currentIndex();
+  // A forced exit during the log-in says why, not that the network failed.
+  auto failure = [this](const std::string& text) {
+    return dm_.Trading->ForcedExitReason() ? dm_.Trading->ForcedExitText() : text;
+  };
   if (!dm_.LoginAccount(account, password, error, server, line, cmbtype_->currentIndex())) {
-    ShowInfo(this, error);
+    ShowInfo(this, failure(error));
     edtPwd_->setFocus();
     return;
   }
@@ -457,7 +462,7 @@ void TfrmLoginX::Login() {
       });
   if (!loaded) {
     ProgressBar1_->hide();
-    ShowInfo(this, error);
+    ShowInfo(this, failure(error));
     return;
   }
   accept();

@@ -119,6 +119,28 @@ void TAppDM::Wire() {
   t.Historys = Historys.get();
   t.Mails = Mails.get();
   t.TimeOut = kServiceTimeOut;
+  // Silence on the price link counts only while prices are due.
+  Ticks->Client().ExpectTraffic = [this] { return Trading->Online() && AnyProductTradable(); };
+}
+
+void TAppDM::ApplyLinkDeadlines() {
+  const TClientConfig::TLinkDeadlines& link = Config->Link;
+  TIPClientTrading& channel = Trading->Channel();
+  channel.SetKeepAliveInterval(link.KeepAliveMs);
+  channel.SetStallTimeout(link.ReplyDeadlineMs);
+  Ticks->Client().SetKeepAliveInterval(link.KeepAliveMs);
+  Ticks->Client().SetStallTimeout(link.PriceDeadlineMs);
+  Ticks->StaleAfterMs = link.PriceStaleMs;
+  Trading->OrderDeadlineMs = link.OrderDeadlineMs;
+}
+
+bool TAppDM::AnyProductTradable() {
+  std::lock_guard lock(Products->Mutex());
+  for (int i = 0; i < Products->Count(); ++i) {
+    const TProductItem& product = *Products->Items(i);
+    if (product.bCanOpen == 1 || product.bCanClose == 1) return true;
+  }
+  return false;
 }
 
 void TAppDM::LoadConfiguration() {
@@ -133,6 +155,7 @@ void TAppDM::LoadConfiguration() {
   Resources->FileName = LanguageFilePath(appPath_, Config->SYSResourceFile);
   Resources->LoadFromFile();
   if (FileExists(JoinPath({appPath_, kCntConfigFileName}))) DebugFlag = Config->Debug;
+  ApplyLinkDeadlines();
 }
 
 void TAppDM::ApplyUpdaterReplacement() {
@@ -278,6 +301,8 @@ bool TAppDM::TryLogin(std::string& errorText, int& errorCode) {
 
 bool TAppDM::LoginAccount(const std::string& custId, const std::string& password,
                           std::string& errorText, int& serverIndex, int& line, int accountType) {
+  // A new session: until its account is loaded, reconnecting only logs in.
+  Trading->ResyncOnReconnect = false;
   Customer->CustId = custId;
   Customer->password = HashPassword(password);
   Customer->itype = accountType;
@@ -414,6 +439,8 @@ bool TAppDM::LoadInitData(std::string& errorText, const std::function<void(int)>
   QElapsedTimer clock;
   clock.start();
   if (onBegin) onBegin(kInitSteps);
+  // The load reads everything itself: a reconnection meanwhile only logs in.
+  Trading->ResyncOnReconnect = false;
   for (int step = 1; step <= kInitSteps; ++step) {
     if (onStep) onStep(step);
     bool done = false;
@@ -423,6 +450,7 @@ bool TAppDM::LoadInitData(std::string& errorText, const std::function<void(int)>
   }
   Session->Reprice();
   if (onDone) onDone();
+  Trading->ResyncOnReconnect = true;
   LogFmt("0000000   %d", static_cast<int>(clock.elapsed()));
   return true;
 }

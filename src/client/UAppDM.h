@@ -88,6 +88,11 @@ class TAppDM {
   void StartTicks(bool value);
   // Asks the server to push the account's data again.
   void RefreshAccount();
+  // Hands the configuration's link deadlines (section "Link" of
+  // CntConfig.ini) to the channels, the price store and the service.
+  void ApplyLinkDeadlines();
+  // A product is open for trading: prices are due while the link is up.
+  bool AnyProductTradable();
 
   // ---- Log-in ----
   // `serverIndex` receives the slot (1 to 5) that accepted the log-in; `line`

@@ -1,9 +1,9 @@
 #include "client/UClientTrading.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -12,6 +12,7 @@
 #include "Public/UClientConfig.h"
 #include "Public/ULog.h"
 #include "Public/USYSResources.h"
+#include "Public/UTextCodec.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"
@@ -50,13 +51,15 @@ int ReplyErrorCode(std::string_view payload) {
 TTradeResultSinkRegistration::~TTradeResultSinkRegistration() {
   if (trading_.sinkId_ == id_) {
     trading_.sink_ = nullptr;
+    trading_.outcomeSink_ = nullptr;
     trading_.sinkId_ = 0;
   }
 }
 
 std::unique_ptr<TTradeResultSinkRegistration> TClientTrading::RegisterTradeResultSink(
-    TTradeResultSink sink) {
+    TTradeResultSink sink, TOrderOutcomeSink outcome) {
   sink_ = std::move(sink);
+  outcomeSink_ = std::move(outcome);
   sinkId_ = ++nextSinkId_;
   return std::unique_ptr<TTradeResultSinkRegistration>(
       new TTradeResultSinkRegistration(*this, sinkId_));
@@ -64,10 +67,22 @@ std::unique_ptr<TTradeResultSinkRegistration> TClientTrading::RegisterTradeResul
 
 // ---- Channel ---------------------------------------------------------------
 
-TClientTrading::TClientTrading() {
+TClientTrading::TClientTrading() : orderDeadline_(std::make_unique<QTimer>()) {
+  orderDeadline_->setSingleShot(true);
+  QObject::connect(orderDeadline_.get(), &QTimer::timeout, [this] {
+    DeclareOrderUnknown("no result within its deadline");
+    // A live link may tell at once; else the resync after the reconnection does.
+    if (Online() && inFlight_) {
+      std::string error;
+      if (!Resynchronise(error)) LogFmt("TClientTrading: lost-order look-up failed: %s", error.c_str());
+    }
+  });
   channel_.Compress = true;
   channel_.AutoReconnect = true;
   channel_.OnConnected = [this](TIPClientBase*, const std::string&, int) { OnChannelConnected(); };
+  channel_.OnDisconnected = [this](TIPClientBase*, const std::string&, int) {
+    OnChannelDisconnected();
+  };
   channel_.OnRecvCommand = [this](TIPClientTrading*, uint16_t code, std::string_view data) {
     HandlePush(code, data);
   };
@@ -75,6 +90,7 @@ TClientTrading::TClientTrading() {
 
 TClientTrading::~TClientTrading() {
   channel_.OnConnected = nullptr;
+  channel_.OnDisconnected = nullptr;
   channel_.OnRecvCommand = nullptr;
 }
 
@@ -92,10 +108,47 @@ void TClientTrading::SetConnected(bool value) {
 }
 
 void TClientTrading::OnChannelConnected() {
-  // After a dropped connection the server has forgotten us: log in again.
+  online_ = false;
   if (LoginKind != 1 || !Customer || Customer->bOnline != 1) return;
-  std::string ignored;
-  ReLoginCustomer(ignored);
+  if (forcedOut_) {
+    channel_.SetConnected(false);
+    return;
+  }
+  // After a dropped connection the server has forgotten us: log in again,
+  // and once the account was loaded, read what happened meanwhile before
+  // the link counts as up.
+  std::string error;
+  bool ok = ReLoginCustomer(error);
+  if (ok && ResyncOnReconnect) ok = Resynchronise(error);
+  if (ok) {
+    online_ = true;
+    if (ResyncOnReconnect) Log("TClientTrading: reconnected and resynchronised");
+    return;
+  }
+  LogFmt("TClientTrading: the reconnection failed: %s", error.c_str());
+  // A link we are not logged in on is of no use: drop it and try again.
+  if (ResyncOnReconnect) channel_.Reconnect();
+}
+
+void TClientTrading::OnChannelDisconnected() {
+  online_ = false;
+  // Results go only to the connection that sent the order.
+  DeclareOrderUnknown("its connection ended");
+}
+
+std::string TClientTrading::ForcedExitText() const {
+  auto text = [this](const char* key, const char* defaultText) {
+    return Resources ? Resources->GetText("", key, defaultText) : std::string(defaultText);
+  };
+  std::string message = text("ResForcedExit", "交易服务器已结束您的登录。");
+  const std::string reason = forcedExitReason_.value_or("");
+  if (!reason.empty()) {
+    std::string line = text("ResForcedExitReason", "原因: %s");
+    const size_t at = line.find("%s");
+    if (at != std::string::npos) line.replace(at, 2, reason);
+    message += "\n" + line;
+  }
+  return message;
 }
 
 std::string TClientTrading::CodeText(int code, const std::string& defaultText) const {
@@ -148,6 +201,9 @@ void TClientTrading::Fire(const TNotify& event) {
 
 bool TClientTrading::Login(int& errorCode) {
   if (!Customer) return false;
+  // A new session: an earlier forced exit no longer holds.
+  forcedOut_ = false;
+  forcedExitReason_.reset();
   std::string payload;
   if (!RecordPayload(*Customer, payload)) {
     LogFmt("TClientTrading.Login failed: the customer record does not fit a request");
@@ -163,6 +219,7 @@ bool TClientTrading::Login(int& errorCode) {
     if (replyCode == trade_code::kLoginOk) {
       Customer->bOnline = 1;
       LoginKind = 1;
+      online_ = true;
       return true;
     }
     errorCode = ReplyErrorCode(reply);
@@ -444,11 +501,141 @@ bool TClientTrading::PostRecord(const char* operation, uint16_t code, const TCus
 }
 
 bool TClientTrading::NewOrder(const TCustBillItem& bill, std::string& errorText) {
-  return PostRecord("NewOrder", trade_code::kNewOrder, bill, errorText);
+  if (!PostRecord("NewOrder", trade_code::kNewOrder, bill, errorText)) return false;
+  NoteOrderSent(bill);
+  return true;
 }
 
 bool TClientTrading::CloseOrder(const TCustBillItem& bill, std::string& errorText) {
-  return PostRecord("CloseOrder", trade_code::kCloseOrder, bill, errorText);
+  if (!PostRecord("CloseOrder", trade_code::kCloseOrder, bill, errorText)) return false;
+  NoteOrderSent(bill);
+  return true;
+}
+
+// ---- Orders whose result was lost --------------------------------------------
+
+void TClientTrading::NoteOrderSent(const TCustBillItem& bill) {
+  TOrderInFlight order;
+  order.Symbol = bill.Symbol;
+  order.stype = Trim(bill.stype);
+  order.RefBillId = bill.RefBillId;
+  order.itype = bill.itype;
+  order.Qty = bill.Qty;
+  for (TCustBills* list : {Bills, PendBills}) {
+    if (!list) continue;
+    std::lock_guard lock(list->Mutex());
+    for (int i = 0; i < list->Count(); ++i) {
+      const TCustBillItem& known = *list->Items(i);
+      order.KnownTickets.insert(known.BillId);
+      if (known.BillId == bill.RefBillId) order.OpenQty = known.Qty - known.CloseQty;
+    }
+  }
+  order.SentAt = SysParams ? SysParams->ServerNow() : Now();
+  inFlight_ = std::move(order);
+  orderDeadline_->start(std::max(1, OrderDeadlineMs));
+}
+
+void TClientTrading::DeclareOrderUnknown(const char* why) {
+  orderDeadline_->stop();
+  if (!inFlight_ || inFlight_->Unknown) return;
+  inFlight_->Unknown = true;
+  LogFmt("TClientTrading: the result of the %s order for %s is unknown: %s", inFlight_->stype.c_str(),
+         inFlight_->Symbol.c_str(), why);
+  TellOutcome({});
+}
+
+void TClientTrading::TellOutcome(const TOrderOutcome& outcome) {
+  if (!outcomeSink_) return;
+  TOrderOutcomeSink sink = outcomeSink_;  // it may end its registration
+  sink(outcome);
+}
+
+void TClientTrading::LookUpLostOrder() {
+  if (!inFlight_ || !Bills || !PendBills) return;
+  const TOrderInFlight order = *inFlight_;
+  inFlight_.reset();
+  orderDeadline_->stop();
+  // The dealer's clock may differ from ours: "after the request" is judged
+  // by the tickets that existed then, the time only keeps out old ones.
+  constexpr double kClockSlack = 120.0 / 86400;
+  TOrderOutcome outcome;
+  outcome.Kind = TOrderOutcome::NotExecuted;
+  if (order.stype == "CT") {
+    TCustBillItem* position = Bills->FindBill(order.RefBillId);
+    if (!position || position->Qty - position->CloseQty < order.OpenQty) {
+      outcome.Kind = TOrderOutcome::Executed;
+      outcome.BillId = order.RefBillId;
+    }
+  } else {
+    for (TCustBills* list : {Bills, PendBills}) {
+      std::lock_guard lock(list->Mutex());
+      for (int i = 0; i < list->Count() && outcome.Kind != TOrderOutcome::Executed; ++i) {
+        const TCustBillItem& bill = *list->Items(i);
+        if (!order.KnownTickets.count(bill.BillId) && SameText(bill.Symbol, order.Symbol) &&
+            bill.itype == order.itype && bill.Qty == order.Qty &&
+            bill.dtOpen >= order.SentAt - kClockSlack) {
+          outcome.Kind = TOrderOutcome::Executed;
+          outcome.BillId = bill.BillId;
+          outcome.Price = bill.OpenPrice;
+        }
+      }
+    }
+  }
+  if (outcome.Kind == TOrderOutcome::Executed)
+    LogFmt("TClientTrading: the %s order for %s executed as ticket %s (found after reconnection)",
+           order.stype.c_str(), order.Symbol.c_str(), outcome.BillId.c_str());
+  else
+    LogFmt("TClientTrading: the %s order for %s was not executed (looked up after reconnection)",
+           order.stype.c_str(), order.Symbol.c_str());
+  TellOutcome(outcome);
+}
+
+// ---- Resynchronisation ---------------------------------------------------------
+
+bool TClientTrading::Resynchronise(std::string& errorText) {
+  if (!Customer || !Bills || !PendBills) return false;
+  const std::string custId = Customer->CustId;
+  int16_t replyCode = 0;
+  std::string_view reply;
+  if (!Request("Resynchronise", trade_code::kCustomer, custId, replyCode, reply, &errorText))
+    return false;
+  if (replyCode != trade_code::kCustomer)
+    return FailUnexpected("Resynchronise", replyCode, &errorText);
+  TCustomerItem customer;
+  std::string why;
+  if (!ReadRecord(customer, reply, "customer", why))
+    return FailRecords("Resynchronise", why, &errorText);
+  TCustBills positions(false), pending(true);
+  TCustHistorys history;
+  if (!LoadBillsByState(custId, 1, positions, &errorText) ||
+      !LoadBillsByState(custId, 2, pending, &errorText))
+    return false;
+  if (Historys) {
+    TCustBill_Query query;
+    FillBillQuery(custId, 0, query);
+    query.dtStart = query.dtEnd = std::floor(Now());  // today, the whole day
+    if (!LoadHistory(query, history, &errorText)) return false;
+  }
+
+  // Everything came: take it over, then let the application core recompute
+  // the figures once and tell every view.
+  customer.bOnline = Customer->bOnline;
+  Customer->Assign(customer);
+  {
+    std::lock_guard lock(Bills->Mutex());
+    Bills->Clear();
+    if (!Bills->MergeFrom(positions)) Log("TClientTrading.Resynchronise: positions refused");
+  }
+  {
+    std::lock_guard lock(PendBills->Mutex());
+    PendBills->Clear();
+    if (!PendBills->MergeFrom(pending)) Log("TClientTrading.Resynchronise: pending orders refused");
+  }
+  if (Historys) Historys->TakeItemsOf(history);
+  RecomputeSummaries();
+  LookUpLostOrder();
+  Fire(OnResynchronised);
+  return true;
 }
 
 bool TClientTrading::CloseAll(const std::string& custId) {
@@ -472,6 +659,10 @@ void TClientTrading::RecomputeSummaries() {
 void TClientTrading::DeliverTradeResult(uint16_t code, std::string_view data) {
   TTradeResult result;
   if (!DecodeTradeResult(data, result)) return;  // only 24-byte results count
+  if (code != trade_code::kCloseAllResult) {  // close-all is not an order in flight
+    inFlight_.reset();
+    orderDeadline_->stop();
+  }
   const bool claimed = sink_ && code != trade_code::kCloseAllResult;
   if (claimed) {
     // The sink may end its own registration while it runs.
@@ -507,13 +698,15 @@ void TClientTrading::HandlePush(uint16_t code, std::string_view data) {
   try {
     switch (code) {
       case trade_code::kForcedExit:
+        // The session is over: no reconnection may log in again behind it.
+        forcedOut_ = true;
+        forcedExitReason_ = Trim(GbkToUtf8(data));
+        LogFmt("TClientTrading forced exit by the server: %s", forcedExitReason_->c_str());
         // Posted, as the window message was: it runs once this push is done.
         QTimer::singleShot(0, &channel_, [this] {
-          Log("TClientTrading forced exit by the server");
-          if (OnForcedExit)
-            Fire(OnForcedExit);
-          else
-            QCoreApplication::exit(1);
+          channel_.SetConnected(false);
+          online_ = false;
+          Fire(OnForcedExit);
         });
         break;
       case trade_code::kCustomer:

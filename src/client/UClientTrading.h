@@ -9,6 +9,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "protocol/UTradeWire.h"
 #include "protocol/UWireCodes.h"
 
+class QTimer;
 class TClientConfig;
 class TCompParams;
 class TProducts;
@@ -42,6 +45,16 @@ inline constexpr size_t kRequestBufferSize = 8187;
 
 class TClientTrading;
 
+// What became of an order whose result did not come: first Unknown (its
+// deadline passed or its connection ended), then, once the account's lists
+// were reloaded, Executed (with the ticket found) or NotExecuted.
+struct TOrderOutcome {
+  enum TKind { Unknown, Executed, NotExecuted };
+  TKind Kind = Unknown;
+  std::string BillId;  // Executed: the ticket found
+  double Price = 0;    // Executed: its price
+};
+
 // The receiver of trade results for as long as this object lives (it must
 // not outlive the service). Every result also reaches OnTradeResult, told
 // whether a receiver took it.
@@ -64,6 +77,7 @@ class TClientTrading {
   using TTradeResultSink = std::function<void(const TTradeResult& result)>;
   using TTradeResultEvent =
       std::function<void(uint16_t pushCode, const TTradeResult& result, bool claimed)>;
+  using TOrderOutcomeSink = std::function<void(const TOrderOutcome& outcome)>;
 
   TClientTrading();
   ~TClientTrading();
@@ -78,13 +92,25 @@ class TClientTrading {
   TNotify OnPendBillsChange;
   TNotify OnHistoryChange;
   TNotify OnMailsChange;
+  // A resynchronisation took over the customer, positions, pending orders
+  // and today's history at once (instead of the four change events).
+  TNotify OnResynchronised;
   // Every trade result, after the registered receiver (if any) had it.
   TTradeResultEvent OnTradeResult;
   // Push 108; posted to the event loop, so it runs after the push handler.
-  // Without a handler the event loop is told to exit.
+  // The link is closed for good first; ForcedExitReason tells why. Without
+  // a handler (during the log-in) nothing more happens.
   TNotify OnForcedExit;
+  // The dealer's reason of the last forced exit ("" for none given); set
+  // once one happened.
+  std::optional<std::string> ForcedExitReason() const { return forcedExitReason_; }
+  // What the user is told of it: the resource text and the dealer's reason.
+  std::string ForcedExitText() const;
 
   int TimeOut = 5000;     // copied to the channel on every connect
+  // How long a new order or a close may wait for its result before it is
+  // declared unknown and looked up.
+  int OrderDeadlineMs = 30000;
   uint8_t LoginKind = 0;  // 1 once a customer has logged in
 
   // Not owned; wired by the application core.
@@ -105,8 +131,9 @@ class TClientTrading {
   // Registers the receiver of trade results (an order dialog), replacing the
   // previous one; the registration ends when the returned object is destroyed.
   // Close-all results never reach it: no dialog sends close-all.
+  // `outcome` hears what became of an order whose result was lost.
   [[nodiscard]] std::unique_ptr<TTradeResultSinkRegistration> RegisterTradeResultSink(
-      TTradeResultSink sink);
+      TTradeResultSink sink, TOrderOutcomeSink outcome = {});
   bool HasTradeResultSink() const { return static_cast<bool>(sink_); }
 
   bool Connected() const { return channel_.Connected(); }
@@ -114,7 +141,21 @@ class TClientTrading {
   // the configuration into the channel first.
   void SetConnected(bool value);
   TIPClientTrading& Channel() { return channel_; }
+  // Connected, logged in and resynchronised: what the server says now is
+  // what the terminal shows.
+  bool Online() const { return online_ && channel_.Connected(); }
+  // Set once the account is loaded: from then on a reconnection runs
+  // Resynchronise before the link counts as up.
+  bool ResyncOnReconnect = false;
 
+  // After a reconnection: reloads the customer, the open positions, the
+  // pending orders and today's closed trades, takes them over only when all
+  // came, recomputes the figures once, looks up an order whose result was
+  // lost, and fires OnCustomerChange, OnBillsChange, OnPendBillsChange and
+  // OnHistoryChange. Nothing changes on failure.
+  bool Resynchronise(std::string& errorText);
+  // An order sent whose result has not come yet.
+  bool OrderInFlight() const { return inFlight_.has_value(); }
   // ---- Operations with a reply ----
   bool Login(int& errorCode);
   bool ReLoginCustomer(std::string& errorText);
@@ -189,10 +230,32 @@ class TClientTrading {
   bool ApplyProducts(TProducts& list, std::string_view data, std::string& why);
   void RecomputeSummaries();
   void OnChannelConnected();
+  void OnChannelDisconnected();
   void DeliverTradeResult(uint16_t code, std::string_view data);
+  // Order in flight: noted when sent, ended by its result, declared unknown
+  // at its deadline or when its connection ends, looked up by a resync.
+  void NoteOrderSent(const TCustBillItem& bill);
+  void DeclareOrderUnknown(const char* why);
+  void LookUpLostOrder();
+  void TellOutcome(const TOrderOutcome& outcome);
   void Fire(const TNotify& event);
 
+  struct TOrderInFlight {
+    std::string Symbol, stype, RefBillId;
+    int32_t itype = 0, Qty = 0;
+    int32_t OpenQty = 0;                 // a close: what was left of the position
+    std::set<std::string> KnownTickets;  // positions and pending orders when sent
+    TDateTime SentAt = 0;                // server time
+    bool Unknown = false;
+  };
+
   TIPClientTrading channel_;
+  std::unique_ptr<QTimer> orderDeadline_;
+  std::optional<TOrderInFlight> inFlight_;
+  std::optional<std::string> forcedExitReason_;
+  bool online_ = false;
+  bool forcedOut_ = false;
+  TOrderOutcomeSink outcomeSink_;
   TTradeResultSink sink_;
   uint64_t sinkId_ = 0;
   uint64_t nextSinkId_ = 0;

@@ -19,7 +19,7 @@
 struct TTradingSession::TChannelHooks {
   using TEvent = std::function<void(TIPClientBase*, const std::string&, int)>;
   TIPClientBase& Channel;
-  TEvent PreviousConnected, PreviousDisconnected;
+  TEvent PreviousConnected, PreviousDisconnected, PreviousStalled;
 };
 
 TTradingSession::TTradingSession(TAppDM& dm)
@@ -40,10 +40,11 @@ TTradingSession::~TTradingSession() {
   for (const auto& hooks : channelHooks_) {
     hooks->Channel.OnConnected = hooks->PreviousConnected;
     hooks->Channel.OnDisconnected = hooks->PreviousDisconnected;
+    hooks->Channel.OnStalled = hooks->PreviousStalled;
   }
   TClientTrading& t = *dm_.Trading;
   t.OnProductsChange = t.OnCustomerChange = t.OnBillsChange = t.OnPendBillsChange =
-      t.OnHistoryChange = t.OnMailsChange = nullptr;
+      t.OnHistoryChange = t.OnMailsChange = t.OnResynchronised = nullptr;
   t.OnTradeResult = nullptr;
 }
 
@@ -114,6 +115,14 @@ void TTradingSession::HookService() {
     emit figuresChanged();
   };
   t.OnHistoryChange = [this](TClientTrading*) { emit historyChanged(); };
+  t.OnResynchronised = [this](TClientTrading*) {
+    RecalcFigures();
+    emit customerChanged();
+    emit positionsChanged();
+    emit pendingOrdersChanged();
+    emit historyChanged();
+    emit figuresChanged();
+  };
   t.OnMailsChange = [this](TClientTrading*) { emit mailsChanged(); };
   t.OnTradeResult = [this](uint16_t pushCode, const TTradeResult& result, bool claimed) {
     TradeResultArrived(pushCode, result, claimed);
@@ -125,7 +134,7 @@ void TTradingSession::HookChannel(TChannel channel) {
                               ? static_cast<TIPClientBase&>(dm_.Trading->Channel())
                               : static_cast<TIPClientBase&>(dm_.Ticks->Client());
   auto hooks = std::make_unique<TChannelHooks>(
-      TChannelHooks{client, client.OnConnected, client.OnDisconnected});
+      TChannelHooks{client, client.OnConnected, client.OnDisconnected, client.OnStalled});
   TChannelHooks* h = hooks.get();
   client.OnConnected = [this, h, channel](TIPClientBase* sender, const std::string& host,
                                           int port) {
@@ -136,6 +145,10 @@ void TTradingSession::HookChannel(TChannel channel) {
                                              int port) {
     if (h->PreviousDisconnected) h->PreviousDisconnected(sender, host, port);
     emit channelChanged(channel, false);
+  };
+  client.OnStalled = [this, h, channel](TIPClientBase* sender, const std::string& host, int port) {
+    if (h->PreviousStalled) h->PreviousStalled(sender, host, port);
+    emit channelStalled(channel);
   };
   channelHooks_.push_back(std::move(hooks));
 }

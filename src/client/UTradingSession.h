@@ -85,6 +85,9 @@ class TTradingSession : public QObject {
   void historyChanged();
   void mailsChanged();  // the dealer's broadcasts and messages
   void channelChanged(TTradingSession::TChannel channel, bool connected);
+  // The channel answered nothing within its deadline; it is closed and
+  // reconnected, so channelChanged(false) follows.
+  void channelStalled(TTradingSession::TChannel channel);
   // Every trade result. `claimed`: its sender took it (an order dialog, a
   // close-all); the others (a dialog already closed) are for the window.
   void tradeResult(const TTradeResult& result, uint16_t pushCode, bool claimed);

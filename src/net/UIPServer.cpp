@@ -3,18 +3,31 @@
 #include <QAbstractSocket>
 #include <QEventLoop>
 
+#include <chrono>
 #include <exception>
 
 #include "Public/ULog.h"
 #include "protocol/UEnvelope.h"
 
+namespace {
+int64_t MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 TIPClientBase::TIPClientBase(QObject* parent) : QObject(parent), transport_(this) {
   keepAlive_.setInterval(kKeepAliveMs);
   connect(&keepAlive_, &QTimer::timeout, this, &TIPClientBase::OnKeepAlive);
+  watch_.setSingleShot(true);
+  watch_.setTimerType(Qt::PreciseTimer);
+  connect(&watch_, &QTimer::timeout, this, &TIPClientBase::OnWatch);
   transport_.OnConnected = [this] {
     if (connectWait_) connectWait_->quit();
   };
   transport_.OnDisconnected = [this] {
+    watch_.stop();
     DoDisconnected();
     if (OnDisconnected) OnDisconnected(this, RemoteHost, RemotePort);
   };
@@ -30,6 +43,7 @@ TIPClientBase::TIPClientBase(QObject* parent) : QObject(parent), transport_(this
 
 TIPClientBase::~TIPClientBase() {
   keepAlive_.stop();
+  watch_.stop();
   transport_.OnDisconnected = nullptr;
   transport_.Disconnect();
 }
@@ -56,6 +70,10 @@ void TIPClientBase::SetConnected(bool value) {
   wasConnected_ = false;
 }
 
+void TIPClientBase::Reconnect() {
+  if (Connected()) transport_.Disconnect();
+}
+
 void TIPClientBase::Connect() {
   errorSeen_ = false;
   splitter_.Clear();
@@ -80,6 +98,7 @@ void TIPClientBase::Connect() {
     return;
   }
   wasConnected_ = true;
+  StartWatch();
   DoConnected();
   if (OnConnected) OnConnected(this, RemoteHost, RemotePort);
   if (AutoReconnect) keepAlive_.start();
@@ -94,6 +113,61 @@ void TIPClientBase::OnKeepAlive() {
       transport_.Send("\rSendOK");  // a one-byte message; a failure does not matter
   }
   keepAlive_.start();
+}
+
+// ---- Liveness -------------------------------------------------------------
+
+void TIPClientBase::SetStallTimeout(int milliseconds) {
+  stallTimeoutMs_ = std::max(0, milliseconds);
+  if (Connected()) StartWatch();
+}
+
+int64_t TIPClientBase::SilentMs() const {
+  return MonotonicMs() - lastMessageAt_;
+}
+
+void TIPClientBase::StartWatch() {
+  stalled_ = false;
+  lastMessageAt_ = MonotonicMs();
+  probeSentAt_ = 0;
+  watch_.stop();
+  if (stallTimeoutMs_ > 0) watch_.start(ProbeWhenIdle ? KeepAliveInterval() : stallTimeoutMs_);
+}
+
+// Runs when something may be due and re-arms itself for the next such
+// moment, so a busy connection costs a time stamp per message and no timer.
+void TIPClientBase::OnWatch() {
+  if (!Connected() || stallTimeoutMs_ <= 0) return;
+  const int64_t now = MonotonicMs();
+  auto arm = [this](int64_t ms) { watch_.start(static_cast<int>(std::max<int64_t>(ms, 1))); };
+  if (ProbeWhenIdle) {
+    if (probeSentAt_ != 0 && messages_ == probedAt_) {
+      const int64_t left = probeSentAt_ + stallTimeoutMs_ - now;
+      return left > 0 ? arm(left) : Stall();
+    }
+    probeSentAt_ = 0;
+    const int64_t idle = now - lastMessageAt_;
+    if (idle < KeepAliveInterval()) return arm(KeepAliveInterval() - idle);
+    probeSentAt_ = now;
+    probedAt_ = messages_;
+    DoProbe();
+    return arm(stallTimeoutMs_);
+  }
+  const int64_t left = lastMessageAt_ + stallTimeoutMs_ - now;
+  if (left > 0) return arm(left);
+  if (ExpectTraffic && !ExpectTraffic()) {
+    lastMessageAt_ = now;  // silence that was not due does not count
+    return arm(stallTimeoutMs_);
+  }
+  Stall();
+}
+
+void TIPClientBase::Stall() {
+  LogFmt("TIPClientBase: %s:%d stalled: nothing received for %lld ms; reconnecting",
+         RemoteHost.c_str(), RemotePort, static_cast<long long>(SilentMs()));
+  stalled_ = true;
+  if (OnStalled) OnStalled(this, RemoteHost, RemotePort);
+  Reconnect();
 }
 
 void TIPClientBase::SendBuffer(std::string_view data) {
@@ -126,6 +200,8 @@ void TIPClientBase::DeliverPending() {
              error.c_str());
       continue;
     }
+    ++messages_;
+    lastMessageAt_ = MonotonicMs();
     try {
       DoClientRevData(body);
     } catch (const std::exception& e) {

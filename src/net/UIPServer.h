@@ -1,7 +1,7 @@
 #pragma once
 // The TCP message client every network conversation is built on: whole
 // "SendOK"-framed messages, optional compression, a blocking connect that
-// keeps the event loop running, reconnection and keep-alive.
+// keeps the event loop running, reconnection, keep-alive and stall detection.
 #include <QObject>
 #include <QTimer>
 
@@ -30,6 +30,10 @@ class TIPClientBase : public QObject {
       OnConnected;
   std::function<void(TIPClientBase* sender, const std::string& remoteHost, int remotePort)>
       OnDisconnected;
+  // The connection was found stalled; it is closed right after (firing
+  // OnDisconnected) and reconnected as after a drop.
+  std::function<void(TIPClientBase* sender, const std::string& remoteHost, int remotePort)>
+      OnStalled;
   // Every complete message, after decompression.
   std::function<void(TIPClientBase* sender, const std::string& remoteHost, std::string_view data,
                      int remotePort)>
@@ -46,6 +50,8 @@ class TIPClientBase : public QObject {
   // True connects unless connected, waiting up to 5 s while the event loop
   // keeps running; false disconnects and ends any reconnecting.
   void SetConnected(bool value);
+  // Closes a standing connection as a drop would: the keep-alive reconnects.
+  void Reconnect();
   // Set by a successful connect, cleared by an explicit disconnect; the
   // keep-alive timer reconnects only while it is set.
   bool WasConnected() const { return wasConnected_; }
@@ -59,6 +65,24 @@ class TIPClientBase : public QObject {
 
   // The socket's own time-out for a connection attempt (60 s by default).
   void SetSocketTimeout(int milliseconds) { transport_.SetTimeout(milliseconds); }
+  // ---- Liveness ----
+  // A peer may stay silent when nothing happens, so silence alone proves
+  // nothing. With ProbeWhenIdle, a connection silent for one keep-alive
+  // period is probed (DoProbe) and stalled when nothing at all arrives
+  // within the stall time-out after the probe. Without it, a connection is
+  // stalled when silent for the stall time-out while ExpectTraffic (when
+  // set) says traffic is due; silence while it is not due does not count.
+  // A stalled connection is logged, reported by OnStalled and closed; the
+  // keep-alive reconnects it. 0 (the default) turns detection off.
+  void SetStallTimeout(int milliseconds);
+  int StallTimeout() const { return stallTimeoutMs_; }
+  bool ProbeWhenIdle = false;
+  std::function<bool()> ExpectTraffic;
+  // The connection ended because it stalled (until the next connect).
+  bool Stalled() const { return stalled_; }
+  // Milliseconds since the last complete message, or since the connect.
+  int64_t SilentMs() const;
+
   // Test seams: the keep-alive period and the connect wait.
   void SetKeepAliveInterval(int milliseconds);
   int KeepAliveInterval() const { return keepAlive_.interval(); }
@@ -71,6 +95,8 @@ class TIPClientBase : public QObject {
   // (before OnDisconnected).
   virtual void DoConnected() {}
   virtual void DoDisconnected() {}
+  // A request the peer must answer, sent on an idle connection (ProbeWhenIdle).
+  virtual void DoProbe() {}
   // Frames (and compresses) the body and hands it to the socket.
   bool SendBody(std::string_view body);
 
@@ -79,6 +105,9 @@ class TIPClientBase : public QObject {
   void OnKeepAlive();
   void OnTransportData(std::string_view bytes);
   void DeliverPending();
+  void StartWatch();
+  void OnWatch();
+  void Stall();
 
   TTcpTransport transport_;
   QTimer keepAlive_;
@@ -89,6 +118,14 @@ class TIPClientBase : public QObject {
   int connectWaitMs_ = kConnectWaitMs;
   bool wasConnected_ = false;
   bool errorSeen_ = false;
+  // Liveness: one timer armed for the next moment something is due.
+  QTimer watch_;
+  int stallTimeoutMs_ = 0;
+  int64_t lastMessageAt_ = 0;  // monotonic ms
+  uint64_t messages_ = 0;      // complete messages on this connection
+  uint64_t probedAt_ = 0;      // messages_ when the probe went out
+  int64_t probeSentAt_ = 0;    // 0: no probe outstanding
+  bool stalled_ = false;
 };
 
 // The price and history client: each message starts with a 5-byte header

@@ -15,7 +15,17 @@ constexpr uint32_t kSlotBits = 7;
 constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 }  // namespace
 
-TIPClientTrading::TIPClientTrading(QObject* parent) : TIPClientBase(parent) {}
+TIPClientTrading::TIPClientTrading(QObject* parent) : TIPClientBase(parent) {
+  ProbeWhenIdle = true;
+}
+
+void TIPClientTrading::DoProbe() {
+  // Slot bits 0: a tag no request carries. The payload is the server
+  // probe's, which is what every dealer is known to answer.
+  uint32_t tag = ++sequence_ << kSlotBits;
+  if (tag == 0) tag = ++sequence_ << kSlotBits;  // 0 would read as a push
+  SendBody(EncodeEnvelope(tag, kPingCode, std::string(kPingPayloadSize, '\0')));
+}
 
 int TIPClientTrading::TakeSlot() {
   // Circular from the slot after the cursor; the cursor itself comes last
@@ -127,6 +137,7 @@ bool TIPClientTrading::PingServer(const std::string& host, int port, int& elapse
 void TIPClientTrading::DoClientRevData(std::string_view data) {
   TEnvelope envelope;
   if (!DecodeEnvelope(data, envelope)) return;  // the keep-alive, for one
+  if (envelope.Tag != 0 && (envelope.Tag & kSlotMask) == 0) return;  // a liveness probe's answer
   uint32_t index = (envelope.Tag & kSlotMask) - 1;
   if (envelope.Tag != 0 && index < kPoolSize && slots_[index].InUse &&
       slots_[index].Tag == envelope.Tag && !slots_[index].Dropped) {

@@ -5,6 +5,10 @@
 // are server pushes, and so is a late reply to a request of this connection
 // that timed out; a reply with any other tag is dropped with a log line.
 // A lost connection ends every waiting request at once.
+//
+// Liveness: an idle connection is probed with the ping request (0xFFFF),
+// the one request every dealer answers, even before a log-in; its tag has
+// no slot, and its reply is taken in silently.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -43,6 +47,7 @@ class TIPClientTrading : public TIPClientBase {
   void DoClientRevData(std::string_view data) override;
   void DoConnected() override;
   void DoDisconnected() override;
+  void DoProbe() override;
 
  private:
   // The tags of timed-out requests whose late replies are still welcome.

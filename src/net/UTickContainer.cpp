@@ -167,7 +167,26 @@ void TTickContainer::RemoveObserver(TCollectionEx* observer) {
   std::erase(observers_, observer);
 }
 
+bool TTickContainer::PriceIsStale(std::string_view symbol, int64_t* ageMs) {
+  if (!active_) return false;
+  int64_t since = activeSince_;
+  {
+    std::lock_guard guard(Mutex());
+    if (TSymbolTicks* item = FirstOf(symbol))
+      if (item->LastUpdate() != 0) since = item->LastUpdate();
+  }
+  const int64_t age = MonotonicMs() - since;
+  if (ageMs) *ageMs = age;
+  return !LinkUp() || age > StaleAfterMs;
+}
+
+int TTickContainer::StaleSeconds(std::string_view symbol) {
+  int64_t ageMs = 0;
+  return PriceIsStale(symbol, &ageMs) ? static_cast<int>(ageMs / 1000) : -1;
+}
+
 void TTickContainer::SetActive(bool value) {
+  if (value && !active_) activeSince_ = MonotonicMs();
   active_ = value;
   if (!value) {
     client_->SetConnected(false);

@@ -75,6 +75,18 @@ class TTickContainer : public TCollectionOf<TSymbolTicks> {
   void AddObserver(TCollectionEx* observer);
   void RemoveObserver(TCollectionEx* observer);
 
+  // ---- Freshness ----
+  // A symbol's price is stale once the stream runs and its link is down or
+  // stalled, or it has not ticked for StaleAfterMs (counted from the start
+  // of the stream for a symbol that has not ticked yet). `ageMs` receives
+  // how old its price is.
+  int StaleAfterMs = 30000;
+  bool PriceIsStale(std::string_view symbol, int64_t* ageMs = nullptr);
+  // The whole seconds a stale price has aged; -1 while it is fresh.
+  int StaleSeconds(std::string_view symbol);
+  // The stream runs and its connection stands.
+  bool LinkUp() const { return active_ && client_->Connected(); }
+
   bool Active() const { return active_; }
   // True starts the stream (connecting with the host, port and proxy
   // settings); false stops storing ticks and disconnects.
@@ -102,6 +114,7 @@ class TTickContainer : public TCollectionOf<TSymbolTicks> {
   std::vector<TCollectionEx*> observers_;
   std::recursive_mutex observerLock_;
   bool active_ = false;
+  int64_t activeSince_ = 0;  // monotonic ms
 };
 
 // Lets a window observe the store: every tick fires OnTickUpdate.

@@ -93,9 +93,13 @@ void TfrmBaseDlgEx::TickArrived(const TTickRecord&) {}
 void TfrmBaseDlgEx::TradeResult(const TTradeResult&) {}
 
 void TfrmBaseDlgEx::BecomeTradeResultSink() {
-  sink_ = Trading().RegisterTradeResultSink([this](const TTradeResult& result) {
-    Guarded(*this, "TradeResult", [&] { TradeResult(result); });
-  });
+  sink_ = Trading().RegisterTradeResultSink(
+      [this](const TTradeResult& result) {
+        Guarded(*this, "TradeResult", [&] { TradeResult(result); });
+      },
+      [this](const TOrderOutcome& outcome) {
+        Guarded(*this, "OrderOutcome", [&] { OrderOutcome(outcome); });
+      });
 }
 
 void TfrmBaseDlgEx::RunRequest(QPushButton& button,

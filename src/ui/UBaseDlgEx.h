@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "client/UClientTrading.h"
 #include "protocol/UTradeWire.h"
 
 class QPushButton;
@@ -54,6 +55,8 @@ class TfrmBaseDlgEx : public QDialog {
   virtual void TickArrived(const TTickRecord& tick);
   // A trade result while this dialog is the trading service's receiver.
   virtual void TradeResult(const TTradeResult& result);
+  // What became of an order of this dialog whose result did not come.
+  virtual void OrderOutcome(const TOrderOutcome&) {}
   // Makes this dialog the receiver of trade results until it closes.
   void BecomeTradeResultSink();
   // Runs a request answered within the call with `button` disabled and the

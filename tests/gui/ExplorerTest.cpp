@@ -168,7 +168,7 @@ TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) 
   EXPECT_TRUE(TProbeArea::orders.empty());
 }
 
-TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {
+TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitOnlyTells) {
   TfrmExplorer form(*dm);
   int ended = 0;
   form.EndApplication = [&] { ++ended; };
@@ -183,7 +183,9 @@ TEST_F(TExplorerFixture, ExitAsksAndTheServersForcedExitDoesNot) {
   dialogs.Shown.clear();
   home.Dealer().Admin({"kick", "8001"});
   EXPECT_TRUE(WaitUntil([&] { return !form.isVisible(); }));
-  EXPECT_TRUE(dialogs.Shown.empty());
+  // Told, without a reason from the dealer, and not asked.
+  EXPECT_EQ(dialogs.Shown, std::vector<std::string>{"交易服务器已结束您的登录。"});
+  EXPECT_TRUE(dialogs.Answers.empty());
   EXPECT_EQ(ended, 1);
 }
 

@@ -79,6 +79,10 @@ struct TCoreDealerFixture : testing::Test {
   // A market order for one lot of the product at its current price.
   std::optional<TTradeResult> OpenMarket(const TProductItem& product, bool buy) {
     TCustBillItem order;
+    FillMarketOrder(product, buy, order);
+    return Execute(order, false);
+  }
+  void FillMarketOrder(const TProductItem& product, bool buy, TCustBillItem& order) {
     order.CustId = dm->Customer->CustId;
     order.Symbol = product.Symbol;
     order.itype = buy ? 1 : 0;
@@ -90,7 +94,6 @@ struct TCoreDealerFixture : testing::Test {
     order.Leverage = dm->Customer->Leverage;
     order.OpenPrice = buy ? product.Ask : product.Bid;
     order.ClosePrice = buy ? product.Bid : product.Ask;
-    return Execute(order, false);
   }
   // Closes the whole position at its product's current price.
   std::optional<TTradeResult> ClosePosition(const TCustBillItem& position, const TProductItem& product) {

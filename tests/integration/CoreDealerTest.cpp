@@ -135,12 +135,17 @@ TEST_F(TCoreDealerFixture, MarketOrderRoundTripMovesPositionsAndAccount) {
   EXPECT_EQ(dm->Bills->Count(), positions);
 }
 
-TEST_F(TCoreDealerFixture, KickEndsTheSessionWithoutADialog) {
+TEST_F(TCoreDealerFixture, KickEndsTheSessionWithTheDealersReasonAndForGood) {
   LoginAndLoad();
+  dm->Trading->Channel().SetKeepAliveInterval(200);
   int exits = 0;
   dm->Trading->OnForcedExit = [&](TClientTrading*) { ++exits; };
-  dealer->Admin({"kick", "8001"});
+  dealer->Admin({"kick", "8001", "账户维护", "maintenance"});
   EXPECT_TRUE(WaitUntil([&] { return exits == 1; }, 5000));
+  EXPECT_EQ(dm->Trading->ForcedExitReason(), "账户维护 maintenance");
+  EXPECT_EQ(dm->Trading->ForcedExitText(), "交易服务器已结束您的登录。\n原因: 账户维护 maintenance");
+  // No reconnection logs in again behind the dealer's back.
+  EXPECT_FALSE(WaitUntil([&] { return dm->Trading->Connected(); }, 800));
 }
 
 TEST_F(TCoreDealerFixture, DroppedConnectionsReconnectAndLogInAgain) {

@@ -304,3 +304,27 @@ TEST(IPClientX, ABodyInflatingBeyondFourMebibytesIsDroppedBeforeInflating) {
   EXPECT_EQ(log.Count("TIPClientBase: dropped a message from"), 2);
   EXPECT_TRUE(client.Connected());
 }
+
+// Without probing, silence counts only while traffic is due.
+TEST(IPClientBase, SilenceStallsOnlyWhileTrafficIsDue) {
+  TLink link(true, true, 100);
+  auto& [peer, client, rec] = link;
+  ASSERT_TRUE(link.Up());
+  bool due = false;
+  int stalled = 0;
+  client.ExpectTraffic = [&] { return due; };
+  client.OnStalled = [&](TIPClientBase*, const std::string&, int) { ++stalled; };
+  client.SetStallTimeout(200);
+  // Messages keep it alive while due; silence that is not due does not count.
+  for (int i = 0; i < 6; ++i) {
+    QTimer::singleShot(i * 100, &peer, [&] { peer.SendBody("tick"); });
+  }
+  EXPECT_FALSE(WaitUntil([&] { return stalled > 0; }, 900));
+  due = true;
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(WaitUntil([&] { return stalled == 1; }, 2000));
+  EXPECT_LE(clock.elapsed(), 200 + 250);
+  EXPECT_EQ(rec.disconnected, 1);
+  ASSERT_TRUE(WaitUntil([&] { return rec.connected == 2; }, 2000));
+}

@@ -339,3 +339,60 @@ TEST(IPClientTrading, NoServerMeansFalseAtOnce) {
   EXPECT_FALSE(ch.client.PostData(5301, "x"));
   EXPECT_EQ(log.Count("TIPClientTrading.SendData"), 0);  // nothing was sent, nothing timed out
 }
+
+// Liveness: an idle link is probed with the ping request; a peer that
+// answers it keeps the link, one that answers nothing at all stalls it, and
+// the stalled link is closed and reconnected.
+TEST(IPClientTrading, AnIdleLinkIsProbedAndStallsWhenNothingAnswers) {
+  TLogCapture log;
+  TTradingPeer peer;
+  TChannel ch(peer.Port());
+  ch.client.AutoReconnect = true;
+  ch.client.SetKeepAliveInterval(150);
+  ch.client.SetStallTimeout(300);
+  int stalled = 0;
+  ch.client.OnStalled = [&](TIPClientBase*, const std::string&, int) { ++stalled; };
+  peer.Script = [&](const TEnvelope& env) { peer.Reply(env.Tag, env.Code, {}); };
+  ch.client.SetConnected(true);
+  ASSERT_TRUE(ch.client.Connected());
+
+  // Answered probes: several periods pass, the link stays, nothing leaks out.
+  ASSERT_TRUE(WaitUntil([&] { return peer.requests.size() >= 4; }, 3000));
+  EXPECT_EQ(stalled, 0);
+  EXPECT_TRUE(ch.client.Connected());
+  EXPECT_TRUE(ch.pushes.empty());
+  for (const auto& r : peer.requests) {
+    EXPECT_EQ(r.Code, kPingCode);
+    EXPECT_NE(r.Tag, 0u);
+  }
+  EXPECT_EQ(log.Count("dropped a reply"), 0);
+
+  // Silence: stalled within the idle period plus the deadline, then back.
+  peer.hold = true;
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(WaitUntil([&] { return stalled == 1; }, 3000));
+  EXPECT_LE(clock.elapsed(), 150 + 300 + 250);
+  EXPECT_TRUE(ch.client.Stalled());
+  EXPECT_EQ(log.Count("stalled"), 1);
+  peer.hold = false;
+  ASSERT_TRUE(WaitUntil([&] { return ch.client.Connected() && peer.Connections() == 2; }, 3000));
+  EXPECT_FALSE(ch.client.Stalled());
+}
+
+// A request waiting on a link that stalls ends at the stall, not at its own
+// (longer) time-out.
+TEST(IPClientTrading, AStallEndsAWaitingRequest) {
+  TTradingPeer peer;
+  TChannel ch(peer.Port());
+  ch.client.TimeOut = 20000;
+  ch.client.SetKeepAliveInterval(100);
+  ch.client.SetStallTimeout(200);
+  peer.hold = true;
+  QElapsedTimer clock;
+  clock.start();
+  int16_t code = 0;
+  std::string reply;
+  EXPECT_FALSE(ch.Send(301, "8001", code, reply));
+  EXPECT_LT(clock.elapsed(), 2000);
+}

@@ -16,6 +16,7 @@
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
+#include "net/UTickContainer.h"
 #include "client/UClientTrading.h"
 #include "client/UTradingSession.h"
 #include "app/UExplorer.h"
@@ -74,6 +75,8 @@ void TGridsArea::CreateViews() {
   board_ = new TQvQuoteBoard;
   Prepare(board_->Grid());
   board_->Grid().SetProducts(dm.Products.get());
+  board_->Grid().StaleSecondsOf = board_->Panel().StaleSecondsOf =
+      [&dm](const std::string& symbol) { return dm.Ticks->StaleSeconds(symbol); };
   board_->Panel().SYSResources = &Form.Resources();
   board_->Panel().SetProducts(dm.Products.get());
   // Grouped by tradability for the first load only; from then on the tiles flow.

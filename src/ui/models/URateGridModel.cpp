@@ -64,11 +64,24 @@ void TRateGridModel::FlashStep() {
     if (rows_[row].Trend.TimerStep()) MarkRowDirty(row);
 }
 
+void TRateGridModel::RefreshStaleness(
+    const std::function<int(const std::string& symbol)>& staleSeconds) {
+  for (int row = 0; row < DataRowCount(); ++row) {
+    TRow& r = rows_[row];
+    const int seconds = r.HasTick ? staleSeconds(r.Symbol) : -1;
+    if (seconds == r.StaleSeconds) continue;
+    r.StaleSeconds = seconds;
+    MarkRowDirty(row);
+  }
+}
+
 QString TRateGridModel::CellText(int row, int column) const {
   if (row < 0 || row >= DataRowCount()) return {};
   const TRow& r = rows_[row];
   switch (column) {
-    case colName: return r.DisplayName;
+    case colName:
+      return r.StaleSeconds < 0 ? r.DisplayName
+                                : QString("%1 (%2s)").arg(r.DisplayName).arg(r.StaleSeconds);
     case colBid:
     case colAsk:
       if (!r.HasTick) return {};
@@ -115,6 +128,8 @@ QVariant TRateGridModel::data(const QModelIndex& index, int role) const {
   if (role == RisingRole && column == colTrend) return r.Trend.Rising();
   if (role == ChartRole && column == colChart) return !IsReferenceRate(r.Symbol);
   const bool price = column == colBid || column == colAsk;
+  // A stale price is greyed whatever its trend.
+  if (r.StaleSeconds >= 0 && role == Qt::ForegroundRole) return InactiveText();
   if (price && FlickerActive() && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
     const TCellColours cell = PriceCellColours(r.Trend, Tradable(row), TrendColours());
     const std::optional<QColor>& colour = role == Qt::BackgroundRole ? cell.Fill : cell.Text;

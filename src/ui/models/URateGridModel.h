@@ -2,6 +2,7 @@
 // The rows of the quote grid: one per product in list order, with the trend
 // and flash state of its last tick. A tick reaches its row through the key
 // index; the prices are formatted when a cell is painted.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class TRateGridModel : public TQvGridModel {
     int Digit = 0;
     bool HasTick = false;
     double Bid = 0, Ask = 0;
+    int StaleSeconds = -1;  // the age of a stale price; -1 while fresh
   };
 
   explicit TRateGridModel(QObject* parent = nullptr);
@@ -38,6 +40,9 @@ class TRateGridModel : public TQvGridModel {
   int ApplyTick(const TTickRecord& tick);
   // One step of the 500 ms flash timer.
   void FlashStep();
+  // Asks `staleSeconds` (-1: fresh) for every row's price and marks the rows
+  // whose state or age changed: a stale price is greyed with its age.
+  void RefreshStaleness(const std::function<int(const std::string& symbol)>& staleSeconds);
 
   const TRow& Row(int row) const { return rows_[row]; }
   bool Tradable(int row) const { return rows_[row].State == 1; }

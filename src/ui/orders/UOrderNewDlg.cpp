@@ -208,8 +208,10 @@ void TfrmOrderNewDlg::RefreshPrices() {
   const TProductItem* product = product_.Get();
   if (!product) return;
   const QString bid = PriceText(*product, product->Bid), ask = PriceText(*product, product->Ask);
-  for (QLabel* label : {lblMarketBid_, lblPendBid_}) ShowPrice(*label, bid, kSellPriceColor);
-  for (QLabel* label : {lblMarketAsk_, lblPendAsk_}) ShowPrice(*label, ask, kBuyPriceColor);
+  for (QLabel* label : {lblMarketBid_, lblPendBid_})
+    ShowDialogPrice(*label, product_.Symbol(), bid, kSellPriceColor);
+  for (QLabel* label : {lblMarketAsk_, lblPendAsk_})
+    ShowDialogPrice(*label, product_.Symbol(), ask, kBuyPriceColor);
 }
 
 void TfrmOrderNewDlg::RefreshAmount(const QComboBox& quantity, QLabel& amount) {
@@ -326,6 +328,7 @@ void TfrmOrderNewDlg::Submit() {
     MarkRefused(*refused, true);
     return;
   }
+  if (!pending && RefusedAsStale(product_.Symbol())) return;
   std::string error;
   const bool sent = Trading().NewOrder(request_, error);
   ShowSent(sent, error);

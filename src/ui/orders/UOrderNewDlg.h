@@ -49,7 +49,7 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
   QWidget* BuildPendingPage();
   bool PendingShown() const;
   void ShowOrderType(int index);
-  void RefreshPrices();
+  void RefreshPrices() override;
   void RefreshAmount(const QComboBox& quantity, QLabel& amount);
   void PendingSideChosen();
   void PendingKindChosen();

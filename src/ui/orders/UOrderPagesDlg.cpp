@@ -3,12 +3,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Public/ULog.h"
 #include "Public/USYSResources.h"
 #include "Public/UUserInteraction.h"
+#include "client/UAppDM.h"
 #include "model/UOrderTicket.h"
+#include "net/UTickContainer.h"
+#include "ui/orders/UOrderWidgets.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -46,7 +50,7 @@ TfrmOrderPagesDlg::TfrmOrderPagesDlg(TAppDM& core, QWidget* parent)
     : TfrmBaseDlgEx(core, parent), pages_(new QStackedWidget(this)) {
   pages_->setObjectName("pcPages");
   pgWaiting_ = MakePage(*pages_, "pgWaiting");
-  auto* wait = MakeLabel(*pgWaiting_, "lblWaiting", "请等待,订单正在处理...");
+  auto* wait = lblWaiting_ = MakeLabel(*pgWaiting_, "lblWaiting", "请等待,订单正在处理...");
   QFont bold = wait->font();
   bold.setBold(true);
   wait->setFont(bold);
@@ -72,6 +76,34 @@ TfrmOrderPagesDlg::TfrmOrderPagesDlg(TAppDM& core, QWidget* parent)
   btnFailedOk_ = MakeButton(*pgFailed_, "btnFailedOk", "确定");
   LayOut(*pgFailed_, {lblFailedText_}, *btnFailedOk_);
   connect(btnFailedOk_, &QPushButton::clicked, this, [this] { ReturnToInput(); });
+
+  auto* ageing = new QTimer(this);
+  ageing->setObjectName("tmrPriceAge");
+  connect(ageing, &QTimer::timeout, this, [this] { RefreshPrices(); });
+  ageing->start(1000);
+}
+
+bool TfrmOrderPagesDlg::RefusedAsStale(const std::string& symbol) {
+  // Without the trading link the order fails anyway, with the network text.
+  if (!Trading().Connected()) return false;
+  const int seconds = Core().Ticks->StaleSeconds(symbol);
+  if (seconds < 0) return false;
+  std::string text = ResText("ResPriceStale", "报价已过期 (%d 秒未更新),暂不能按市价下单");
+  const size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(seconds));
+  LogFmt("%s: no market order for %s at a stale price", objectName().toStdString().c_str(),
+         symbol.c_str());
+  ShowFailed(QString::fromStdString(text));
+  return true;
+}
+
+void TfrmOrderPagesDlg::ShowDialogPrice(QLabel& label, const std::string& symbol,
+                                        const QString& price, const QColor& color) {
+  const int seconds = Core().Ticks->StaleSeconds(symbol);
+  if (seconds < 0)
+    ShowPrice(label, price, color);
+  else
+    ShowPrice(label, QString("%1 (%2 s)").arg(price).arg(seconds), QColor(0x9A9A9A));
 }
 
 QWidget* TfrmOrderPagesDlg::CurrentPage() const {
@@ -96,6 +128,9 @@ void TfrmOrderPagesDlg::ShowInputPage(QWidget& page, QPushButton& submit) {
 }
 
 void TfrmOrderPagesDlg::ShowSent(bool sent, const std::string& errorText) {
+  // The caption as translated, kept while an outcome replaces it.
+  if (waitingText_.isEmpty()) waitingText_ = lblWaiting_->text();
+  lblWaiting_->setText(waitingText_);
   if (sent)
     ShowPage(*pgWaiting_, nullptr);
   else
@@ -119,6 +154,27 @@ void TfrmOrderPagesDlg::TradeResult(const TTradeResult& result) {
   }
   lblDoneText_->setText(QString::fromStdString(DoneText(result)));
   ShowPage(*pgDone_, btnDoneOk_);
+}
+
+void TfrmOrderPagesDlg::OrderOutcome(const TOrderOutcome& outcome) {
+  if (!IsWaiting()) return;
+  switch (outcome.Kind) {
+    case TOrderOutcome::Unknown:
+      lblWaiting_->setText(ResQText("ResOrderUnknown",
+                                    "订单结果未知:未在期限内收到回应。正在查询,请勿重复下单。"));
+      break;
+    case TOrderOutcome::Executed: {
+      std::string text = ResText("ResOrderFound", "订单已成交,单号 %s (重新连接后查到)");
+      const size_t at = text.find("%s");
+      if (at != std::string::npos) text.replace(at, 2, outcome.BillId);
+      lblDoneText_->setText(QString::fromStdString(text));
+      ShowPage(*pgDone_, btnDoneOk_);
+      break;
+    }
+    case TOrderOutcome::NotExecuted:
+      ShowFailed(ResQText("ResOrderNotExecuted", "订单未成交 (重新连接后查询)"));
+      break;
+  }
 }
 
 void TfrmOrderPagesDlg::AskCancelWaiting() {

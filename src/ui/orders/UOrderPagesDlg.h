@@ -37,7 +37,21 @@ class TfrmOrderPagesDlg : public TfrmBaseDlgEx {
   // "确定" on the failed page: back to the input page.
   virtual void ReturnToInput() = 0;
 
+  // A stale price (its link down or stalled, or no tick for too long): the
+  // failed page says so and true is returned, so no market order goes out
+  // at it; the trader submits again once prices are fresh. (Without the
+  // trading link the send itself fails and says so.)
+  bool RefusedAsStale(const std::string& symbol);
+  // How a price is shown: greyed, with its age, while stale.
+  void ShowDialogPrice(QLabel& label, const std::string& symbol, const QString& price,
+                       const QColor& color);
+  // Runs every second, so a price that stops moving is seen to age.
+  virtual void RefreshPrices() {}
+
   void TradeResult(const TTradeResult& result) override;
+  // Unknown: the waiting page says so and stays; then the done page with the
+  // ticket found, or the failed page.
+  void OrderOutcome(const TOrderOutcome& outcome) override;
 
  private:
   void ShowPage(QWidget& page, QPushButton* defaultButton);
@@ -52,4 +66,6 @@ class TfrmOrderPagesDlg : public TfrmBaseDlgEx {
   QPushButton* btnDoneOk_;
   QPushButton* btnFailedOk_;
   QPushButton* btnWaitingCancel_;
+  QLabel* lblWaiting_;
+  QString waitingText_;
 };

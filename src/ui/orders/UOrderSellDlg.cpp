@@ -182,8 +182,8 @@ void TfrmOrderSellDlg::RefreshPrices() {
   const double price = TOrderTicket(*product, Customer()).ClosingPrice(*position);
   const QString text = ToQt(FormatAmount(PriceDecimals(*product), false, "", price));
   const QColor color = position->itype == 1 ? kSellPriceColor : kBuyPriceColor;
-  ShowPrice(*lblClosePrice_, text, color);
-  ShowPrice(*lblSLPrice_, text, color);
+  ShowDialogPrice(*lblClosePrice_, product_.Symbol(), text, color);
+  ShowDialogPrice(*lblSLPrice_, product_.Symbol(), text, color);
   lblProfit_->setText(ToQt(FormatPrice(2, false, "", position->MTMpl)));
 }
 
@@ -246,6 +246,7 @@ void TfrmOrderSellDlg::SubmitClose() {
       closeRequest_.Qty > 0 && closeRequest_.Qty <= TOrderTicket::RemainingLots(*position);
   MarkRefused(*cbxCloseQty_, !wholeLots);
   if (!wholeLots) return;
+  if (RefusedAsStale(product_.Symbol())) return;
   closedPosition_.Assign(*position);
   std::string error;
   const bool sent = Trading().CloseOrder(closeRequest_, error);

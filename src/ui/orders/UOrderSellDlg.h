@@ -42,7 +42,7 @@ class TfrmOrderSellDlg : public TfrmOrderPagesDlg {
   TCustBillItem* Position() const;
   bool Fill(const std::string& billId);
   void ShowType(int index);
-  void RefreshPrices();
+  void RefreshPrices() override;
   void RefreshAmount(const QComboBox& quantity, QLabel& amount);
   // The price a ticked box whose editor is empty starts with.
   double StartingPrice(bool isStop) const;

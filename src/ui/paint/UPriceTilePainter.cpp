@@ -80,11 +80,18 @@ void PaintDirectionTriangle(QPainter& painter, int left, int top, int right, int
 }  // namespace
 
 void PaintPriceTile(QPainter& painter, const QRect& tile, const TTileContent& content,
-                    const TTileLook& look, const QImage& rising, const QImage& falling) {
+                    const TTileLook& baseLook, const QImage& rising, const QImage& falling) {
   painter.save();
   painter.translate(tile.topLeft());
   const int width = tile.width(), height = tile.height(), half = width / 2;
   const bool up = content.LastTick.Direction >= 1;
+  // A stale price is greyed, its title carrying its age.
+  TTileLook look = baseLook;
+  QString title = content.DisplayName;
+  if (content.StaleSeconds >= 0) {
+    look.Text = look.NotTradableText = QColor(0x9A, 0x9A, 0x9A);
+    title += QString(" (%1s)").arg(content.StaleSeconds);
+  }
 
   painter.fillRect(QRect(0, 0, width, height), look.Back);
   painter.setPen(look.Frame);
@@ -95,7 +102,7 @@ void PaintPriceTile(QPainter& painter, const QRect& tile, const TTileContent& co
 
   painter.setPen(content.Tradable ? look.Text : look.NotTradableText);
   painter.setFont(TileFont(look, look.BaseFontSize, false));
-  painter.drawText(Area(0, 7, half, 20), Qt::AlignCenter, content.DisplayName);
+  painter.drawText(Area(0, 7, half, 20), Qt::AlignCenter, title);
   // Before its first tick a tile has prices from the product list but no time.
   if (content.LastTick.Time != 0)
     painter.drawText(Area(half, 7, width, 20), Qt::AlignCenter,

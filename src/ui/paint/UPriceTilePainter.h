@@ -38,6 +38,7 @@ struct TTileContent {
   int Digit = 0;
   bool Tradable = false;
   TTickRecord LastTick;
+  int StaleSeconds = -1;  // the age of a stale price, greyed; -1 while fresh
 };
 
 // `rising` and `falling` are the pictures stretched behind the figures.

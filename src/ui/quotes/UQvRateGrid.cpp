@@ -53,6 +53,7 @@ void TQvRateGrid::timerEvent(QTimerEvent* event) {
   if (event->timerId() != flash_.timerId()) return TQvColGrid::timerEvent(event);
   std::lock_guard gridLock(lock_);
   rates_->FlashStep();
+  if (StaleSecondsOf && ++flashSteps_ % 2 == 0) rates_->RefreshStaleness(StaleSecondsOf);
 }
 
 void TQvRateGrid::ApplyLook(const TGridLook& look) {

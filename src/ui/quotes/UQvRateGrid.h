@@ -24,6 +24,8 @@ class TQvRateGrid : public TQvColGrid {
   TOnSymbolTradeEvent OnSymbolTrade;
   TOnSymbolEvent OnSymbolSelected;
   TOnSymbolEvent OnSymbolNewChart;
+  // The age in seconds of a stale price, -1 while fresh; asked every second.
+  std::function<int(const std::string& symbol)> StaleSecondsOf;
 
   // Stores the list (not owned) and loads it.
   void SetProducts(TProducts* products);
@@ -51,4 +53,5 @@ class TQvRateGrid : public TQvColGrid {
   std::string selectedSymbol_;
   std::recursive_mutex lock_;
   QBasicTimer flash_;
+  unsigned flashSteps_ = 0;
 };

@@ -125,6 +125,7 @@ int TQvRatePanel::FindTile(std::string_view symbol) const {
 }
 
 void TQvRatePanel::ApplyTick(const TTickRecord& tick) {
+  if (StaleSecondsOf && !ageing_.isActive()) ageing_.start(1000, this);
   const int index = FindTile(TickSymbol(tick));
   if (index < 0) return;
   tiles_[index]->SetLastTick(tick);
@@ -137,6 +138,15 @@ void TQvRatePanel::MarkDirty(int tile) {
 }
 
 void TQvRatePanel::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == ageing_.timerId()) {
+    for (int index = 0; index < static_cast<int>(tiles_.size()); ++index) {
+      TQvTickControl& tile = *tiles_[index];
+      const int seconds =
+          tile.Content().LastTick.Time != 0 ? StaleSecondsOf(tile.Symbol()) : -1;
+      if (tile.SetStaleSeconds(seconds)) MarkDirty(index);
+    }
+    return;
+  }
   if (event->timerId() != frame_.timerId()) return QScrollArea::timerEvent(event);
   frame_.stop();
   for (int index : dirty_) tiles_[index]->update();

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <set>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ class TQvTickControl : public QWidget {
   bool Tradable() const { return content_.Tradable; }
   const TTileContent& Content() const { return content_; }
   void SetLastTick(const TTickRecord& tick) { content_.LastTick = tick; }
+  // False when unchanged.
+  bool SetStaleSeconds(int seconds) {
+    if (content_.StaleSeconds == seconds) return false;
+    content_.StaleSeconds = seconds;
+    return true;
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -53,6 +60,8 @@ class TQvRatePanel : public QScrollArea {
   TOnSymbolEvent OnSymbolNewChart;
   TSYSResources* SYSResources = nullptr;  // not owned; set before the products
   bool GroupByTradable = true;
+  // The age in seconds of a stale price, -1 while fresh; asked every second.
+  std::function<int(const std::string& symbol)> StaleSecondsOf;
 
   void SetProducts(TProducts* products);
   // Recreates the tiles from the product list (under its lock) and arranges them.
@@ -89,4 +98,5 @@ class TQvRatePanel : public QScrollArea {
   QImage tickUp_, tickDown_;
   std::set<int> dirty_;
   QBasicTimer frame_;
+  QBasicTimer ageing_;  // every second: stale prices age
 };
