@@ -166,6 +166,7 @@ TEST(ExplorerAccount, BroadcastViewerLeavesTheChartAndTheOrderDialogAlone) {
 
   ASSERT_EQ(home.Dealer().Admin({"broadcast", "通知", "收市提醒"}).substr(0, 2), "ok");
   ASSERT_TRUE(WaitUntil([&] { return viewer->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
   const int messages = dm->Mails->Count();
   std::string keyboard;
   bool viewerUpdated = false;
@@ -174,6 +175,7 @@ TEST(ExplorerAccount, BroadcastViewerLeavesTheChartAndTheOrderDialogAlone) {
     // keeps the keyboard.
     home.Dealer().Admin({"broadcast", "通知", "第二条"});
     viewerUpdated = WaitUntil([&] { return dm->Mails->Count() > messages; });
+    WaitUntil([&] { return QApplication::activeWindow() == &modal; }, 3000);
     if (QWidget* active = QApplication::activeWindow()) keyboard = active->objectName().toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), &modal);
   });
