@@ -41,7 +41,7 @@ class TExplorerArea {
   // recomputed already). Mark dirty rows; do not paint here.
   virtual void Tick(const TTickRecord& /*tick*/, bool /*positionsChanged*/) {}
 
-  // The start-up timer (2 s after creation, once), after the tick observers,
+  // The start-up step (once, as soon as the window is shown), after the tick observers,
   // StartTicks and ClientReady.
   virtual void Started() {}
 
