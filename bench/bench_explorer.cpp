@@ -5,10 +5,17 @@
 // 1440 x 900. BM_TickThroughExplorer: one tick through the store and the
 // session (data model, the figures, then its listeners: areas mark rows, the
 // summary line); painting excluded: the frames run outside the timing.
+// BM_LoginToFirstPricePainted: against a local corvanta-dealer, from the
+// log-in (LoginAccount, LoadInitData) through creating and showing the main
+// window to the first price the quote grid paints; the counter
+// "after_window_ms" is the part after the window was shown.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +30,9 @@
 #include "net/UTickContainer.h"
 #include "app/UExplorer.h"
 #include "app/UTerminalApp.h"
+#include "ui/quotes/UQvRateGrid.h"
+
+#include "BenchDealer.h"
 
 namespace {
 
@@ -130,6 +140,84 @@ void BM_TickThroughExplorer(benchmark::State& state) {
   state.counters["areas"] = static_cast<double>(form.Areas().size());
 }
 BENCHMARK(BM_TickThroughExplorer)->Unit(benchmark::kMicrosecond);
+
+// Notes a paint of `widget` that shows a price: the frame being painted
+// holds it.
+class TPricePaintWatch : public QObject {
+ public:
+  explicit TPricePaintWatch(TQvRateGrid& grid) : grid_(grid) { grid.viewport()->installEventFilter(this); }
+  bool Painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      for (int row = 0; row < grid_.Rates().DataRowCount() && !painted_; ++row)
+        painted_ = grid_.Rates().Row(row).HasTick;
+    return false;
+  }
+
+ private:
+  TQvRateGrid& grid_;
+  bool painted_ = false;
+};
+
+void BM_LoginToFirstPricePainted(benchmark::State& state) {
+  TLocalDealer dealer;
+  if (!dealer.Start()) {
+    state.SkipWithError("corvanta-dealer did not start");
+    return;
+  }
+  SetDebugSwitch(true);  // the configured host and ports, not the profile's
+  double afterWindowMs = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    TAppDM dm(dealer.dir_.path().toStdString());
+    dm.Config->CVT_Host = "127.0.0.1";
+    dm.Config->Trade_Port = dealer.ports.at("trade");
+    dm.Config->Tick_Port = dealer.ports.at("tick");
+    dm.Config->TickCenter_Host = "127.0.0.1";
+    dm.Config->TickCenter_Port = dealer.ports.at("history");
+    std::string error;
+    int server = 0, line = 0;
+    if (!dm.LoginAccount("8001", "8001", error, server, line, 0) || !dm.LoadInitData(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    TfrmExplorer form(dm);
+    form.resize(1440, 900);
+    form.show();
+    const qint64 shown = clock.nsecsElapsed();
+    auto* grid = form.findChild<TQvRateGrid*>();
+    if (!grid) {
+      state.SkipWithError("no quote grid");
+      return;
+    }
+    TPricePaintWatch watch(*grid);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (watch.Painted()) loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!watch.Painted()) {
+      state.SkipWithError("no price painted within 10 s");
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    afterWindowMs += static_cast<double>(clock.nsecsElapsed() - shown) / 1e6;
+    ++runs;
+  }
+  SetDebugSwitch(false);
+  if (runs) state.counters["after_window_ms"] = afterWindowMs / runs;
+}
+BENCHMARK(BM_LoginToFirstPricePainted)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -69,8 +69,11 @@ if [ -x "$prefix/bin/corvanta" ]; then
   kill -0 "$terminal_pid" || { echo "the installed terminal ended"; cat "$tmp/terminal.out"; exit 1; }
   kill "$terminal_pid"; wait "$terminal_pid" 2>/dev/null || true
   [ -f "$tmp/xdg-terminal/corvanta/Chart.ind" ] || { echo "terminal's user folder not filled"; exit 1; }
-  # Without its start switch the program ends at once.
+  # Without its start switch the program ends at once, saying how to start it.
+  status=0
   env -u CORVANTA_HOME XDG_DATA_HOME="$tmp/xdg-terminal" QT_QPA_PLATFORM=offscreen \
-    timeout 10 "$prefix/bin/corvanta"
+    timeout 10 "$prefix/bin/corvanta" 2>"$tmp/no-switch.err" || status=$?
+  [ "$status" -eq 2 ] || { echo "corvanta without its switch ended with $status"; exit 1; }
+  grep -q -- '-CVTUM' "$tmp/no-switch.err"
 fi
 echo "installed tree checked"

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -88,7 +89,7 @@ const TActionDef kActions[] = {
     {"actTradePend_New2", "委托订单(&P)", "", kTrade | kPend},
     {"actTrade_Close", "平仓(&C)", "", kTrade},
     {"actTrade_StopLimitDel", "修改或删除订单(&D)", "", kTrade},
-    {"actTrade_CloseALL", "平仓所有(&A)", "", kNone},
+    {"actTrade_CloseALL", "平仓所有(&A)", "", kTrade},
     {"actTrade_Sell", "卖出", "", kTrade},
     {"actTrade_Buy", "买入", "", kTrade},
     {"actTrade_ConfirmCloseAll", "平仓所有前确认", "", kNone},
@@ -253,9 +254,13 @@ TfrmExplorer::TfrmExplorer(TAppDM& dm, QWidget* parent) : QMainWindow(parent), d
   idleTimer_ = new QTimer(this);
   idleTimer_->setObjectName("Timer_Idle");
   idleTimer_->setSingleShot(true);
-  idleTimer_->setInterval(kStartupDelayMs);
+  idleTimer_->setInterval(0);
   connect(idleTimer_, &QTimer::timeout, this, &TfrmExplorer::StartUp);
-  idleTimer_->start();
+}
+
+void TfrmExplorer::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!started_ && !idleTimer_->isActive()) idleTimer_->start();
 }
 
 TfrmExplorer::~TfrmExplorer() {
@@ -310,6 +315,12 @@ void TfrmExplorer::CreateLayout() {
   headerLayout->addWidget(btnSell_);
   headerLayout->addWidget(btnBuy_);
   regions_[TExplorerRegion::Charts]->addWidget(chartHeader);
+  // The chart's keys (the arrows zoom, Del removes a drawing) act only while
+  // the chart has the focus; elsewhere the arrows move a grid's selection.
+  for (const char* name : {"actChart_Zoomin", "actChart_Zoomout", "actChart_Remove"}) {
+    Action(name)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    charts->addAction(Action(name));
+  }
 
   auto* account = regionBox(TExplorerRegion::Account, "pnAccount");
   pages_ = new QTabWidget;
@@ -820,6 +831,9 @@ void TfrmExplorer::SaveWindowState() const {
   ini.WriteInteger(section, "Page", pages_->currentIndex());
   ini.WriteBool(section, "DarkLook", dark_);
   ini.WriteBool(section, "ConfirmCloseAll", Action("actTrade_ConfirmCloseAll")->isChecked());
+  for (const TQvColGrid* grid : findChildren<TQvColGrid*>())
+    if (grid->isSortingEnabled())
+      ini.WriteString(section, "Sort_" + grid->objectName().toStdString(), grid->SortState());
   std::string error;
   if (!ini.UpdateFile(&error)) LogFmt("TfrmExplorer: window state not saved: %s", error.c_str());
 }
@@ -838,6 +852,8 @@ void TfrmExplorer::RestoreWindowState() {
   if (page >= 0 && page < pages_->count()) pages_->setCurrentIndex(static_cast<int>(page));
   if (ini.ReadBool(section, "DarkLook", false)) SetDarkLook(true);
   Action("actTrade_ConfirmCloseAll")->setChecked(ini.ReadBool(section, "ConfirmCloseAll", true));
+  for (TQvColGrid* grid : findChildren<TQvColGrid*>())
+    grid->RestoreSortState(ini.ReadString(section, "Sort_" + grid->objectName().toStdString(), ""));
 }
 
 // ---- Leaving ----------------------------------------------------------------------

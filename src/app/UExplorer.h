@@ -54,8 +54,6 @@ std::string TradeResultText(const TTradeResult& result, uint16_t pushCode,
 class TfrmExplorer : public QMainWindow {
   Q_OBJECT
  public:
-  static constexpr int kStartupDelayMs = 2000;
-
   explicit TfrmExplorer(TAppDM& dm, QWidget* parent = nullptr);
   ~TfrmExplorer() override;
 
@@ -111,7 +109,8 @@ class TfrmExplorer : public QMainWindow {
   void SetDarkLook(bool dark);
   void Retranslate();
 
-  // ---- Remembered per user in user.cfg: geometry, splitters, page, look ----
+  // ---- Remembered per user in user.cfg: geometry, splitters, page, look,
+  //      the order of every sortable grid ----
   void SaveWindowState() const;
   // True when a geometry was restored at creation (else open maximised).
   bool RestoredGeometry() const { return restoredGeometry_; }
@@ -125,7 +124,10 @@ class TfrmExplorer : public QMainWindow {
   // confirmation setting (remembered per account) is on; the outcome shows
   // in the trade-result line when the dealer has answered.
   void CloseAllPositions();
-  // The start-up work (the timer runs it once, 2 s after creation).
+  // The start-up work: registers the tick observers, starts the price stream,
+  // sends ClientReady, opens the first chart. Runs once, as soon as the
+  // window is first shown (the event loop's next turn), so prices stream in
+  // while the trader looks at the window.
   void StartUp();
   bool Started() const { return started_; }
 
@@ -137,6 +139,7 @@ class TfrmExplorer : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CreateActions();

@@ -30,7 +30,7 @@ class TExplorerArea {
   // area's view events.
   virtual void ConnectActions() {}
 
-  // The start-up timer (2 s after creation, once), after the tick observers,
+  // The start-up step (once, as soon as the window is shown), after the tick observers,
   // StartTicks and ClientReady.
   virtual void Started() {}
 

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
 
 #include "Public/UAppFolder.h"
@@ -20,7 +21,13 @@ int main(int argc, char** argv) {
   if (AnswerVersionRequest(argc, argv, "corvanta")) return 0;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const TStartSwitches switches = ParseStartSwitches(arguments);
-  if (!switches.MayStart()) return 0;
+  if (!switches.MayStart()) {
+    // The updater starts the terminal; a start by hand learns how, and a
+    // script sees a failure.
+    std::fputs("corvanta: start it with -CVTUM (or -DEBUG to use the servers of CntConfig.ini)\n",
+               stderr);
+    return 2;
+  }
   UsePrivateFileModes();
 
   // The fund page's browser plugin, loaded later, renders with a context

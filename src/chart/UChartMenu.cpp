@@ -57,7 +57,9 @@ QAction* AddSwitch(QMenu& menu, const char* name, const char* caption, bool on, 
 // An indicator entry "<SName> <STitle>" that adds it to the pane list (no
 // objectName: data, never translated).
 void AddIndicatorEntry(QMenu& menu, const TIndicator& definition, TGP& chart) {
-  QAction* action = menu.addAction(Q(definition.SName + " " + definition.STitle));
+  // "W&R" names an indicator: its "&" is a letter, not a mnemonic.
+  QAction* action =
+      menu.addAction(Q(definition.SName + " " + definition.STitle).replace('&', QStringLiteral("&&")));
   QObject::connect(action, &QAction::triggered, &chart,
                    [&chart, name = definition.SName] { chart.AddIndicator(name, true); });
 }

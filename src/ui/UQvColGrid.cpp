@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <cstdio>
+
 #include "Public/USYSResources.h"
 
 TQvColGrid::TQvColGrid(TQvGridModel* model, std::string resClassId, QWidget* parent)
@@ -32,8 +34,9 @@ TQvColGrid::TQvColGrid(TQvGridModel* model, std::string resClassId, QWidget* par
 }
 
 void TQvColGrid::ActivateCell(const QModelIndex& index) {
-  // The first column and the blank row of an empty grid take no double-click.
-  if (!index.isValid() || index.row() >= model_->DataRowCount() || index.column() < 1) return;
+  // Every column of a data row takes it (a trader double-clicks where the
+  // row is, the ticket included); the blank row of an empty grid does not.
+  if (!index.isValid() || index.row() >= model_->DataRowCount()) return;
   DataCellDblClick(index.row(), index.column());
   emit dataCellDoubleClicked(index.row(), index.column());
 }
@@ -45,6 +48,27 @@ void TQvColGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+void TQvColGrid::EnableSorting() {
+  horizontalHeader()->setSortIndicatorClearable(true);
+  horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  setSortingEnabled(true);
+}
+
+std::string TQvColGrid::SortState() const {
+  return std::to_string(model_->SortColumn()) + "," +
+         (model_->SortOrder() == Qt::AscendingOrder ? "0" : "1");
+}
+
+void TQvColGrid::RestoreSortState(const std::string& state) {
+  int column = -1, descending = 0;
+  char tail = 0;
+  if (!isSortingEnabled() ||
+      std::sscanf(state.c_str(), "%d,%d%c", &column, &descending, &tail) != 2 || column < -1 ||
+      column >= model_->DataColCount() || (descending != 0 && descending != 1))
+    return;
+  sortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 int TQvColGrid::SelectedDataRow() const {

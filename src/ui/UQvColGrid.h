@@ -58,13 +58,22 @@ class TQvColGrid : public QTableView {
   // The data row selected now, or -1.
   int SelectedDataRow() const;
 
+  // A click on a column title sorts by it, a second click reverses, a third
+  // returns to the list's own order (the model keeps the order through
+  // reloads). Off by default.
+  void EnableSorting();
+  // The order shown: "<column>,<0 ascending|1 descending>", column -1 for the
+  // list's own; and back from such a text (anything else changes nothing).
+  std::string SortState() const;
+  void RestoreSortState(const std::string& state);
+
  signals:
   void dataCellDoubleClicked(int row, int column);
   void dataRowSelected(int row);
 
  protected:
-  // Called for a double-click (or Enter) on a data cell of a column after
-  // the first; the base does nothing.
+  // Called for a double-click (or Enter) on a data cell, in any column; the
+  // base does nothing.
   virtual void DataCellDblClick(int /*row*/, int /*column*/) {}
   // Called when the current row moves to a data row; the base does nothing.
   virtual void DataRowSelected(int /*row*/) {}

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,8 @@ class ChartMenu : public testing::Test {
     small.AddIndicator("KDJ",
                        Definition("KDJ", "随机指标", "反趋向类指标", false,
                                   "K:SMA((CLOSE-LLV(LOW,9))/(HHV(HIGH,9)-LLV(LOW,9))*100,3,1);"));
+    small.AddIndicator("W&R", Definition("W&R", "威廉指标", "反趋向类指标", false,
+                                         "WR:100*(HHV(HIGH,10)-CLOSE)/(HHV(HIGH,10)-LLV(LOW,10));"));
     small.AddIndicator("MA", Definition("MA", "均线", "压力支撑指标", true, "MA5:MA(CLOSE,5);"));
     small.AddIndicator("MINE", Definition("MINE", "自编", "", false, "X:CLOSE-OPEN;"));
     ASSERT_TRUE(small.Save(Path("Chart.ind")));
@@ -150,11 +153,14 @@ TEST_F(ChartMenu, EntriesInOrderWithIndicatorsFromTheDefinitions) {
   EXPECT_EQ(Captions(*Sub(*menu, "画线")),
             (std::vector<std::string>{"趋势线", "阻速线", "江恩角度线", "黄金分割线", "文字"}));
   // The common list in its own order, only what is defined.
+  // "W&R" keeps its "&" on screen: doubled, it is no mnemonic.
   EXPECT_EQ(Captions(*Sub(*menu, "常用指标")),
-            (std::vector<std::string>{"KDJ 随机指标", "MACD 平滑异同", "MA 均线"}));
+            (std::vector<std::string>{"KDJ 随机指标", "W&&R 威廉指标", "MACD 平滑异同", "MA 均线"}));
+  EXPECT_TRUE(QKeySequence::mnemonic(Sub(*menu, "常用指标")->actions()[1]->text()).isEmpty());
   EXPECT_EQ(Captions(*Sub(*menu, "趋向类指标")),
             (std::vector<std::string>{"MACD 平滑异同", "DMA 平行线差"}));
-  EXPECT_EQ(Captions(*Sub(*menu, "反趋向类指标")), std::vector<std::string>{"KDJ 随机指标"});
+  EXPECT_EQ(Captions(*Sub(*menu, "反趋向类指标")),
+            (std::vector<std::string>{"KDJ 随机指标", "W&&R 威廉指标"}));
   EXPECT_TRUE(Sub(*menu, "能量类指标")->actions().isEmpty());
   EXPECT_TRUE(Sub(*menu, "其他指标")->actions().isEmpty());  // "MINE" has no group
 

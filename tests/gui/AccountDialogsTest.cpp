@@ -123,10 +123,11 @@ TEST_F(TLoggedIn, AccountFiguresAreRefilledAfterRecomputedTicks) {
   EXPECT_EQ(Child<QLineEdit>(dlg, "edtBalance")->text().toStdString(),
             FormatAmount(2, false, "", dm->Customer->Balance));
   EXPECT_TRUE(Child<QLineEdit>(dlg, "edtBalance")->isReadOnly());
-  // Blank-if-zero figures stay blank while zero.
-  dm->Customer->Comm = 0;
+  // A figure of zero reads 0.00, never blank.
+  dm->Customer->Comm = dm->Customer->Prms = dm->Customer->MTMpl = dm->Customer->Netpl = 0;
   dlg.FillFields();
-  EXPECT_EQ(Child<QLineEdit>(dlg, "edtComm")->text(), "");
+  for (const char* zero : {"edtComm", "edtPrms", "edtMTMpl", "edtNetpl"})
+    EXPECT_EQ(Child<QLineEdit>(dlg, zero)->text(), "0.00") << zero;
 
   // A tick after which the session recalculated the figures refills the
   // fields (the balance is the customer record's, kept by the recalculation).
@@ -168,12 +169,40 @@ TEST_F(TLoggedIn, BroadcastViewerShowsTheNewestMessage) {
     return viewer.isVisible() && dm->Mails->Count() > before &&
            Child<QLineEdit>(viewer, "edtSubject")->text() == "维护通知";
   }));
-  EXPECT_TRUE(viewer.windowFlags() & Qt::WindowStaysOnTopHint);
+  // Above its owner, never above the dialogs the trader works in.
+  EXPECT_FALSE(viewer.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(Child<QLineEdit>(viewer, "edtSubject")->text(), "维护通知");
   EXPECT_EQ(Child<QPlainTextEdit>(viewer, "memContent")->toPlainText(), "今晚 22:00 维护");
   EXPECT_EQ(viewer.Index(), dm->Mails->Count() - 1);
   EXPECT_FALSE(Child<QPushButton>(viewer, "btnNext")->isEnabled());
   EXPECT_EQ(Child<QPushButton>(viewer, "btnPrior")->isEnabled(), dm->Mails->Count() > 1);
+}
+
+TEST(BroadcastViewer, OpensBesideItsOwnerAndLeavesTheChartClear) {
+  const QSize viewer(480, 340);
+  const QRect wide(0, 0, 2560, 1000), full(0, 0, 1440, 900);
+  struct TCase {
+    const char* what;
+    QRect screen, owner, chart;
+    QPoint expected;
+  } cases[] = {
+      {"room on the right", wide, {0, 0, 1440, 900}, {300, 80, 1140, 500}, {1444, 560}},
+      {"room on the left only", wide, {1100, 0, 1440, 900}, {1400, 80, 1140, 500}, {616, 560}},
+      {"maximised: the lower right corner", full, full, {300, 80, 1140, 450}, {956, 556}},
+      {"a chart down to the bottom on the right: the lower left", full, full,
+       {600, 80, 840, 820}, {4, 556}},
+  };
+  for (const TCase& c : cases) {
+    const QPoint at = PlaceBesideOwner(c.screen, c.owner, viewer, c.chart);
+    EXPECT_EQ(at, c.expected) << c.what;
+    EXPECT_TRUE(c.screen.contains(QRect(at, viewer))) << c.what;
+    EXPECT_FALSE(QRect(at, viewer).intersects(c.chart)) << c.what;
+  }
+  // Nowhere clear: on the screen, covering as little of the chart as it can.
+  const QPoint at = PlaceBesideOwner(QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), viewer,
+                                     QRect(200, 0, 600, 500));
+  EXPECT_TRUE(QRect(0, 0, 800, 600).contains(QRect(at, viewer)));
+  EXPECT_EQ(at, QPoint(4, 256));
 }
 
 TEST(BroadcastViewer, ButtonRules) {

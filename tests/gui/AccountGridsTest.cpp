@@ -157,7 +157,7 @@ TEST_F(AccountGrids, PositionClicksBecomeBillEvents) {
       {1, 7, {"limit B2"}},
       {0, 3, {"select B1 MO", "close B1"}},
       {0, 12, {"close B1"}},
-      {0, 0, {}},  // the first column takes no double-click
+      {0, 0, {"close B1"}},  // the ticket too: every column opens the position
   };
   for (const Case& c : cases) {
     events.clear();
@@ -218,9 +218,10 @@ TEST_F(AccountGrids, HistoryRowsWithArrowsByProfit) {
   grid.Products = &products;
   QAbstractItemModelTester tester(&grid.Model());
   grid.SetHistorys(&historys);
+  // Prices read as in the position grid and the quote board: no thousands separators.
   EXPECT_EQ(RowTexts(grid.Model(), 0),
-            (Row{"H1", "黄金", "买入", "2.5", "2026.12.01 08:05", "1,934.57", "", "",
-                 "2026.12.02 17:00", "1,940.00", "0.00", "", "2.00"}));
+            (Row{"H1", "黄金", "买入", "2.5", "2026.12.01 08:05", "1934.57", "", "",
+                 "2026.12.02 17:00", "1940.00", "0.00", "", "2.00"}));
   EXPECT_EQ(grid.Model().index(1, 3).data().toString(), "0.05");
   EXPECT_EQ(grid.Model().index(1, 2).data().toString(), "卖出");
   EXPECT_EQ(RowTexts(grid.Model(), 2), Row(13)) << "unknown product: blank row";

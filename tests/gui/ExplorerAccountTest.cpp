@@ -142,6 +142,53 @@ TEST(ExplorerAccount, ActionsOpenTheirDialogs) {
   ASSERT_TRUE(WaitUntil([&] { return news->DataRowCount() > 0; }, 15000));
 }
 
+// The broadcast viewer leaves the chart clear and never covers a dialog: an
+// order dialog opened by F9 over it keeps the keyboard, also when another
+// message arrives while the dialog is open.
+TEST(ExplorerAccount, BroadcastViewerLeavesTheChartAndTheOrderDialogAlone) {
+  TTerminalHome home;
+  ASSERT_TRUE(home.Ready());
+  std::string error;
+  auto dm = home.LoadedCore(&error);
+  ASSERT_TRUE(dm) << error;
+  InstallMessageBoxes(*dm->Resources);
+  TScriptedDialogs dialogs;
+  TfrmExplorer form(*dm);
+  form.resize(1200, 800);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(WaitUntil([&] { return form.Started(); }));
+  auto* viewer = form.findChild<TfrmBroadcastDlg*>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_FALSE(viewer->windowFlags() & Qt::WindowStaysOnTopHint);
+  const QWidget* charts = form.findChild<QWidget*>("pnCharts");
+  ASSERT_TRUE(charts && viewer->KeepClear);
+  EXPECT_EQ(viewer->KeepClear(), QRect(charts->mapToGlobal(QPoint(0, 0)), charts->size()));
+
+  ASSERT_EQ(home.Dealer().Admin({"broadcast", "通知", "收市提醒"}).substr(0, 2), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return viewer->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+  const int messages = dm->Mails->Count();
+  std::string keyboard;
+  bool viewerUpdated = false;
+  TModalCloser closer([&](QWidget& modal) {
+    // A message while the dialog is open shows in the viewer; the dialog
+    // keeps the keyboard.
+    home.Dealer().Admin({"broadcast", "通知", "第二条"});
+    viewerUpdated = WaitUntil([&] { return dm->Mails->Count() > messages; });
+    WaitUntil([&] { return QApplication::activeWindow() == &modal; }, 3000);
+    if (QWidget* active = QApplication::activeWindow()) keyboard = active->objectName().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), &modal);
+  });
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_F9);
+  ASSERT_EQ(closer.Seen, std::vector<std::string>{"frmOrderNewDlg"});
+  EXPECT_TRUE(viewerUpdated);
+  EXPECT_EQ(keyboard, "frmOrderNewDlg");
+}
+
 // The log-in window's links: the agreement opens from "同意入市协议" when
 // the folder has one; "注册模拟帐号" registers a practice account and hands it
 // to the log-in fields, and it logs in.

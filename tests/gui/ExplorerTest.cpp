@@ -98,14 +98,19 @@ struct TExplorerFixture : testing::Test {
   }
 };
 
-TEST_F(TExplorerFixture, StartsPricesAfterTheTimerAndHandsTicksToAreas) {
+TEST_F(TExplorerFixture, StartsPricesOnceShownAndHandsTicksToAreas) {
   TfrmExplorer form(*dm);
+  // Not before the window shows: the start-up step waits for it.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form.Started());
   form.show();
   EXPECT_FALSE(form.Started());
   EXPECT_FALSE(dm->Ticks->Active());
   EXPECT_EQ(form.windowTitle().toStdString(),
             dm->Distribution->SoftName + "  8001(" + dm->Customer->FirstName + ")-模拟账户");
-  ASSERT_TRUE(WaitUntil([&] { return form.Started(); }, 5000));
+  // Then at once, on the event loop's next turn: no fixed delay before prices.
+  ASSERT_TRUE(WaitUntil([&] { return form.Started(); }));
+  EXPECT_TRUE(dm->Ticks->Active());
   EXPECT_EQ(TProbeArea::started, 1);
   QSignalSpy ticked(dm->Session.get(), &TTradingSession::tickApplied);
   ASSERT_TRUE(WaitUntil([&] { return ticked.count() >= 3; }));
@@ -158,8 +163,9 @@ TEST_F(TExplorerFixture, ActionsAppearWithTheirWindowsAndFollowTheTradingRules) 
   TfrmExplorer form(*dm);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  for (const char* name :
-       {"actTrade_New", "actTrade_New2", "actTradePend_New", "actTrade_Sell", "actTrade_Buy"})
+  for (const char* name : {"actTrade_New", "actTrade_New2", "actTradePend_New", "actTrade_Sell",
+                           "actTrade_Buy", "actTrade_Close", "actTrade_StopLimitDel",
+                           "actTrade_CloseALL"})
     EXPECT_FALSE(form.Action(name)->isEnabled()) << name;
   EXPECT_TRUE(form.Action("actAccountRefresh")->isEnabled());
   TProbeArea::orders.clear();

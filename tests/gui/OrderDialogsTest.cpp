@@ -311,6 +311,78 @@ TEST_F(TOrderDialogs, ChoosingASideOrAKindKeepsSelectorAndPriceInAgreement) {
   EXPECT_NEAR(price->value(), gold.Bid - hang, 1e-9);  // a sell stop waits below Bid
 }
 
+TEST_F(TOrderDialogs, AnOrderWithoutASideIsMarkedAndEveryMarkGoesOnceMended) {
+  PausePrices();
+  const TProductItem& gold = Product("XAUUSD");
+  TfrmOrderNewDlg dialog(*dm);
+  dialog.PrepareMarket("XAUUSD", TTradeType::ttBuy);  // as F9 opens it
+  dialog.show();
+  // The pending page, where no side was chosen yet.
+  auto* orderType = Find<QComboBox>(dialog, "cbxOrderType");
+  orderType->setFocus();
+  QTest::keyClick(orderType, Qt::Key_Down);
+  ASSERT_EQ(PageName(dialog), "pgPending");
+  auto* side = Find<QLabel>(dialog, "lblPendSide");
+  auto* why = Find<QLabel>(dialog, "lblPendSideWhy");
+  auto* price = Find<QWidget>(dialog, "spnPendPrice");
+  ASSERT_FALSE(Find<QRadioButton>(dialog, "rbPendSell")->isChecked() ||
+               Find<QRadioButton>(dialog, "rbPendBuy")->isChecked());
+  const size_t mark = pushes.size();
+  Click(dialog, "btnPendSubmit");
+  EXPECT_EQ(PageName(dialog), "pgPending");
+  EXPECT_EQ(side->palette().color(QPalette::WindowText), kRefusedColor);
+  EXPECT_TRUE(why->isVisible());
+  EXPECT_EQ(why->text(), "请选择卖出或买入");
+  EXPECT_FALSE(IsMarkedRefused(*price)) << "the side is the cause, not the price";
+  EXPECT_TRUE(NothingSentSince(mark));
+
+  // Choosing a side mends it: every mark goes without another "提交".
+  Click(dialog, "rbPendSell");
+  EXPECT_NE(side->palette().color(QPalette::WindowText), kRefusedColor);
+  EXPECT_FALSE(why->isVisible());
+  EXPECT_FALSE(IsMarkedRefused(*price));
+
+  // A refused price stays red until it is mended, then goes by itself.
+  Type(dialog, "spnPendPrice", Price(gold, gold.Bid));
+  Click(dialog, "btnPendSubmit");
+  EXPECT_TRUE(IsMarkedRefused(*price));
+  Type(dialog, "spnPendPrice", Price(gold, gold.Bid + gold.HangPips * 0.01 + 1));
+  EXPECT_FALSE(IsMarkedRefused(*price));
+  EXPECT_TRUE(NothingSentSince(mark));
+
+  // The market page asks the same when it has no side.
+  TfrmOrderNewDlg pending(*dm);
+  pending.PreparePending("XAUUSD", TTradeType::ttSell);
+  pending.show();
+  auto* pendingType = Find<QComboBox>(pending, "cbxOrderType");
+  pendingType->setFocus();
+  QTest::keyClick(pendingType, Qt::Key_Up);
+  ASSERT_EQ(PageName(pending), "pgMarket");
+  Click(pending, "btnMarketSubmit");
+  EXPECT_TRUE(Find<QLabel>(pending, "lblMarketSideWhy")->isVisible());
+  EXPECT_TRUE(NothingSentSince(mark));
+}
+
+TEST_F(TOrderDialogs, OneEnterInTheQuantitySubmits) {
+  for (const char* page : {"Market", "Pend"}) {
+    const bool market = page == std::string("Market");
+    TfrmOrderNewDlg dialog(*dm);
+    if (market)
+      dialog.PrepareMarket("XAUUSD", TTradeType::ttBuy);
+    else
+      dialog.PreparePending("XAUUSD", TTradeType::ttBuy);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const QByteArray name = QByteArray("cbx") + page + "Qty";
+    Type(dialog, name, "3");
+    QTest::keyClick(Find<QComboBox>(dialog, name)->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return PageName(dialog) == "pgDone"; }))
+        << page << " " << PageName(dialog).toStdString() << " "
+        << Find<QLabel>(dialog, "lblFailedText")->text().toStdString();
+    EXPECT_NE(DoneText(dialog).find(" 3.00 伦敦金"), std::string::npos) << DoneText(dialog);
+  }
+}
+
 TEST_F(TOrderDialogs, APartialCloseShowsThreeLinesAndLeavesTheRest) {
   const std::string billId = FindBill(*dm->Bills, "EURUSD", 0);  // the seeded 2-lot sell
   ASSERT_FALSE(billId.empty());

@@ -169,7 +169,7 @@ TEST_F(RateGrid, DoubleClicksAskForTradesAndCharts) {
       {0, 4, {{"chart", "XAUUSD"}}},
       {3, 4, {}},  // USDX has no chart
       {2, 2, {}},  // closed product
-      {0, 0, {}},  // the triangle column takes no double-click
+      {0, 0, {{"trade", "XAUUSD", 2}}},  // the triangle too: every column of the row
   };
   for (const Case& c : cases) {
     events.clear();

@@ -87,22 +87,19 @@ TEST(QvColGrid, DoubleClickAndSelectionRules) {
   grid.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
 
+  // Every column of a data row takes it, the first (the ticket) included.
   struct TCase {
     const char* what;
     int row, column;
-    bool fires;
   } cases[] = {
-      {"first column", 1, 0, false},
-      {"price column", 1, 1, true},
-      {"last column", 2, 2, true},
+      {"first column", 1, 0},
+      {"price column", 1, 1},
+      {"last column", 2, 2},
   };
   for (const TCase& c : cases) {
     grid.doubleClicks.clear();
     DoubleClick(grid.viewport(), CellCentre(grid, c.row, c.column));
-    if (c.fires)
-      EXPECT_EQ(grid.doubleClicks, (std::vector<std::pair<int, int>>{{c.row, c.column}})) << c.what;
-    else
-      EXPECT_TRUE(grid.doubleClicks.empty()) << c.what;
+    EXPECT_EQ(grid.doubleClicks, (std::vector<std::pair<int, int>>{{c.row, c.column}})) << c.what;
   }
   // A double-click on the header is no data event.
   grid.doubleClicks.clear();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,20 @@ TEST(TerminalApp, TheApplicationFoldersIconWhenItIsAPicture) {
   const QImage icon = iconImage();
   EXPECT_EQ(icon.pixelColor(16, 16), QColor(Qt::red));
   EXPECT_NE(icon, own);
+}
+
+TEST(TerminalApp, StartedWithoutItsSwitchItSaysHowAndFails) {
+  for (const QStringList& arguments : {QStringList{}, QStringList{"CVTUM", "--debug"}}) {
+    QProcess terminal;
+    terminal.start(CORVANTA_TERMINAL_PATH, arguments);
+    ASSERT_TRUE(terminal.waitForFinished(10000));
+    EXPECT_EQ(terminal.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(terminal.exitCode(), 0);
+    const QString said = QString::fromUtf8(terminal.readAllStandardError());
+    EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("-CVTUM")) << said.toStdString();
+    EXPECT_TRUE(terminal.readAllStandardOutput().isEmpty());
+  }
 }
 
 }  // namespace

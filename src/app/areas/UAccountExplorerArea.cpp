@@ -1,12 +1,14 @@
 // The account area in the main window: the account dialogs, the two
 // reports, the fund actions, the precious-metals calculator, About and the
-// system messages; and the log-in window's registration and agreement links.
+// system messages (their viewer kept clear of the chart); and the log-in
+// window's registration and agreement links.
 #include "client/UAppDM.h"
 #include "client/UTradingSession.h"
 #include "app/UExplorer.h"
 #include "app/UExplorerArea.h"
 #include "app/UloginX.h"
 #include "ui/account/UAccountArea.h"
+#include "ui/news/UBroadcastDlg.h"
 
 namespace {
 
@@ -30,6 +32,12 @@ class TAccountExplorerArea : public TExplorerArea {
     Form.Connect("actTool_MetalCal", [a] { a->ShowCalculator(); });
     Form.Connect("actSysAbout", [a] { a->ShowAbout(); });
     Form.Connect("actSysMessages", [a] { a->ShowMessages(); });
+    // The viewer leaves the chart clear.
+    a->Broadcasts().KeepClear = [form = &Form]() -> QRect {
+      const QWidget* charts = form->findChild<QWidget*>("pnCharts");
+      if (!charts || !charts->isVisible()) return {};
+      return {charts->mapToGlobal(QPoint(0, 0)), charts->size()};
+    };
   }
 
  private:

@@ -12,6 +12,8 @@
 #include "Public/UAppFolder.h"
 #include "Public/UDateTime.h"
 #include "Public/ULog.h"
+#include <functional>
+#include <vector>
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
@@ -53,6 +55,9 @@ class TGridsArea : public TExplorerArea {
   void QueryHistory();
   void SelectProduct(const std::string& symbol);
   void UseContextMenu(QWidget& view, std::initializer_list<const char*> actions);
+  void UseRowMenu(TQvColGrid& grid, std::vector<QAction*> actions,
+                  std::function<void(int row)> rowChosen);
+  std::vector<QAction*> HistoryActions();
   void CreateViewSwitch();
 
   TQvQuoteBoard* board_ = nullptr;
@@ -74,6 +79,7 @@ void TGridsArea::CreateViews() {
   TAppDM& dm = Form.DM();
   board_ = new TQvQuoteBoard;
   Prepare(board_->Grid());
+  board_->Grid().EnableSorting();  // the dealer's order until a title is clicked
   board_->Grid().SetProducts(dm.Products.get());
   board_->Grid().StaleSecondsOf = board_->Panel().StaleSecondsOf =
       [&dm](const std::string& symbol) { return dm.Ticks->StaleSeconds(symbol); };
@@ -91,12 +97,14 @@ void TGridsArea::CreateViews() {
 
   positions_ = new TQvOrderGridS;
   Prepare(*positions_);
+  positions_->EnableSorting();
   positions_->Products = dm.Products.get();
   positions_->SetBills(dm.Bills.get());
   Form.AddPage(TExplorerPage::Positions, positions_, "tsBills", Q("持仓单"));
 
   pending_ = new TQvPendOrderGridS;
   Prepare(*pending_);
+  pending_->EnableSorting();
   pending_->Products = dm.Products.get();
   pending_->SetShowMargin(dm.SysParams->GetBool("PendBillUseMrg", false));
   pending_->SetBills(dm.PendBills.get());
@@ -168,6 +176,7 @@ QWidget* TGridsArea::CreateHistoryPage() {
 
   history_ = new TQvHistOrderGrid;
   Prepare(*history_);
+  history_->EnableSorting();
   history_->Products = Form.DM().Products.get();
   history_->SetHistorys(Form.DM().Historys.get());
   auto* layout = new QVBoxLayout(page);
@@ -196,6 +205,55 @@ void TGridsArea::UseContextMenu(QWidget& view, std::initializer_list<const char*
   view.setContextMenuPolicy(Qt::ActionsContextMenu);
   for (const char* name : actions)
     if (QAction* action = Form.Action(name)) view.addAction(action);
+}
+
+void TGridsArea::UseRowMenu(TQvColGrid& grid, std::vector<QAction*> actions,
+                            std::function<void(int row)> rowChosen) {
+  grid.setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(&grid, &QWidget::customContextMenuRequested, &grid,
+                   [&grid, actions = std::move(actions), rowChosen = std::move(rowChosen)](
+                       const QPoint& at) {
+                     // The row under the mouse is the one the actions act on,
+                     // whatever was selected before (in this grid or another).
+                     const QModelIndex index = grid.indexAt(at);
+                     if (index.isValid() && index.row() < grid.DataRowCount()) {
+                       grid.selectRow(index.row());
+                       rowChosen(index.row());
+                     }
+                     auto* menu = new QMenu(&grid);
+                     menu->setObjectName("mnu" + grid.objectName());
+                     menu->setAttribute(Qt::WA_DeleteOnClose);
+                     for (QAction* action : actions) menu->addAction(action);
+                     menu->popup(grid.viewport()->mapToGlobal(at));
+                   });
+}
+
+// The history grid's own actions: a new order or a chart for the product of
+// the trade selected, and the query again.
+std::vector<QAction*> TGridsArea::HistoryActions() {
+  auto symbol = [this]() -> std::string {
+    const int row = history_->SelectedDataRow();
+    return row < 0 ? std::string() : history_->Trades().Row(row).Symbol;
+  };
+  auto make = [this](const char* name, const char* caption, bool shown, std::function<void()> run) {
+    auto* action = new QAction(Q(caption), &Form);
+    action->setObjectName(name);
+    action->setVisible(shown);
+    QObject::connect(action, &QAction::triggered, action, std::move(run));
+    return action;
+  };
+  // Shown as the frame's new-order action is (its request may come from an
+  // area connected after this one).
+  QAction* order = make("actHist_NewOrder", "新建订单", true, [this, symbol] {
+    if (Form.NewOrder && !symbol().empty()) Form.NewOrder(symbol(), 1, false);
+  });
+  order->setEnabled(Form.TradingAllowed());
+  QObject::connect(Form.Action("actTrade_New"), &QAction::visibleChanged, order,
+                   [this, order] { order->setVisible(Form.Action("actTrade_New")->isVisible()); });
+  order->setVisible(Form.Action("actTrade_New")->isVisible());
+  return {order, make("actHist_Chart", "图表", static_cast<bool>(Form.ShowChart),
+                      [this, symbol] { Form.OpenChart(symbol()); }),
+          make("actHist_Query", "查询", true, [this] { QueryHistory(); })};
 }
 
 void TGridsArea::CreateViewSwitch() {
@@ -253,8 +311,21 @@ void TGridsArea::ConnectActions() {
 
   UseContextMenu(board_->Grid(), {"actTrade_New", "actTradePend_New", "actChart"});
   UseContextMenu(board_->Panel(), {"actTrade_New", "actTradePend_New", "actChart"});
-  UseContextMenu(*positions_, {"actTrade_New2", "actTrade_Close", "actTrade_CloseALL",
-                               "actTrade_StopLimitDel"});
+  auto selectBill = [this](TQvColGrid& grid) {
+    return [this, &grid](int row) {
+      const TBillGridModel& bills = static_cast<TBillGridModel&>(grid.Model());
+      Form.SelectBill(bills.Row(row).BillId, bills.Row(row).Symbol);
+    };
+  };
+  UseRowMenu(*positions_,
+             {Form.Action("actTrade_New2"), Form.Action("actTrade_Close"),
+              Form.Action("actTrade_CloseALL"), Form.Action("actTrade_StopLimitDel")},
+             selectBill(*positions_));
+  UseRowMenu(*pending_,
+             {Form.Action("actTrade_New2"), Form.Action("actTradePend_New2"),
+              Form.Action("actTrade_StopLimitDel")},
+             selectBill(*pending_));
+  UseRowMenu(*history_, HistoryActions(), [](int) {});
   CreateViewSwitch();
   // The first product and the first position were selected while the views were made.
   if (!board_->Grid().SelectedSymbol().empty()) SelectProduct(board_->Grid().SelectedSymbol());

@@ -21,25 +21,25 @@ struct TFieldSpec {
   const char* Label;
   const char* Property;
   TFigure Figure;
-  bool BlankIfZero;
 };
 
-// In display order: two columns, left then right.
+// In display order: two columns, left then right. A figure of zero reads
+// 0.00: a blank field looks like a figure that never arrived.
 const TFieldSpec kFields[] = {
-    {"账户：", "CustId", TFigure::Text, false},
-    {"客户名称：", "FirstName", TFigure::Text, false},
-    {"加工费：", "Comm", TFigure::Money, true},
-    {"隔夜费：", "Prms", TFigure::Money, true},
-    {"浮动盈/亏：", "MTMpl", TFigure::Money, true},
-    {"净值盈/亏：", "Netpl", TFigure::Money, true},
-    {"订单数：", "OpenTrades", TFigure::Count, false},
-    {"余额：", "Balance", TFigure::Money, false},
-    {"净值：", "Equity", TFigure::Money, false},
-    {"已用保证金：", "usedMrg", TFigure::Money, false},
-    {"已用保证金%：", "usedMrgScale", TFigure::Money, false},
-    {"可用保证金：", "usblMrg", TFigure::Money, false},
-    {"可用保证金%：", "usblMrgScale", TFigure::Money, false},
-    {"冻结：", "MC", TFigure::Money, false},
+    {"账户：", "CustId", TFigure::Text},
+    {"客户名称：", "FirstName", TFigure::Text},
+    {"加工费：", "Comm", TFigure::Money},
+    {"隔夜费：", "Prms", TFigure::Money},
+    {"浮动盈/亏：", "MTMpl", TFigure::Money},
+    {"净值盈/亏：", "Netpl", TFigure::Money},
+    {"订单数：", "OpenTrades", TFigure::Count},
+    {"余额：", "Balance", TFigure::Money},
+    {"净值：", "Equity", TFigure::Money},
+    {"已用保证金：", "usedMrg", TFigure::Money},
+    {"已用保证金%：", "usedMrgScale", TFigure::Money},
+    {"可用保证金：", "usblMrg", TFigure::Money},
+    {"可用保证金%：", "usblMrgScale", TFigure::Money},
+    {"冻结：", "MC", TFigure::Money},
 };
 
 double NumberOf(const TCustomerItem& c, std::string_view p) {
@@ -61,7 +61,7 @@ std::string FieldText(const TCustomerItem& c, const TFieldSpec& f) {
   switch (f.Figure) {
     case TFigure::Text: return std::string_view(f.Property) == "CustId" ? c.CustId : c.FirstName;
     case TFigure::Count: return FormatAmount(0, false, "", NumberOf(c, f.Property));
-    case TFigure::Money: return FormatAmount(2, f.BlankIfZero, "", NumberOf(c, f.Property));
+    case TFigure::Money: return FormatAmount(2, false, "", NumberOf(c, f.Property));
   }
   return {};
 }

@@ -25,10 +25,16 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-QString QuantityText(double lots, bool withSeparators) {
-  const int decimals = lots < 0.1 ? 2 : 1;
-  return Text(withSeparators ? FormatAmount(decimals, false, "", lots)
-                             : FormatPrice(decimals, false, "", lots));
+QString GridPriceText(int digits, bool blankIfZero, double price) {
+  return Text(FormatPrice(digits, blankIfZero, "", price));
+}
+
+QString GridMoneyText(bool blankIfZero, double amount) {
+  return Text(FormatAmount(2, blankIfZero, "", amount));
+}
+
+QString QuantityText(double lots) {
+  return Text(FormatAmount(lots < 0.1 ? 2 : 1, false, "", lots));
 }
 
 TBillGridModel::TBillGridModel(TKind kind, QObject* parent)
@@ -64,10 +70,19 @@ void TBillGridModel::Load(const TCustBills& bills, TProducts* products,
       row.Prms = bill.Prms;
       row.dtOpen = bill.dtOpen;
     }
-    if (RowOfKey(row.BillId) < 0) SetRowKey(row.BillId, DataRowCount());
     rows_.push_back(std::move(row));
   }
+  ReorderRows({});  // the keys
+  SortReloadedRows();
   endResetModel();
+}
+
+void TBillGridModel::ReorderRows(const std::vector<int>& order) {
+  if (!order.empty()) PermuteRows(rows_, order);
+  ClearRowKeys();
+  // A ticket listed twice: its first row takes the updates.
+  for (int row = 0; row < DataRowCount(); ++row)
+    if (RowOfKey(rows_[row].BillId) < 0) SetRowKey(rows_[row].BillId, row);
 }
 
 bool TBillGridModel::UpdateMoving(const TCustBillItem& bill) {
@@ -90,16 +105,15 @@ QString TBillGridModel::CellText(int row, int column) const {
     case colBillId: return Text(r.BillId);
     case colProduct: return r.ProductName;
     case colType: return r.TypeText;
-    case colQuantity: return QuantityText(r.Lots, false);
-    case colOpenPrice: return Text(FormatPrice(r.Digit, false, "", r.OpenPrice));
-    case colClosePrice: return positions ? Text(FormatPrice(r.Digit, true, "", r.ClosePrice)) : "";
-    case colStop: return Text(FormatPrice(r.Digit, true, "", r.Stop));
-    case colLimit: return Text(FormatPrice(r.Digit, true, "", r.Limit));
-    case colMargin:
-      return positions || ShowMargin ? Text(FormatAmount(2, false, "", r.usedMrg)) : "";
-    case colProfit: return positions ? Text(FormatAmount(2, false, "", r.MTMpl)) : "";
-    case colComm: return positions ? Text(FormatPrice(2, true, "", r.Comm)) : "";
-    case colInterest: return positions ? Text(FormatPrice(2, true, "", r.Prms)) : "";
+    case colQuantity: return QuantityText(r.Lots);
+    case colOpenPrice: return GridPriceText(r.Digit, false, r.OpenPrice);
+    case colClosePrice: return positions ? GridPriceText(r.Digit, true, r.ClosePrice) : "";
+    case colStop: return GridPriceText(r.Digit, true, r.Stop);
+    case colLimit: return GridPriceText(r.Digit, true, r.Limit);
+    case colMargin: return positions || ShowMargin ? GridMoneyText(false, r.usedMrg) : "";
+    case colProfit: return positions ? GridMoneyText(false, r.MTMpl) : "";
+    case colComm: return positions ? GridMoneyText(true, r.Comm) : "";
+    case colInterest: return positions ? GridMoneyText(true, r.Prms) : "";
     case colTime: return Text(DateTimeToText("yyyy.mm.dd hh:nn:ss", '.', r.dtOpen));
     default: return {};
   }

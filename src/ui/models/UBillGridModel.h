@@ -52,11 +52,19 @@ class TBillGridModel : public TQvGridModel {
   QVariant CellValue(int row, int column) const override;
   void ClearData() override;
 
+ protected:
+  void ReorderRows(const std::vector<int>& order) override;
+
  private:
   TKind kind_;
   std::vector<TRow> rows_;
 };
 
-// (Amount - CloseAmount) / DAmount (0 when DAmount is 0) as the grids write
-// it: two decimals below 0.1 lot, one from there on.
-QString QuantityText(double lots, bool withSeparators);
+// The one number format of the position, pending-order and history grids:
+// prices in the product's decimals without thousands separators (as the
+// quote board shows them), money with them, quantities in lots with two
+// decimals below 0.1 lot and one from there on. `blankIfZero` leaves a zero
+// empty (no stop, no commission).
+QString GridPriceText(int digits, bool blankIfZero, double price);
+QString GridMoneyText(bool blankIfZero, double amount);
+QString QuantityText(double lots);

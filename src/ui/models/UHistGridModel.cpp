@@ -42,6 +42,7 @@ void THistGridModel::Load(const TCustHistorys& historys, TProducts* products,
     const TCustHistoryItem& trade = *historys.Items(i);
     TRow row;
     row.BillId = trade.OPENBILLID;
+    row.Symbol = trade.SYMBOL;
     if (const TProductItem* product = products ? products->FindItem(trade.SYMBOL) : nullptr) {
       row.Known = true;
       row.ProductName = Text(product->sName);
@@ -60,6 +61,7 @@ void THistGridModel::Load(const TCustHistorys& historys, TProducts* products,
     }
     rows_.push_back(std::move(row));
   }
+  SortReloadedRows();
   endResetModel();
 }
 
@@ -71,16 +73,16 @@ QString THistGridModel::CellText(int row, int column) const {
     case colBillId: return Text(r.BillId);
     case colProduct: return r.ProductName;
     case colType: return r.TypeText;
-    case colQuantity: return QuantityText(r.Lots, true);
+    case colQuantity: return QuantityText(r.Lots);
     case colOpenTime: return ShortTime(r.OpenTime);
-    case colOpenPrice: return Text(FormatAmount(r.Digit, false, "", r.OpenPrice));
-    case colStop: return Text(FormatAmount(r.Digit, true, "", r.Stop));
-    case colLimit: return Text(FormatAmount(r.Digit, true, "", r.Limit));
+    case colOpenPrice: return GridPriceText(r.Digit, false, r.OpenPrice);
+    case colStop: return GridPriceText(r.Digit, true, r.Stop);
+    case colLimit: return GridPriceText(r.Digit, true, r.Limit);
     case colCloseTime: return ShortTime(r.CloseTime);
-    case colClosePrice: return Text(FormatAmount(r.Digit, true, "", r.ClosePrice));
-    case colProfit: return Text(FormatAmount(2, false, "", r.MTMPL));
-    case colComm: return Text(FormatAmount(2, true, "", r.Comm));
-    case colInterest: return Text(FormatAmount(2, true, "", r.Prms));
+    case colClosePrice: return GridPriceText(r.Digit, true, r.ClosePrice);
+    case colProfit: return GridMoneyText(false, r.MTMPL);
+    case colComm: return GridMoneyText(true, r.Comm);
+    case colInterest: return GridMoneyText(true, r.Prms);
     default: return {};
   }
 }

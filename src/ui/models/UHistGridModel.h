@@ -22,7 +22,7 @@ class THistGridModel : public TQvGridModel {
   };
 
   struct TRow {
-    std::string BillId;
+    std::string BillId, Symbol;
     bool Known = false;  // the product is in the product list; else the row is blank
     QString ProductName, TypeText;
     int Digit = 0;
@@ -43,6 +43,9 @@ class THistGridModel : public TQvGridModel {
   QVariant CellValue(int row, int column) const override;
   void ClearData() override;
   QVariant data(const QModelIndex& index, int role) const override;
+
+ protected:
+  void ReorderRows(const std::vector<int>& order) override { PermuteRows(rows_, order); }
 
  private:
   std::vector<TRow> rows_;

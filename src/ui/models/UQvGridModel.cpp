@@ -66,6 +66,86 @@ int TQvGridModel::RowOfKey(std::string_view key) const {
   return rowOfKey_.value(KeyText(key), -1);
 }
 
+namespace {
+
+bool IsNumber(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::LongLong: case QMetaType::ULongLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Below zero when `a` comes first in ascending order.
+int CompareValues(const QVariant& a, const QVariant& b) {
+  if (IsNumber(a) && IsNumber(b)) {
+    const double x = a.toDouble(), y = b.toDouble();
+    return x < y ? -1 : y < x ? 1 : 0;
+  }
+  return QString::localeAwareCompare(a.toString(), b.toString());
+}
+
+}  // namespace
+
+std::vector<int> TQvGridModel::RowOrder(int column, Qt::SortOrder order) const {
+  std::vector<int> rows(DataRowCount());
+  for (int i = 0; i < DataRowCount(); ++i) rows[i] = i;
+  if (column < 0 || column >= DataColCount()) {
+    std::sort(rows.begin(), rows.end(), [this](int a, int b) { return listIndex_[a] < listIndex_[b]; });
+    return rows;
+  }
+  std::vector<QVariant> values(rows.size());
+  for (int i = 0; i < DataRowCount(); ++i) values[i] = CellValue(i, column);
+  std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+    const QVariant &x = values[a], &y = values[b];
+    const bool xEmpty = !x.isValid() || (!IsNumber(x) && x.toString().isEmpty());
+    const bool yEmpty = !y.isValid() || (!IsNumber(y) && y.toString().isEmpty());
+    if (xEmpty || yEmpty) return !xEmpty && yEmpty;  // empty cells last either way
+    const int c = CompareValues(x, y);
+    return order == Qt::AscendingOrder ? c < 0 : c > 0;
+  });
+  return rows;
+}
+
+void TQvGridModel::Reorder(const std::vector<int>& order) {
+  ReorderRows(order);
+  std::vector<int> list(order.size());
+  for (size_t i = 0; i < order.size(); ++i) list[i] = listIndex_[order[i]];
+  listIndex_ = std::move(list);
+}
+
+void TQvGridModel::SortReloadedRows() {
+  listIndex_.resize(DataRowCount());
+  for (int i = 0; i < DataRowCount(); ++i) listIndex_[i] = i;
+  if (sortColumn_ >= 0) Reorder(RowOrder(sortColumn_, sortOrder_));
+}
+
+void TQvGridModel::sort(int column, Qt::SortOrder order) {
+  sortColumn_ = column < DataColCount() ? column : -1;
+  sortOrder_ = order;
+  if (static_cast<int>(listIndex_.size()) != DataRowCount()) return;  // a model that never sorts
+  const std::vector<int> rows = RowOrder(sortColumn_, sortOrder_);
+  bool moved = false;
+  for (size_t i = 0; i < rows.size() && !moved; ++i) moved = rows[i] != static_cast<int>(i);
+  if (!moved) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> newRow(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) newRow[rows[i]] = static_cast<int>(i);
+  Reorder(rows);
+  // The selection and the current cell stay on their row.
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  for (const QModelIndex& index : from)
+    to.append(index.row() < static_cast<int>(newRow.size())
+                  ? this->index(newRow[index.row()], index.column())
+                  : index);
+  changePersistentIndexList(from, to);
+  dirty_.clear();
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void TQvGridModel::MarkRowDirty(int row) {
   if (row < 0 || row >= rowCount()) return;
   dirty_.insert(row);

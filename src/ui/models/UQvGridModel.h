@@ -8,6 +8,12 @@
 // Rows are data rows: row r of the model is data row r. An empty grid still
 // has one blank row, which can be neither selected nor activated.
 //
+// Sorting: a model whose rows may be sorted answers ReorderRows and calls
+// SortReloadedRows at the end of each reload; the rows then follow the
+// column chosen (by its ValueRole value, an empty value last) or, with no
+// column, the list's own order, and keep that order through reloads. A tick
+// moves no row: the order is the one of the last reload or sort.
+//
 // Ticks mark, frames paint: MarkRowDirty records a changed row; once per
 // frame the dirty rows are announced with one dataChanged per run of
 // adjacent rows, so the view repaints only those rows and at most once per
@@ -75,6 +81,11 @@ class TQvGridModel : public QAbstractTableModel {
   // ---- Rows by key (case-insensitive) ----
   int RowOfKey(std::string_view key) const;
 
+  // ---- Sorting ----
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  int SortColumn() const { return sortColumn_; }  // -1: the list's order
+  Qt::SortOrder SortOrder() const { return sortOrder_; }
+
   // ---- Repainting ----
   void MarkRowDirty(int row);
   void MarkAllDirty();
@@ -93,18 +104,37 @@ class TQvGridModel : public QAbstractTableModel {
   // The key index, rebuilt by a concrete model whenever its rows change.
   void ClearRowKeys() { rowOfKey_.clear(); }
   void SetRowKey(std::string_view key, int row);
+  // At the end of a reload (inside its reset), the rows in the list's order:
+  // puts them into the chosen order.
+  void SortReloadedRows();
+  // Moves the rows so that the row now at order[i] comes to i, and rebuilds
+  // the key index; the base never calls it for a model that does not sort.
+  virtual void ReorderRows(const std::vector<int>& /*order*/) {}
+  template <class TRow>
+  static void PermuteRows(std::vector<TRow>& rows, const std::vector<int>& order) {
+    std::vector<TRow> sorted;
+    sorted.reserve(rows.size());
+    for (int from : order) sorted.push_back(std::move(rows[from]));
+    rows = std::move(sorted);
+  }
   // For a model whose column set changes (the cell grid).
   void SetColumns(std::vector<TGridColumn> columns);
   void timerEvent(QTimerEvent* event) override;
 
  private:
   static QString KeyText(std::string_view key);
+  // The row order for a column (-1: the list's), stable.
+  std::vector<int> RowOrder(int column, Qt::SortOrder order) const;
+  void Reorder(const std::vector<int>& order);
 
   std::vector<TGridColumn> columns_;
   QHash<int, QString> titles_;
   QHash<QString, int> rowOfKey_;
   TGridLook look_;
   bool flickerActive_ = false;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  std::vector<int> listIndex_;  // per row: its place in the list
   std::set<int> dirty_;
   QBasicTimer frame_;
 };

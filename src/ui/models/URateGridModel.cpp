@@ -40,11 +40,30 @@ void TRateGridModel::Load(const TProducts& products) {
     row.DisplayName = QString::fromStdString(product.sName);
     row.State = product.State;
     row.Digit = PriceDecimals(product);
-    // The first row of a symbol takes its ticks, as a lookup by symbol finds it.
-    if (RowOfKey(row.Symbol) < 0) SetRowKey(row.Symbol, DataRowCount());
     rows_.push_back(std::move(row));
   }
+  ReorderRows({});  // the keys
+  SortReloadedRows();
   endResetModel();
+}
+
+void TRateGridModel::ReorderRows(const std::vector<int>& order) {
+  if (!order.empty()) PermuteRows(rows_, order);
+  ClearRowKeys();
+  // The first row of a symbol takes its ticks, as a lookup by symbol finds it.
+  for (int row = 0; row < DataRowCount(); ++row)
+    if (RowOfKey(rows_[row].Symbol) < 0) SetRowKey(rows_[row].Symbol, row);
+}
+
+int TRateGridModel::FindByPrefix(const QString& prefix) const {
+  if (prefix.isEmpty()) return -1;
+  for (int row = 0; row < DataRowCount(); ++row) {
+    const TRow& r = rows_[row];
+    if (QString::fromStdString(r.Symbol).startsWith(prefix, Qt::CaseInsensitive) ||
+        r.DisplayName.startsWith(prefix, Qt::CaseInsensitive))
+      return row;
+  }
+  return -1;
 }
 
 int TRateGridModel::ApplyTick(const TTickRecord& tick) {

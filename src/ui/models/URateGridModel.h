@@ -54,6 +54,13 @@ class TRateGridModel : public TQvGridModel {
   void ClearData() override;
   QVariant data(const QModelIndex& index, int role) const override;
 
+  // The first row, in the order shown, whose symbol or name starts with
+  // `prefix` (case-insensitive); -1 if none.
+  int FindByPrefix(const QString& prefix) const;
+
+ protected:
+  void ReorderRows(const std::vector<int>& order) override;
+
  private:
   TTrendColours TrendColours() const;
   std::vector<TRow> rows_;

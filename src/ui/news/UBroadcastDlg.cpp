@@ -1,6 +1,7 @@
 #include "ui/news/UBroadcastDlg.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "model/UMails.h"
@@ -25,11 +28,45 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
 }
 }  // namespace
 
+QPoint PlaceBesideOwner(const QRect& screen, const QRect& owner, const QSize& size,
+                        const QRect& keepClear) {
+  constexpr int kGap = 4;
+  const QRect inside = owner.intersected(screen).adjusted(kGap, kGap, -kGap, -kGap);
+  const int low = owner.bottom() - size.height() + 1;
+  const QPoint candidates[] = {
+      {owner.right() + 1 + kGap, low},
+      {owner.left() - kGap - size.width(), low},
+      {inside.right() - size.width() + 1, inside.bottom() - size.height() + 1},
+      {inside.left(), inside.bottom() - size.height() + 1},
+      {inside.left(), inside.top()},
+  };
+  auto onScreen = [&](QPoint at) {
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return at;
+  };
+  auto covered = [&](QPoint at) {
+    const QRect overlap = QRect(at, size).intersected(keepClear);
+    return overlap.isEmpty() ? 0LL : qint64(overlap.width()) * overlap.height();
+  };
+  QPoint best = onScreen(candidates[2]);
+  qint64 least = covered(best);
+  for (size_t i = 0; i < std::size(candidates); ++i) {
+    const QPoint at = candidates[i];
+    // Beside the owner only where the screen has the room.
+    if (i < 2 && onScreen(at) != at) continue;
+    const QPoint placed = onScreen(at);
+    const qint64 cover = covered(placed);
+    if (cover == 0) return placed;
+    if (cover < least) best = placed, least = cover;
+  }
+  return best;
+}
+
 TfrmBroadcastDlg::TfrmBroadcastDlg(TAppDM& core, TMails* mails, QWidget* parent)
     : TfrmBaseDlgEx(core, parent), mails_(mails) {
   setObjectName("TfrmBroadcastDlg");
   setWindowTitle(QStringLiteral("系统广播"));
-  setWindowFlag(Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setSizeGripEnabled(true);
   subject_ = new QLineEdit(this);
@@ -68,8 +105,18 @@ TfrmBroadcastDlg::TfrmBroadcastDlg(TAppDM& core, TMails* mails, QWidget* parent)
   FormCreated();
 }
 
+void TfrmBroadcastDlg::Place() {
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  const QScreen* screen = owner ? owner->screen() : nullptr;
+  if (!owner || !screen) return;
+  move(PlaceBesideOwner(screen->availableGeometry(), owner->frameGeometry(),
+                        frameGeometry().size(), KeepClear ? KeepClear() : QRect()));
+}
+
 void TfrmBroadcastDlg::ShowMessages(bool activate) {
   LoadMessages();
+  // Placed each time it opens: the main window may have moved or grown.
+  if (!isVisible()) Place();
   if (activate) {
     handBack_ = nullptr;
     show();
@@ -81,7 +128,12 @@ void TfrmBroadcastDlg::ShowMessages(bool activate) {
   QWidget* active = QApplication::activeWindow();
   handBack_ = active ? active : parentWidget() ? parentWidget()->window() : nullptr;
   show();
-  raise();
+  // A dialog the trader works in stays on top of it.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+    modal->raise();
+  } else {
+    raise();
+  }
 }
 
 bool TfrmBroadcastDlg::event(QEvent* event) {

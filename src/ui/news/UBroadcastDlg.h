@@ -1,8 +1,13 @@
 #pragma once
 // "系统广播": pages through the dealer's system messages, newest first
-// shown; stays on top of the other windows. Messages that arrive open it
-// without taking the keyboard from the window the trader works in.
+// shown. It stays above the main window (its owner) but never above a
+// dialog: an order dialog opened while it shows comes on top and keeps the
+// keyboard. It opens beside the main window, or, with no room there, inside
+// it where it leaves the chart clear. Messages that arrive open it without
+// taking the keyboard from the window the trader works in.
 #include <QPointer>
+#include <QRect>
+#include <functional>
 
 #include "ui/UBaseDlgEx.h"
 
@@ -10,6 +15,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TMails;
+
+// Where a window of `size` opens for an owner whose frame is `owner` on a
+// screen whose free area is `screen`, keeping `keepClear` (the chart) free:
+// right of the owner, else left of it, else inside its lower right, lower
+// left or upper left corner, the first of these that fits the screen and
+// leaves `keepClear` alone; when none does, the one that covers least of it.
+QPoint PlaceBesideOwner(const QRect& screen, const QRect& owner, const QSize& size,
+                        const QRect& keepClear);
 
 class TfrmBroadcastDlg : public TfrmBaseDlgEx {
   Q_OBJECT
@@ -26,11 +39,15 @@ class TfrmBroadcastDlg : public TfrmBaseDlgEx {
   // Shows message i when it exists; "<<" while i > 0, ">>" while i < count - 1.
   void ShowMessageAt(int index);
   int Index() const { return index_; }
+  // The owner's area the viewer should not cover (global coordinates).
+  std::function<QRect()> KeepClear;
 
  protected:
   bool event(QEvent* event) override;
 
  private:
+  void Place();
+
   TMails* mails_;
   int index_ = -1;
   QLineEdit *subject_, *sender_;

@@ -4,12 +4,15 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 
 #include "Public/USYSResources.h"
@@ -54,6 +57,27 @@ TfrmOrderNewDlg::TfrmOrderNewDlg(TAppDM& core, QWidget* parent)
   });
   // The selector shows its first product until another is chosen.
   if (!symbols_.empty()) SelectSymbol(symbols_.front());
+
+  for (QLabel* why : {lblMarketSideWhy_, lblPendSideWhy_}) {
+    SetTranslateTag(*why, kUntranslatedTag);  // InitTexts gives the text
+    why->setVisible(false);
+    QPalette red = why->palette();
+    red.setColor(QPalette::WindowText, kRefusedColor);
+    why->setPalette(red);
+  }
+  for (QRadioButton* side : {rbMarketSell_, rbMarketBuy_, rbPendSell_, rbPendBuy_})
+    connect(side, &QRadioButton::toggled, this, &TfrmOrderNewDlg::InputChanged);
+  for (QComboBox* quantity : {cbxMarketQty_, cbxPendQty_}) {
+    connect(quantity, &QComboBox::currentTextChanged, this, &TfrmOrderNewDlg::InputChanged);
+    // Enter in the quantity submits at once, however the editor takes it.
+    quantity->installEventFilter(this);
+    quantity->lineEdit()->installEventFilter(this);
+  }
+  for (QDoubleSpinBox* editor :
+       {spnMarketStop_, spnMarketLimit_, spnPendPrice_, spnPendStop_, spnPendLimit_})
+    connect(editor, &QDoubleSpinBox::valueChanged, this, &TfrmOrderNewDlg::InputChanged);
+  for (QCheckBox* box : {chkMarketStop_, chkMarketLimit_, chkPendStop_, chkPendLimit_})
+    connect(box, &QCheckBox::toggled, this, &TfrmOrderNewDlg::InputChanged);
 }
 
 QWidget* TfrmOrderNewDlg::BuildMarketPage() {
@@ -66,7 +90,10 @@ QWidget* TfrmOrderNewDlg::BuildMarketPage() {
   auto* sides = new QButtonGroup(page);
   sides->addButton(rbMarketSell_);
   sides->addButton(rbMarketBuy_);
-  grid->addWidget(NewNamed<QLabel>(page, "lblMarketSide", "交易类型:"), 0, 0);
+  lblMarketSide_ = NewNamed<QLabel>(page, "lblMarketSide", "交易类型:");
+  lblMarketSideWhy_ = NewNamed<QLabel>(page, "lblMarketSideWhy");
+  grid->addWidget(lblMarketSide_, 0, 0);
+  grid->addWidget(lblMarketSideWhy_, 0, 3, 2, 1);
   grid->addWidget(rbMarketSell_, 0, 1);
   grid->addWidget(lblMarketBid_, 0, 2);
   grid->addWidget(rbMarketBuy_, 1, 1);
@@ -109,7 +136,10 @@ QWidget* TfrmOrderNewDlg::BuildPendingPage() {
   auto* sides = new QButtonGroup(page);
   sides->addButton(rbPendSell_);
   sides->addButton(rbPendBuy_);
-  grid->addWidget(NewNamed<QLabel>(page, "lblPendSide", "交易类型:"), 0, 0);
+  lblPendSide_ = NewNamed<QLabel>(page, "lblPendSide", "交易类型:");
+  lblPendSideWhy_ = NewNamed<QLabel>(page, "lblPendSideWhy");
+  grid->addWidget(lblPendSide_, 0, 0);
+  grid->addWidget(lblPendSideWhy_, 0, 3, 2, 1);
   grid->addWidget(rbPendSell_, 0, 1);
   grid->addWidget(lblPendBid_, 0, 2);
   grid->addWidget(rbPendBuy_, 1, 1);
@@ -163,6 +193,8 @@ void TfrmOrderNewDlg::InitTexts() {
   header_.OrderType->addItem(ResQText("PendingBill", "挂单"));
   cbxPendKind_->addItem(ResQText("PendKindLimit", "止盈"));
   cbxPendKind_->addItem(ResQText("PendKindStop", "止损"));
+  for (QLabel* why : {lblMarketSideWhy_, lblPendSideWhy_})
+    why->setText(ResQText("ChooseSide", "请选择卖出或买入"));
 }
 
 bool TfrmOrderNewDlg::PendingShown() const {
@@ -230,6 +262,7 @@ void TfrmOrderNewDlg::ShowOrderType(int index) {
   else
     ShowInputPage(*pgMarket_, *btnMarketSubmit_);
   header_.OrderTypeLabel->setText(header_.OrderType->currentText());
+  InputChanged();
 }
 
 void TfrmOrderNewDlg::PrepareMarket(const std::string& symbol, TTradeType side) {
@@ -296,14 +329,44 @@ QWidget* TfrmOrderNewDlg::EditorOf(TTicketField field) const {
   return nullptr;
 }
 
-void TfrmOrderNewDlg::Submit() {
+QPushButton* TfrmOrderNewDlg::SubmitButton() const {
+  return PendingShown() ? btnPendSubmit_ : btnMarketSubmit_;
+}
+
+void TfrmOrderNewDlg::MarkSide(bool pending, bool refused) {
+  QLabel* side = pending ? lblPendSide_ : lblMarketSide_;
+  QPalette palette = side->palette();
+  palette.setColor(QPalette::WindowText,
+                   refused ? kRefusedColor : this->palette().color(QPalette::WindowText));
+  side->setPalette(palette);
+  const std::array<QRadioButton*, 2> choices =
+      pending ? std::array{rbPendSell_, rbPendBuy_} : std::array{rbMarketSell_, rbMarketBuy_};
+  for (QRadioButton* choice : choices) choice->setPalette(palette);
+  (pending ? lblPendSideWhy_ : lblMarketSideWhy_)->setVisible(refused);
+}
+
+bool TfrmOrderNewDlg::CheckInput(TCustBillItem& request) {
   const TProductItem* product = product_.Get();
-  if (!product) return;
+  if (!product) return false;
   const bool pending = PendingShown();
+  for (QWidget* editor :
+       std::initializer_list<QWidget*>{spnMarketStop_, spnMarketLimit_, spnPendPrice_, spnPendStop_,
+                                       spnPendLimit_, cbxMarketQty_, cbxPendQty_})
+    MarkRefused(*editor, false);
+  MarkSide(false, false);
+  MarkSide(true, false);
+  // Neither side chosen: the order has no direction, and nothing about it
+  // can be checked yet.
+  QRadioButton* sell = pending ? rbPendSell_ : rbMarketSell_;
+  QRadioButton* buy = pending ? rbPendBuy_ : rbMarketBuy_;
+  if (!sell->isChecked() && !buy->isChecked()) {
+    MarkSide(pending, true);
+    return false;
+  }
   TNewOrderEntry entry;
   entry.Pending = pending;
+  entry.Sell = sell->isChecked();
   if (pending) {
-    entry.Sell = rbPendSell_->isChecked();
     entry.Quantity = SelectedQuantity(*cbxPendQty_);
     entry.OrderPrice = spnPendPrice_->value();
     entry.UseStop = spnPendStop_->IsOn();
@@ -311,7 +374,6 @@ void TfrmOrderNewDlg::Submit() {
     entry.UseLimit = spnPendLimit_->IsOn();
     entry.LimitDistance = spnPendLimit_->value();
   } else {
-    entry.Sell = rbMarketSell_->isChecked();
     entry.Quantity = SelectedQuantity(*cbxMarketQty_);
     entry.UseStop = spnMarketStop_->IsOn();
     entry.StopDistance = spnMarketStop_->value();
@@ -319,19 +381,43 @@ void TfrmOrderNewDlg::Submit() {
     entry.LimitDistance = spnMarketLimit_->value();
   }
   const TOrderTicket ticket(*product, Customer());
-  ticket.BuildNewOrder(entry, request_);
-  for (QWidget* editor :
-       std::initializer_list<QWidget*>{spnMarketStop_, spnMarketLimit_, spnPendPrice_, spnPendStop_,
-                                       spnPendLimit_, cbxMarketQty_, cbxPendQty_})
-    MarkRefused(*editor, false);
-  if (QWidget* refused = EditorOf(ticket.CheckNewOrder(request_))) {
+  ticket.BuildNewOrder(entry, request);
+  if (QWidget* refused = EditorOf(ticket.CheckNewOrder(request))) {
     MarkRefused(*refused, true);
-    return;
+    return false;
   }
-  if (!pending && RefusedAsStale(product_.Symbol())) return;
+  return true;
+}
+
+void TfrmOrderNewDlg::InputChanged() {
+  if (!marksShown_) return;
+  TCustBillItem probe;  // the request stays what "提交" built
+  marksShown_ = !CheckInput(probe);
+}
+
+void TfrmOrderNewDlg::Submit() {
+  marksShown_ = !CheckInput(request_);
+  if (marksShown_) return;
+  if (!PendingShown() && RefusedAsStale(product_.Symbol())) return;
   std::string error;
   const bool sent = Trading().NewOrder(request_, error);
   ShowSent(sent, error);
+}
+
+bool TfrmOrderNewDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool quantity = watched == cbxMarketQty_ || watched == cbxPendQty_ ||
+                          watched == cbxMarketQty_->lineEdit() || watched == cbxPendQty_->lineEdit();
+    if (enter && quantity && !(key->modifiers() & ~Qt::KeypadModifier)) {
+      // An editable selector would take the first Enter to accept its
+      // completion; the trader meant "submit".
+      SubmitButton()->click();
+      return true;
+    }
+  }
+  return TfrmOrderPagesDlg::eventFilter(watched, event);
 }
 
 std::string TfrmOrderNewDlg::DoneText(const TTradeResult& result) {

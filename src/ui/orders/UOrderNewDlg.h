@@ -54,11 +54,22 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
   void PendingSideChosen();
   void PendingKindChosen();
   void Submit();
+  // Checks the page's input as "提交" does: marks what is refused (the side
+  // choice, or the field the first broken rule names) and clears every other
+  // mark; `request` is built from the input. True when it may be sent.
+  bool CheckInput(TCustBillItem& request);
+  // After a refusal, every change of the input checks again, so a mark goes
+  // as soon as its cause is mended.
+  void InputChanged();
+  void MarkSide(bool pending, bool refused);
   QWidget* EditorOf(TTicketField field) const;
+  QPushButton* SubmitButton() const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::vector<std::string> symbols_;  // parallel to the product selector
   TProductRef product_;  // by its symbol: a push may reload the list
   TCustBillItem request_;
+  bool marksShown_ = false;
 
   TOrderHeader header_;
 
@@ -67,6 +78,8 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
   QRadioButton* rbMarketBuy_;
   QLabel* lblMarketBid_;
   QLabel* lblMarketAsk_;
+  QLabel* lblMarketSide_;
+  QLabel* lblMarketSideWhy_;
   QComboBox* cbxMarketQty_;
   QLabel* lblMarketAmount_;
   TStopLimitEditor* spnMarketStop_;
@@ -78,6 +91,8 @@ class TfrmOrderNewDlg : public TfrmOrderPagesDlg {
   QRadioButton* rbPendBuy_;
   QLabel* lblPendBid_;
   QLabel* lblPendAsk_;
+  QLabel* lblPendSide_;
+  QLabel* lblPendSideWhy_;
   QComboBox* cbxPendKind_;
   QComboBox* cbxPendQty_;
   QLabel* lblPendAmount_;

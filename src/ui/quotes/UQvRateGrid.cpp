@@ -1,5 +1,6 @@
 #include "ui/quotes/UQvRateGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTimerEvent>
 
@@ -79,6 +80,20 @@ void TQvRateGrid::DataCellDblClick(int row, int column) {
                           : column == TRateGridModel::colAsk ? TTradeType::ttBuy
                                                              : TTradeType::ttAll;
   OnSymbolTrade(this, r.Symbol, side);
+}
+
+void TQvRateGrid::keyboardSearch(const QString& search) {
+  if (search.isEmpty()) return;
+  if (!typing_.isValid() || typing_.elapsed() > QApplication::keyboardInputInterval()) typed_.clear();
+  typing_.start();
+  typed_ += search;
+  int row = rates_->FindByPrefix(typed_);
+  if (row < 0) {
+    // A letter that fits nothing starts a new search with itself.
+    typed_ = search;
+    row = rates_->FindByPrefix(typed_);
+  }
+  if (row >= 0) selectRow(row);
 }
 
 void TQvRateGrid::DataRowSelected(int row) {

@@ -3,6 +3,7 @@
 // bid and ask, and the chart picture. Double-clicks ask for a trade or a chart,
 // selecting a row selects its product.
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -46,8 +47,13 @@ class TQvRateGrid : public TQvColGrid {
   void DataCellDblClick(int row, int column) override;
   void DataRowSelected(int row) override;
   void timerEvent(QTimerEvent* event) override;
+  // Letters typed in quick succession select the first product whose symbol
+  // or name starts with them.
+  void keyboardSearch(const QString& search) override;
 
  private:
+  QString typed_;
+  QElapsedTimer typing_;
   TRateGridModel* rates_;
   TProducts* products_ = nullptr;
   std::string selectedSymbol_;
