@@ -6,6 +6,7 @@
 #include "Public/UMemDataSet.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
+#include "Public/UStrings.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustFunds.h"
 #include "model/UCustomers.h"

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Public/UDateTime.h"
+#include "Public/UHashing.h"
 #include "Public/UMemDataSet.h"
 #include "Public/USYSResources.h"
 #include "ScriptedCoreFixture.h"

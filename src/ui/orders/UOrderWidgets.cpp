@@ -157,7 +157,10 @@ TStopLimitEditor::TStopLimitEditor(QWidget& page, const QString& stem, const QSt
   setReadOnly(true);
   // By keyboard the box comes first, then its editor.
   QWidget::setTabOrder(box_, this);
-  connect(box_, &QCheckBox::toggled, this, [this](bool on) { setReadOnly(!on); });
+  connect(box_, &QCheckBox::toggled, this, [this](bool on) {
+    setReadOnly(!on);
+    emit switched(on);
+  });
   // A user's tick gives an empty editor its starting price; a bill shown
   // from code keeps its own.
   connect(box_, &QCheckBox::clicked, this, [this](bool on) {

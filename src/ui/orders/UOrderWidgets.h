@@ -97,6 +97,9 @@ class TStopLimitEditor : public QDoubleSpinBox {
   // The price a box the user ticks starts with while its editor is 0.
   void SetStartingPrice(std::function<double()> startingPrice);
 
+ signals:
+  void switched(bool on);  // the box was ticked or cleared
+
  private:
   QCheckBox* box_;
   QLabel* hint_;
