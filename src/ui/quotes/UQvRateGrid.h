@@ -36,7 +36,7 @@ class TQvRateGrid : public TQvColGrid {
   const std::string& SelectedSymbol() const { return selectedSymbol_; }
   TRateGridModel& Rates() const { return *rates_; }
 
-  // The blue look with the grid's taller rows and larger type.
+  // The blue and the dark look with the grid's taller rows and larger type.
   void ApplyLook(const TGridLook& look) override;
   void ClearData() override;
 
@@ -44,6 +44,7 @@ class TQvRateGrid : public TQvColGrid {
   void DataCellDblClick(int row, int column) override;
   void DataRowSelected(int row) override;
   void timerEvent(QTimerEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   TRateGridModel* rates_;
@@ -51,4 +52,11 @@ class TQvRateGrid : public TQvColGrid {
   std::string selectedSymbol_;
   std::recursive_mutex lock_;
   QBasicTimer flash_;
+  // The width each of the name, bid and ask columns was given beyond its own
+  // so that the columns fill the pane.
+  int spare_[3] = {0, 0, 0};
+  bool filling_ = false;
+  // Spreads the pane's width left over by the columns over the name, bid and
+  // ask columns (and takes it back when the pane narrows).
+  void FillPane();
 };
