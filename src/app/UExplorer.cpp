@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -306,13 +305,7 @@ void TfrmExplorer::CreateLayout() {
   headerLayout->addWidget(btnBuy_);
   regions_[TExplorerRegion::Charts]->addWidget(chartHeader);
 
-  // The account figures scroll when the window is short; the chart and the
-  // pages keep their room.
-  auto* account = new QScrollArea;
-  account->setObjectName("sbAccount");
-  account->setWidgetResizable(true);
-  account->setFrameShape(QFrame::NoFrame);
-  account->setWidget(regionBox(TExplorerRegion::Account, "pnAccount"));
+  auto* account = regionBox(TExplorerRegion::Account, "pnAccount");
   pages_ = new QTabWidget;
   pages_->setObjectName("pgcBills");
 
@@ -757,6 +750,17 @@ void TfrmExplorer::RefreshSummary() {
   const int forceSell = dm_.SysParams->GetInt("Account_ForceSell", 70);
   const QString text = Q(AccountSummaryHtml(*dm_.Customer, forceSell, Resources()));
   if (lblCustInfo_->text() != text) lblCustInfo_->setText(text);
+}
+
+void TfrmExplorer::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  QList<int> sizes = upper_->sizes();
+  if (sizes.size() != 2) return;
+  const int total = sizes[0] + sizes[1];
+  const int most = total * 2 / 5;
+  if (sizes[0] <= most) return;
+  sizes = {most, total - most};
+  upper_->setSizes(sizes);
 }
 
 QString TfrmExplorer::SummaryText() const {

@@ -147,6 +147,9 @@ class TfrmExplorer : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The chart has the room first: on a narrow window the quote pane gives
+  // back what it holds beyond two fifths of the width.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Applies the look to the palette and every grid, and tells the areas.

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -291,6 +292,12 @@ TEST_F(TExplorerFixture, EveryToolBarActionIsReachableAt1024Pixels) {
     }
   }
   EXPECT_GT(buttons, 30);
+
+  // On a small screen the chart keeps the larger part of the upper row.
+  form.resize(800, 515);
+  const QList<int> upper = form.findChild<QSplitter*>("splUpper")->sizes();
+  ASSERT_EQ(upper.size(), 2);
+  EXPECT_GE(upper[1], upper[0] * 3 / 2);
   EXPECT_TRUE(form.Action("actChart_period_MN")->isVisible());
   EXPECT_TRUE(form.Action("actSysExit")->isVisible());
 }
