@@ -241,8 +241,9 @@ bool TReport::LoadLayoutFromFile(const std::string& fileName) {
 bool TReport::Render(std::string& bodyHtml, std::string& footerHtml) {
   mu::data context{mu::data::type::object};
   for (const auto& [name, value] : variables_) context.set(name, value);
-  if (!variables_.count("ReportDate")) context.set("ReportDate", FormatDateTime("mm/dd/yyyy", Now(), '/'));
-  if (!variables_.count("ReportTime")) context.set("ReportTime", FormatDateTime("hh:mm am/pm", Now(), '/'));
+  // Year first and a 24-hour clock: read the same way in every language.
+  if (!variables_.count("ReportDate")) context.set("ReportDate", FormatDateTime("yyyy-mm-dd", Now(), '-'));
+  if (!variables_.count("ReportTime")) context.set("ReportTime", FormatDateTime("hh:nn", Now(), '-'));
 
   for (const auto& [name, dataSet, title] : dataSets_) {
     if (name.empty() || !dataSet || !dataSet->Active()) continue;
