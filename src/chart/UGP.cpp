@@ -28,6 +28,7 @@ namespace {
 QString T(const char* key, const char* chinese) {
   return QString::fromStdString(ChartText(key, chinese));
 }
+
 constexpr int kBoardRow = 18;
 constexpr int kMinBoardWidth = 150;
 
@@ -595,7 +596,8 @@ void TGP::PaintBoard(QPainter& p) {
        ColorOfBgr(ChartColor::UpBar));
   next(T("Low", "最低:"), hasTick_ ? QString::number(lastTick_.Low, 'f', digits) : "-",
        ColorOfBgr(ChartColor::DownBar));
-  next(T("Time", "时间:"), hasTick_ ? QString::fromStdString(UnixTimeToStr(lastTick_.Time)) : "-", text);
+  next(T("Time", "时间:"),
+       hasTick_ ? QString::fromStdString(UnixTimeToStr(lastTick_.Time)) : "-", text);
   r.translate(0, 6);
   p.setPen(ColorOfBgr(ChartColor::Border));
   p.drawLine(board.left() + 4, r.top() - 3, board.right() - 4, r.top() - 3);

@@ -42,17 +42,10 @@ TCellColours PriceCellColours(const TPriceTrend& trend, bool tradable,
     return cell;
   }
   switch (trend.RowTrend(tradable)) {
-    case 1:
-      cell.Text = colours.Up;
-      break;
-    case -1:
-      cell.Text = colours.Down;
-      break;
-    case TPriceTrend::kNotTradable:
-      cell.Text = colours.Inactive;
-      break;
-    default:
-      break;
+    case 1: cell.Text = colours.Up; break;
+    case -1: cell.Text = colours.Down; break;
+    case TPriceTrend::kNotTradable: cell.Text = colours.Inactive; break;
+    default: break;
   }
   return cell;
 }
