@@ -275,9 +275,9 @@ bool TReport::Render(std::string& bodyHtml, std::string& footerHtml) {
                 return t.empty() ? t : FormatPrice(4, false, "", ParseNumber(t));
               }));
   context.set("price", Formatter(PriceText));
-  context.set("date", Formatter([](const std::string& t) { return DateText(t, "mm/dd/yyyy"); }));
+  context.set("date", Formatter([](const std::string& t) { return DateText(t, "yyyy-mm-dd"); }));
   context.set("datetime",
-              Formatter([](const std::string& t) { return DateText(t, "mm/dd/yyyy hh:nn"); }));
+              Formatter([](const std::string& t) { return DateText(t, "yyyy-mm-dd hh:nn"); }));
   context.set("side", Formatter([](const std::string& t) {
                 return t.empty() ? t : ParseNumber(t) == 0 ? std::string("卖") : std::string("买");
               }));
