@@ -3,10 +3,12 @@
 #include "Public/ULog.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 
 #include "Public/UIniFile.h"
 #include "Public/UPrivateFiles.h"
+#include "Public/USYSResources.h"
 
 const char* const kCntConfigFileName = "CntConfig.ini";
 const char* const kUserConfigFileName = "user.cfg";
@@ -24,7 +26,6 @@ constexpr int32_t kDefaultTickPort = 4792;
 constexpr int32_t kDefaultTickInterval = 500;
 constexpr int32_t kDefaultProxyPort = 1080;
 constexpr const char* kDefaultHost = "127.0.0.1";
-constexpr const char* kDefaultLanguage = "Simplified";
 
 // An integer key that does not fit 32 bits reads as absent.
 int32_t ReadInt32(const TIniFile& ini, const char* section, const char* key, int32_t dflt) {
@@ -123,7 +124,28 @@ void TClientConfig::ApplyFallbacks() {
   FallBackHost(CVT_Host);
   FallBackPort(Trade_Port, kDefaultTradePort);
   FallBackPort(Tick_Port, kDefaultTickPort);
-  if (SYSResourceFile.empty()) SYSResourceFile = kDefaultLanguage;
+  // A remembered choice always wins; a first start follows the desktop.
+  if (SYSResourceFile.empty()) SYSResourceFile = DesktopLanguage();
+}
+
+std::string LanguageOfLocale(const std::string& locale) {
+  const std::string name = locale.substr(0, locale.find_first_of(".@"));
+  if (name.rfind("zh", 0) != 0 || (name.size() > 2 && name[2] != '_' && name[2] != '-'))
+    return "English";
+  if (name.find("Hant") != std::string::npos) return "Traditional";
+  if (name.find("Hans") != std::string::npos) return "Simplified";
+  for (const char* region : {"_TW", "_HK", "_MO", "-TW", "-HK", "-MO"})
+    if (name.find(region) != std::string::npos) return "Traditional";
+  return "Simplified";
+}
+
+std::string DesktopLanguage() {
+  if (const char* chosen = std::getenv("CORVANTA_LANGUAGE"); chosen && *chosen)
+    return LanguageWord(chosen);
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value)
+      return LanguageOfLocale(value);
+  return "English";
 }
 
 bool TClientConfig::IsRememberableAccount(const std::string& account) {

@@ -33,6 +33,15 @@ class TSecretStore {
   virtual bool Write(const std::string& key, const std::string& secret) = 0;
 };
 
+// The language word ("Simplified", "Traditional" or "English") of a POSIX
+// locale name: zh_CN and zh_SG Simplified, zh_TW, zh_HK and zh_MO
+// Traditional (zh alone, or a Hant/Hans script, as it says), anything else English.
+std::string LanguageOfLocale(const std::string& locale);
+// The language a first start shows: CORVANTA_LANGUAGE when set (a language
+// word; tests and screenshots choose theirs with it), else the desktop's
+// locale (LC_ALL, LC_MESSAGES, LANG, the first one set).
+std::string DesktopLanguage();
+
 // Proxy types of ProxyIs.
 enum : int32_t { kProxyNone = 0, kProxyHttp = 1, kProxySocks4 = 2, kProxySocks5 = 3 };
 

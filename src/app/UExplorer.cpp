@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -98,6 +99,8 @@ const TActionDef kActions[] = {
     {"actView_PendBill", "委托订单(&E)", "Ctrl+2", kNone},
     {"actView_HistBill", "历史订单(&H)", "Ctrl+3", kNone},
     {"actView_DarkLook", "深色外观(&K)", "", kNone},
+    {"actView_GreenUp", "绿涨红跌(&U)", "", kNone},
+    {"actView_FilledQuotes", "报价格填色(&Q)", "", kNone},
     {"actAccountPwd", "设置密码(&W)", "", kNone},
     {"actAccountInfo", "账户信息(&I)", "", kNone},
     {"actAccountRpt1", "客户报表(&S)", "", kNone},
@@ -165,15 +168,16 @@ QString WithoutMnemonic(QString text) {
 
 }  // namespace
 
-std::string AccountSummaryHtml(const TCustomerItem& c, int forceSell) {
+std::string AccountSummaryHtml(const TCustomerItem& c, int forceSell, TSYSResources& resources) {
   const double risk = c.RiskRate();
-  std::string text =
-      "账户 <B>" + c.CustId + "</B>&nbsp;&nbsp;&nbsp;&nbsp;余额 <B>" +
-      FormatAmount(2, false, "", c.Balance) + "</B>&nbsp;&nbsp;&nbsp;&nbsp;净值 <B>" +
-      FormatAmount(2, false, "", c.Equity) + "</B>&nbsp;&nbsp;&nbsp;&nbsp;浮动盈亏 <B>" +
-      FormatAmount(2, false, "", c.MTMpl) + "</B>&nbsp;&nbsp;&nbsp;&nbsp;可用预付款 <B>" +
-      FormatAmount(2, false, "", c.usblMrg) + "</B>&nbsp;&nbsp;&nbsp;&nbsp;风险率 <B>" +
-      FormatAmount(2, false, "", risk) + "%</B>";
+  std::string text = FillIn(
+      resources.GetText("", "AccountSummaryLine",
+                        "账户 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;余额 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
+                        "净值 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;浮动盈亏 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
+                        "可用预付款 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;风险率 <B>%s%</B>"),
+      {c.CustId, FormatAmount(2, false, "", c.Balance), FormatAmount(2, false, "", c.Equity),
+       FormatAmount(2, false, "", c.MTMpl), FormatAmount(2, false, "", c.usblMrg),
+       FormatAmount(2, false, "", risk)});
   if (risk != 0 && risk < forceSell + 20) text = "<font color=\"#FF0000\">" + text + "</font>";
   return text;
 }
@@ -416,7 +420,8 @@ void TfrmExplorer::CreateActions() {
     barStyles->addAction(Action(name));
   }
   Action("actChart_StockBar")->setChecked(true);
-  Action("actView_DarkLook")->setCheckable(true);
+  for (const char* name : {"actView_DarkLook", "actView_GreenUp", "actView_FilledQuotes"})
+    Action(name)->setCheckable(true);
   Action("actTrade_ConfirmCloseAll")->setCheckable(true);
   Action("actTrade_ConfirmCloseAll")->setChecked(true);
 }
@@ -472,7 +477,8 @@ void TfrmExplorer::CreateMenusAndToolbars() {
            "actTrade_CloseALL", "actTrade_ConfirmCloseAll"});
   addMenu("mnuView", "视图(&V)",
           {"actView_Bill", "actView_PendBill", "actView_HistBill", "", "actChart",
-           "actChart_Indicators", "actChart_Option", "", "actView_DarkLook"});
+           "actChart_Indicators", "actChart_Option", "", "actView_DarkLook", "actView_GreenUp",
+           "actView_FilledQuotes"});
   addMenu("mnuFund", "资金管理(&M)", {"actPay1", "actPay2"});
   addMenu("mnuReport", "账户报表(&R)", {"actAccountRpt1", "actAccountRpt2", "actAccountInfo"});
   addMenu("mnuTools", "交易工具(&L)", {"actTool_MetalCal", "actTool_Cal", "actTool_Notepad"});
@@ -504,10 +510,6 @@ void TfrmExplorer::CreateMenusAndToolbars() {
   fundSlot->setVisible(false);
   for (const char* name : {"actAccountPwd", "actAccountInfo"}) main->addAction(Action(name));
 
-  auto* periods = addToolBar("tbPeriods");
-  periods->setObjectName("tbPeriods");
-  for (const auto& def : kActions)
-    if (std::strncmp(def.Name, "actChart_period_", 16) == 0) periods->addAction(Action(def.Name));
   auto* end = addToolBar("tbSystem");
   end->setObjectName("tbSystem");
   end->setMovable(false);
@@ -519,17 +521,25 @@ void TfrmExplorer::CreateMenusAndToolbars() {
   end->addAction(Action("actSysAbout"));
   end->addAction(Action("actSysExit"));
 
-  // The chart tools on a row of their own: beside the others they would not
-  // fit a 1440-pixel screen and would push about and exit out of sight.
+  // The chart tools and the periods on rows of their own: beside each other
+  // or the large buttons they would not fit a 1024-pixel screen and would
+  // hide the periods, about and exit behind the overflow mark.
   addToolBarBreak();
   auto* tools = addToolBar("tbChartTools");
   tools->setObjectName("tbChartTools");
   for (const char* name : {"actChart_Zoomin", "actChart_Zoomout", "actChart_CrossHairs",
                            "actChart_LineTrend", "actChart_GannFan", "actChart_FibonacciArcs",
                            "actChart_FibonacciRetracements", "actChart_AddText", "actChart_Remove",
-                           "actChart_StockBar", "actChart_StockBar2", "actChart_Option",
-                           "actChart_Indicators"})
+                           "actChart_StockBar", "actChart_StockBar2"})
     tools->addAction(Action(name));
+  addToolBarBreak();
+  auto* periods = addToolBar("tbPeriods");
+  periods->setObjectName("tbPeriods");
+  for (const auto& def : kActions)
+    if (std::strncmp(def.Name, "actChart_period_", 16) == 0) periods->addAction(Action(def.Name));
+  periods->addSeparator();
+  periods->addAction(Action("actChart_Option"));
+  periods->addAction(Action("actChart_Indicators"));
 }
 
 void TfrmExplorer::UpdateMenuVisibility() {
@@ -553,6 +563,9 @@ void TfrmExplorer::ConnectFrameActions() {
   Connect("actAccountRefresh", [this] { dm_.RefreshAccount(); });
   Connect("actSysExit", [this] { close(); });
   Connect("actView_DarkLook", [this] { SetDarkLook(Action("actView_DarkLook")->isChecked()); });
+  Connect("actView_GreenUp", [this] { SetGreenUp(Action("actView_GreenUp")->isChecked()); });
+  Connect("actView_FilledQuotes",
+          [this] { SetFilledQuotes(Action("actView_FilledQuotes")->isChecked()); });
   Connect("actTool_Cal", [this] {
     StartProgram({"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"},
                  "actTool_Cal");
@@ -778,8 +791,19 @@ void TfrmExplorer::RefreshTitle() {
 
 void TfrmExplorer::RefreshSummary() {
   const int forceSell = dm_.SysParams->GetInt("Account_ForceSell", 70);
-  const QString text = Q(AccountSummaryHtml(*dm_.Customer, forceSell));
+  const QString text = Q(AccountSummaryHtml(*dm_.Customer, forceSell, Resources()));
   if (lblCustInfo_->text() != text) lblCustInfo_->setText(text);
+}
+
+void TfrmExplorer::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  QList<int> sizes = upper_->sizes();
+  if (sizes.size() != 2) return;
+  const int total = sizes[0] + sizes[1];
+  const int most = total * 2 / 5;
+  if (sizes[0] <= most) return;
+  sizes = {most, total - most};
+  upper_->setSizes(sizes);
 }
 
 QString TfrmExplorer::SummaryText() const {
@@ -790,15 +814,43 @@ QString TfrmExplorer::SummaryText() const {
 
 void TfrmExplorer::SetDarkLook(bool dark) {
   dark_ = dark;
-  QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
-  Action("actView_DarkLook")->setChecked(dark);
-  for (TQvColGrid* grid : findChildren<TQvColGrid*>()) {
-    if (dark)
-      grid->ApplyDarkLook();
-    else
-      grid->ApplyBlueLook();
+  ApplyLooks();
+}
+
+void TfrmExplorer::SetGreenUp(bool greenUp) {
+  greenUp_ = greenUp;
+  ApplyLooks();
+}
+
+void TfrmExplorer::SetFilledQuotes(bool filled) {
+  filledQuotes_ = filled;
+  ApplyLooks();
+}
+
+TGridLook TfrmExplorer::GridLook() const {
+  TGridLook look = dark_ ? TGridLook::Dark() : TGridLook::Blue();
+  look.SetTrendColours(greenUp_);
+  look.FilledFlash = filledQuotes_;
+  return look;
+}
+
+void TfrmExplorer::ApplyLooks() {
+  const QPalette palette = dark_ ? DarkPalette() : QApplication::style()->standardPalette();
+  QApplication::setPalette(palette);
+  // Widgets that were given a palette of their own keep it: the window's
+  // bars, menus and tabs follow the look too.
+  setPalette(palette);
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    if (qobject_cast<QMenu*>(widget) || qobject_cast<QToolBar*>(widget) ||
+        qobject_cast<QTabBar*>(widget) || qobject_cast<QMenuBar*>(widget))
+      widget->setPalette(palette);
   }
-  for (auto& area : areas_) area->LookChanged(dark);
+  Action("actView_DarkLook")->setChecked(dark_);
+  Action("actView_GreenUp")->setChecked(greenUp_);
+  Action("actView_FilledQuotes")->setChecked(filledQuotes_);
+  const TGridLook look = GridLook();
+  for (TQvColGrid* grid : findChildren<TQvColGrid*>()) grid->ApplyLook(look);
+  for (auto& area : areas_) area->LookChanged(dark_);
 }
 
 void TfrmExplorer::Retranslate() {
@@ -828,6 +880,8 @@ void TfrmExplorer::SaveWindowState() const {
   ini.WriteString(section, "SplitLower", hex(lower_->saveState()));
   ini.WriteInteger(section, "Page", pages_->currentIndex());
   ini.WriteBool(section, "DarkLook", dark_);
+  ini.WriteBool(section, "GreenUp", greenUp_);
+  ini.WriteBool(section, "FilledQuotes", filledQuotes_);
   ini.WriteBool(section, "ConfirmCloseAll", Action("actTrade_ConfirmCloseAll")->isChecked());
   for (const TQvColGrid* grid : findChildren<TQvColGrid*>())
     if (grid->isSortingEnabled())
@@ -848,7 +902,10 @@ void TfrmExplorer::RestoreWindowState() {
   lower_->restoreState(bytes("SplitLower"));
   const auto page = ini.ReadInteger(section, "Page", 0);
   if (page >= 0 && page < pages_->count()) pages_->setCurrentIndex(static_cast<int>(page));
-  if (ini.ReadBool(section, "DarkLook", false)) SetDarkLook(true);
+  dark_ = ini.ReadBool(section, "DarkLook", false);
+  greenUp_ = ini.ReadBool(section, "GreenUp", false);
+  filledQuotes_ = ini.ReadBool(section, "FilledQuotes", false);
+  ApplyLooks();
   Action("actTrade_ConfirmCloseAll")->setChecked(ini.ReadBool(section, "ConfirmCloseAll", true));
   for (TQvColGrid* grid : findChildren<TQvColGrid*>())
     grid->RestoreSortState(ini.ReadString(section, "Sort_" + grid->objectName().toStdString(), ""));

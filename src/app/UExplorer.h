@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/UGridLook.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -39,7 +41,8 @@ enum class TExplorerPage { Positions, PendOrders, History, News };
 
 // The account summary line: HTML, red when the risk rate is not 0 and below
 // `forceSell` + 20.
-std::string AccountSummaryHtml(const TCustomerItem& customer, int forceSell);
+std::string AccountSummaryHtml(const TCustomerItem& customer, int forceSell,
+                               TSYSResources& resources);
 // "<SoftName>  <CustId>(<FirstName>)-<PRACTICE|LIVE>"
 std::string ExplorerTitle(const std::string& softName, const TCustomerItem& customer,
                           TSYSResources& resources);
@@ -107,6 +110,13 @@ class TfrmExplorer : public QMainWindow {
   // ---- Look and language ----
   bool DarkLook() const { return dark_; }
   void SetDarkLook(bool dark);
+  // Green rising and red falling instead of red rising, in every look.
+  bool GreenUp() const { return greenUp_; }
+  void SetGreenUp(bool greenUp);
+  // The quote board's filled price cells instead of the calm ones.
+  void SetFilledQuotes(bool filled);
+  // The grids' look: light (blue) or dark, with the trend colours chosen.
+  TGridLook GridLook() const;
   void Retranslate();
 
   // ---- Remembered per user in user.cfg: geometry, splitters, page, look,
@@ -140,8 +150,13 @@ class TfrmExplorer : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // The chart has the room first: on a narrow window the quote pane gives
+  // back what it holds beyond two fifths of the width.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Applies the look to the palette and every grid, and tells the areas.
+  void ApplyLooks();
   void CreateActions();
   void CreateMenusAndToolbars();
   void CreateLayout();
@@ -185,6 +200,8 @@ class TfrmExplorer : public QMainWindow {
   int chartStaleSeconds_ = -1;  // the buttons' price: -1 fresh, else its age
   std::string sellCaption_, buyCaption_;
   bool dark_ = false;
+  bool greenUp_ = false;
+  bool filledQuotes_ = false;
   bool started_ = false;
   bool forcedExit_ = false;
   bool restoredGeometry_ = false;

@@ -105,7 +105,6 @@ void TfrmLoginX::SetAgreementDialog(TAgreementDialog dialog) {
 TfrmLoginX::TfrmLoginX(TAppDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("frmLoginX");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setFixedSize(kWidth, kHeight);
   setWindowTitle("登录");
   CreateControls();
   FillFromConfiguration();
@@ -116,6 +115,7 @@ TfrmLoginX::TfrmLoginX(TAppDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     const std::string text = RefusedFilesText(*dm_.Resources, refused);
     if (!text.empty()) ShowInfo(this, text);
   });
+  FitToTexts();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -142,7 +142,6 @@ void TfrmLoginX::CreateControls() {
   // The log-in fields.
   pnLogin_ = new QWidget(this);
   pnLogin_->setObjectName("pnLogin");
-  pnLogin_->setGeometry(40, 62, 300, 210);
   auto* grid = new QGridLayout(pnLogin_);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(10);
@@ -178,13 +177,14 @@ void TfrmLoginX::CreateControls() {
   chbConfirm_ = new QCheckBox("同意入市协议");
   chbConfirm_->setObjectName("chbConfirm");
   lblConfirm_ = NewLink("lblConfirm", "《入市协议》", nullptr);
-  auto* checks = new QHBoxLayout;
-  checks->setSpacing(6);
-  checks->addWidget(chbRemind_);
-  checks->addWidget(chbConfirm_);
-  checks->addWidget(lblConfirm_);
-  checks->addStretch(1);
-  grid->addLayout(checks, 3, 0, 1, 2);
+  // Each check on a row of its own: captions of every language fit.
+  grid->addWidget(chbRemind_, 3, 0, 1, 2);
+  auto* agreement = new QHBoxLayout;
+  agreement->setSpacing(6);
+  agreement->addWidget(chbConfirm_);
+  agreement->addWidget(lblConfirm_);
+  agreement->addStretch(1);
+  grid->addLayout(agreement, 4, 0, 1, 2);
 
   btnLogin_ = new QPushButton("登录");
   btnLogin_->setObjectName("btnLogin");
@@ -196,37 +196,42 @@ void TfrmLoginX::CreateControls() {
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnLogin_);
   buttons->addWidget(btnOption_);
-  grid->addLayout(buttons, 4, 1);
+  grid->addLayout(buttons, 5, 1);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(5, 1);
+  grid->setRowStretch(6, 1);
   connect(btnLogin_, &QPushButton::clicked, this, &TfrmLoginX::Login);
   connect(btnOption_, &QPushButton::clicked, this, [this] { ShowOptions(true); });
 
   // The right column: language, registration, home page.
-  cmblanguage_ = new QComboBox(this);
+  pnSide_ = new QWidget(this);
+  pnSide_->setObjectName("pnSide");
+  auto* side = new QVBoxLayout(pnSide_);
+  side->setContentsMargins(0, 0, 0, 0);
+  side->setSpacing(12);
+  cmblanguage_ = new QComboBox;
   cmblanguage_->setObjectName("cmblanguage");
   for (const char* language : kLanguages) cmblanguage_->addItem(QString::fromUtf8(language));
-  cmblanguage_->setGeometry(kWidth - 150, 66, 120, 26);
-  Label4_ = NewLink("Label4", "注册模拟帐号", this);
-  Label4_->setGeometry(kWidth - 150, 104, 130, 22);
+  cmblanguage_->setMinimumWidth(120);
+  Label4_ = NewLink("Label4", "注册模拟帐号", nullptr);
   new TClickFilter(Label4_, [this] { Register(); });
+  side->addWidget(cmblanguage_);
+  side->addWidget(Label4_);
+  side->addStretch(1);
   lblHomePage_ = NewLink("lblHomePage", "", this);
   SetTranslateTag(*lblHomePage_, kUntranslatedTag);
   lblHomePage_->setText(Q(profile.CompHomepage));
-  lblHomePage_->setGeometry(kWidth - 190, kHeight - 46, 180, 22);
   lblHomePage_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   new TClickFilter(lblHomePage_, [this] { OpenUrl(dm_.Distribution->CompHomepage); });
 
   ProgressBar1_ = new QProgressBar(this);
   ProgressBar1_->setObjectName("ProgressBar1");
-  ProgressBar1_->setGeometry(20, kHeight - 18, kWidth - 40, 10);
+  ProgressBar1_->setFixedHeight(10);
   ProgressBar1_->setTextVisible(false);
   ProgressBar1_->hide();
 
-  // The option panel, over the log-in fields while shown.
+  // The option panel, in place of the log-in fields and the side column while shown.
   pnOption_ = new QWidget(this);
   pnOption_->setObjectName("pnOption");
-  pnOption_->setGeometry(24, 58, kWidth - 48, 220);
   pnOption_->setAutoFillBackground(true);
   auto* options = new QGridLayout(pnOption_);
   options->setContentsMargins(12, 8, 12, 8);
@@ -276,6 +281,28 @@ void TfrmLoginX::CreateControls() {
   options->setRowStretch(5, 1);
   connect(ok, &QPushButton::clicked, this, [this] { ShowOptions(false); });
   pnOption_->hide();
+
+  // Below the drag band: the fields and the side column, the home page, the
+  // progress bar. The window grows where a language's captions need it.
+  auto* body = new QGridLayout(this);
+  body->setContentsMargins(40, kDragBand + 12, 24, 8);
+  body->setHorizontalSpacing(32);
+  body->addWidget(pnLogin_, 0, 0);
+  body->addWidget(pnSide_, 0, 1);
+  body->addWidget(pnOption_, 0, 0, 1, 2);
+  body->addWidget(lblHomePage_, 1, 0, 1, 2, Qt::AlignRight);
+  body->addWidget(ProgressBar1_, 2, 0, 1, 2);
+  body->setColumnStretch(0, 1);
+  body->setRowStretch(0, 1);
+}
+
+void TfrmLoginX::FitToTexts() {
+  // The new captions' sizes, not the ones the layouts remember.
+  for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
+  layout()->activate();
+  const QSize least = layout()->totalMinimumSize().expandedTo(QSize(kWidth, kHeight));
+  setFixedSize(least.width(), std::max(least.height(), layout()->totalSizeHint().height()));
+  imgClose_->move(width() - 30, 10);
 }
 
 void TfrmLoginX::FillFromConfiguration() {
@@ -290,7 +317,7 @@ void TfrmLoginX::FillFromConfiguration() {
 
   int language = 1;
   for (int i = 0; i < 3; ++i)
-    if (config.SYSResourceFile == kLanguages[i]) language = i;
+    if (LanguageWord(config.SYSResourceFile) == LanguageWord(kLanguages[i])) language = i;
   cmblanguage_->setCurrentIndex(language);
   ApplyLanguage(language);
   connect(cmblanguage_, &QComboBox::currentIndexChanged, this, &TfrmLoginX::ApplyLanguage);
@@ -345,11 +372,13 @@ void TfrmLoginX::ApplyLanguage(int index) {
   UseQtTextsOf(word);
   TranslateWidget(*dm_.Resources, *this);
   FillAccountTypes();
+  if (layout()) FitToTexts();
 }
 
 void TfrmLoginX::ShowOptions(bool show) {
   pnOption_->setVisible(show);
   pnLogin_->setVisible(!show);
+  pnSide_->setVisible(!show);
   if (show)
     cmbNet_->setFocus();
   else
@@ -479,8 +508,8 @@ void TfrmLoginX::paintEvent(QPaintEvent*) {
   QLinearGradient band(0, 0, 0, kDragBand);
   band.setColorAt(0, QColor(0x2E6FD8));
   band.setColorAt(1, QColor(0x123E8C));
-  painter.fillRect(0, 0, kWidth, kDragBand, band);
-  painter.fillRect(0, kDragBand, kWidth, kHeight - kDragBand, QColor(0xF3F7FD));
+  painter.fillRect(0, 0, width(), kDragBand, band);
+  painter.fillRect(0, kDragBand, width(), height() - kDragBand, QColor(0xF3F7FD));
   painter.setPen(QColor(0xA6C4EA));
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -49,6 +49,9 @@ class TfrmLoginX : public QDialog {
   void FillFromConfiguration();
   void FillAccountTypes();
   void ShowOptions(bool show);
+  // At least kWidth × kHeight, wider or taller where the captions need it;
+  // the close picture stays in the top right corner.
+  void FitToTexts();
   void Register();
   void SetRed(QLabel* label, bool red);
   bool ReadProxyPort(int& port);
@@ -72,6 +75,7 @@ class TfrmLoginX : public QDialog {
   QPushButton* btnOption_ = nullptr;
   QProgressBar* ProgressBar1_ = nullptr;
   QWidget* pnLogin_ = nullptr;
+  QWidget* pnSide_ = nullptr;  // the language and the registration link
   QWidget* pnOption_ = nullptr;
   QComboBox* cmbNet_ = nullptr;
   QComboBox* cmbServer_ = nullptr;

@@ -12,6 +12,7 @@
 #include "Public/UStrings.h"
 #include "Public/UUserInteraction.h"
 #include "chart/UChartFiles.h"
+#include "chart/UChartTexts.h"
 #include "chart/UGP.h"
 #include "formula/UGS.h"
 #include "formula/UIndicators.h"
@@ -169,14 +170,15 @@ bool TGP::RunCommand(const std::string& caption) {
   // wherever the user chooses.
   auto saveImage = [&](const QImage& image, const std::string& bmp, const char* title) {
     if (!SaveImage(image, "BMP", bmp)) {
-      ShowInfo(this, "保存:" + bmp + " 失败!");
+      ShowInfo(this, ChartText("SaveFailed", "保存:%s 失败!", bmp));
       return;
     }
-    std::string text = "保存到:" + bmp;
+    std::string text = ChartText("SavedTo", "保存到:%s", bmp);
     const std::string suggested = bmp.substr(0, bmp.size() - 4) + ".png";
     const std::string png = AskSaveFileName(this, title, Q(suggested), "PNG (*.png)").toStdString();
     if (!png.empty())
-      text += SaveImage(image, "PNG", png) ? "\n保存到:" + png : "\n保存:" + png + " 失败!";
+      text += SaveImage(image, "PNG", png) ? "\n" + ChartText("SavedTo", "保存到:%s", png)
+                                           : "\n" + ChartText("SaveFailed", "保存:%s 失败!", png);
     ShowInfo(this, text);
   };
 
@@ -199,7 +201,8 @@ bool TGP::RunCommand(const std::string& caption) {
     StartTool(tool->Tool);
   } else if (caption == "保存模板") {
     const std::string path = JoinPath({folder, "chartind.dat"});
-    if (!SavePaneTemplate(path, paneList_)) ShowInfo(this, "保存:" + path + " 失败!");
+    if (!SavePaneTemplate(path, paneList_))
+      ShowInfo(this, ChartText("SaveFailed", "保存:%s 失败!", path));
   } else if (caption == "编辑公式") {
     call(Services.EditFormula);
   } else if (caption == "指标用法") {
@@ -208,21 +211,24 @@ bool TGP::RunCommand(const std::string& caption) {
     const std::string path = ask("加载指标公式", "WFC File (*.WFC *.wfc)");
     if (path.empty()) return true;
     if (!CurrentEngine().CompileFile(path))
-      ShowInfo(this, "加载:" + path + " 失败!\n" + CurrentEngine().LastError());
+      ShowInfo(this,
+               ChartText("LoadFailed", "加载:%s 失败!", path) + "\n" + CurrentEngine().LastError());
     PanesChanged();
   } else if (caption == "保存原始数据") {
     const std::string path = RawDataPath(folder, stkLabel_, week_);
-    ShowInfo(this,
-             CurrentEngine().SaveRawData(path) ? path + " 保存完成!" : "保存:" + path + " 失败!");
+    ShowInfo(this, CurrentEngine().SaveRawData(path)
+                       ? ChartText("Saved", "%s 保存完成!", path)
+                       : ChartText("SaveFailed", "保存:%s 失败!", path));
   } else if (caption == "加载原始数据") {
     const std::string path = ask("加载原始数据", "Data File (*.BIN *.bin)");
     if (path.empty()) return true;
-    if (!LoadRawData(path)) ShowInfo(this, "加载:" + path + " 失败!");
+    if (!LoadRawData(path)) ShowInfo(this, ChartText("LoadFailed", "加载:%s 失败!", path));
   } else if (caption == "保存指标数据") {
     const std::string path =
         DataTablePath(folder, stkLabel_, week_, UpperCase(CurrentEngine().TechName()));
-    ShowInfo(this,
-             CurrentEngine().ExportData(path) ? path + " 保存完成!" : "保存:" + path + " 失败!");
+    ShowInfo(this, CurrentEngine().ExportData(path)
+                       ? ChartText("Saved", "%s 保存完成!", path)
+                       : ChartText("SaveFailed", "保存:%s 失败!", path));
   } else if (caption == "显示信息板") {
     SetShowBoard(!showBoard_);
   } else if (caption == "显示上边") {

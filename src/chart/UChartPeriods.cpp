@@ -1,5 +1,7 @@
 #include "chart/UChartPeriods.h"
 
+#include "chart/UChartTexts.h"
+
 #include "protocol/UBarPeriods.h"
 
 namespace {
@@ -75,6 +77,48 @@ std::string PeriodName(TZhouQi style) {
       break;
   }
   return {};
+}
+
+std::string PeriodCaption(TZhouQi style) {
+  const char* key = "";
+  switch (style) {
+    case TZhouQi::wsMin1:
+      key = "PeriodM1";
+      break;
+    case TZhouQi::wsMin5:
+      key = "PeriodM5";
+      break;
+    case TZhouQi::wsMin10:
+      key = "PeriodM10";
+      break;
+    case TZhouQi::wsMin15:
+      key = "PeriodM15";
+      break;
+    case TZhouQi::wsMin30:
+      key = "PeriodM30";
+      break;
+    case TZhouQi::wsH1:
+      key = "PeriodH1";
+      break;
+    case TZhouQi::wsH4:
+      key = "PeriodH4";
+      break;
+    case TZhouQi::wsDay:
+      key = "PeriodD1";
+      break;
+    case TZhouQi::wsWeek:
+      key = "PeriodW1";
+      break;
+    case TZhouQi::wsMonth:
+      key = "PeriodMN";
+      break;
+    case TZhouQi::wsFenBi:
+      key = "PeriodTicks";
+      break;
+    case TZhouQi::wsNone:
+      return {};
+  }
+  return ChartText(key, PeriodName(style));
 }
 
 bool IsIntradayStyle(TZhouQi style) {

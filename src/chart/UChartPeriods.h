@@ -37,6 +37,9 @@ std::string PeriodLabel(int minutes);
 TZhouQi PeriodStyle(int minutes);
 // The descriptive name the chart shows ("30分钟"); empty for wsNone.
 std::string PeriodName(TZhouQi style);
+// The name the chart shows in the language chosen (PeriodName in Chinese);
+// PeriodName stays the name in file names.
+std::string PeriodCaption(TZhouQi style);
 bool IsIntradayStyle(TZhouQi style);
 
 // The start of the bar of `period` minutes holding `time`; for a period that

@@ -22,11 +22,18 @@
 #include "Public/UStrings.h"
 #include "Public/UCappedRead.h"
 #include "chart/UChartColors.h"
+#include "chart/UChartTexts.h"
 #include "chart/UHintWin.h"
 #include "formula/UGS.h"
 #include "formula/UIndicators.h"
 
 namespace {
+
+// A caption of the board or the crosshair window in the language chosen.
+QString T(const char* key, const char* chinese) {
+  return QString::fromStdString(ChartText(key, chinese));
+}
+
 constexpr int kBoardRow = 18;
 constexpr int kMinBoardWidth = 150;
 
@@ -463,7 +470,7 @@ void TGP::Render() {
     o.PrevClose = data_->PrevClose;
     o.Background = background_;
     if (k == 0) {
-      o.Caption = stkName_.empty() ? std::string() : stkName_ + " " + week_;
+      o.Caption = stkName_.empty() ? std::string() : stkName_ + " " + PeriodCaption(zhouQi_);
       o.TechName = priceTechNames_;
     } else {
       o.TechName = paneTechNames_[static_cast<size_t>(k - 1)];
@@ -585,18 +592,19 @@ void TGP::PaintBoard(QPainter& p) {
   // The sell and buy areas are buttons: they raise the trade event.
   p.fillRect(BoardSellArea(), QColor(0x10, 0x50, 0x20));
   p.fillRect(BoardBuyArea(), QColor(0x70, 0x18, 0x18));
-  row(BoardSellArea(), "卖出:", bid, Qt::white);
-  row(BoardBuyArea(), "买入:", ask, Qt::white);
+  row(BoardSellArea(), T("Sell", "卖出:"), bid, Qt::white);
+  row(BoardBuyArea(), T("Buy", "买入:"), ask, Qt::white);
   QRect r(board.left(), BoardBuyArea().bottom() + 6, board.width(), kBoardRow);
   auto next = [&](const QString& caption, const QString& value, const QColor& color) {
     row(r, caption, value, color);
     r.translate(0, kBoardRow);
   };
-  next("最高:", hasTick_ ? QString::number(lastTick_.High, 'f', digits) : "-",
+  next(T("High", "最高:"), hasTick_ ? QString::number(lastTick_.High, 'f', digits) : "-",
        ColorOfBgr(ChartColor::UpBar));
-  next("最低:", hasTick_ ? QString::number(lastTick_.Low, 'f', digits) : "-",
+  next(T("Low", "最低:"), hasTick_ ? QString::number(lastTick_.Low, 'f', digits) : "-",
        ColorOfBgr(ChartColor::DownBar));
-  next("时间:", hasTick_ ? QString::fromStdString(UnixTimeToStr(lastTick_.Time)) : "-", text);
+  next(T("Time", "时间:"),
+       hasTick_ ? QString::fromStdString(UnixTimeToStr(lastTick_.Time)) : "-", text);
   r.translate(0, 6);
   p.setPen(ColorOfBgr(ChartColor::Border));
   p.drawLine(board.left() + 4, r.top() - 3, board.right() - 4, r.top() - 3);
@@ -604,10 +612,10 @@ void TGP::PaintBoard(QPainter& p) {
   if (bar < 0) return;
   const int date = static_cast<int>(SeriesAt("date", bar));
   const int time = static_cast<int>(SeriesAt("time", bar));
-  next("开盘:", QString::number(SeriesAt("open", bar), 'f', digits), text);
-  next("收盘:", QString::number(SeriesAt("close", bar), 'f', digits), text);
-  next("日期:", Printf("%08d", date), text);
-  next("时间:", Printf("%.02d:%.02d:00", time / 100, time % 100), text);
+  next(T("Open", "开盘:"), QString::number(SeriesAt("open", bar), 'f', digits), text);
+  next(T("Close", "收盘:"), QString::number(SeriesAt("close", bar), 'f', digits), text);
+  next(T("Date", "日期:"), Printf("%08d", date), text);
+  next(T("Time", "时间:"), Printf("%.02d:%.02d:00", time / 100, time % 100), text);
 }
 
 void TGP::RaiseKLine() {
@@ -684,12 +692,15 @@ void TGP::UpdateHint() {
   const double change = before != 0 ? (close - before) / before * 100 : 0;
   const int d = digits_;
   QStringList lines;
-  lines << Printf("　 时间:%.02d:%.02d", time / 100, time % 100) << QString()
-        << Printf(" 　价位:%.*f", std::max(3, d), price) << Printf("　 涨跌:%.2f%%", change)
-        << Printf("　 日期:%08d", static_cast<int>(SeriesAt("date", bar)))
-        << Printf("　 开盘:%.*f", d, SeriesAt("open", bar))
-        << Printf("　 最高:%.*f", d, SeriesAt("high", bar))
-        << Printf("　 最低:%.*f", d, SeriesAt("low", bar)) << Printf("　 收盘:%.*f", d, close);
+  const QString indent = QStringLiteral("　 ");
+  lines << indent + T("Time", "时间:") + Printf("%.02d:%.02d", time / 100, time % 100) << QString()
+        << indent + T("Price", "价位:") + Printf("%.*f", std::max(3, d), price)
+        << indent + T("Change", "涨跌:") + Printf("%.2f%%", change)
+        << indent + T("Date", "日期:") + Printf("%08d", static_cast<int>(SeriesAt("date", bar)))
+        << indent + T("Open", "开盘:") + Printf("%.*f", d, SeriesAt("open", bar))
+        << indent + T("High", "最高:") + Printf("%.*f", d, SeriesAt("high", bar))
+        << indent + T("Low", "最低:") + Printf("%.*f", d, SeriesAt("low", bar))
+        << indent + T("Close", "收盘:") + Printf("%.*f", d, close);
   hint_->SetLines(lines);
   if (!hint_->isVisible()) {
     PlaceHint();

@@ -8,6 +8,7 @@
 #include "Public/UStrings.h"
 #include "Public/UUserInteraction.h"
 #include "chart/UChartColors.h"
+#include "chart/UChartTexts.h"
 #include "chart/UChartPeriods.h"
 #include "chart/UGP.h"
 #include "chart/UStockChart.h"
@@ -183,7 +184,7 @@ void TQvChartXMng::Tick(const TTickRecord& tick) {
 bool TQvChartXMng::ConfigureIndicators(bool editMode, TSYSResources* resources, QWidget* parent) {
   if (!TfrmIndicatorsCfg::Edit(definitions_, editMode, resources, parent)) return false;
   if (!definitions_.Save(appFolder_ + "/Chart.ind"))
-    ShowInfo(parent, "保存:" + appFolder_ + "/Chart.ind" + " 失败!");
+    ShowInfo(parent, ChartText("SaveFailed", "保存:%s 失败!", appFolder_ + "/Chart.ind"));
   ReapplyIndicators();
   return true;
 }
@@ -191,6 +192,16 @@ bool TQvChartXMng::ConfigureIndicators(bool editMode, TSYSResources* resources, 
 void TQvChartXMng::ReapplyIndicators() {
   for (int i = 0; i < count(); ++i)
     if (TQvChartTabSheet* sheet = Sheet(i)) sheet->Frame()->Chart().ApplyIndicators();
+}
+
+void TQvChartXMng::LanguageChanged() {
+  for (int i = 0; i < count(); ++i) {
+    if (TQvChartTabSheet* sheet = Sheet(i)) {
+      TGP& chart = sheet->Frame()->Chart();
+      chart.SetZhouQi(chart.ZhouQi());
+    }
+    UpdateCaption(i);
+  }
 }
 
 void TQvChartXMng::UpdateCloseButtons() {

@@ -62,6 +62,8 @@ class TQvChartXMng : public QTabWidget {
   // The configuration dialog on the definitions; on confirmation they are
   // saved to "Chart.ind" and every chart re-applies them. True when confirmed.
   bool ConfigureIndicators(bool editMode, TSYSResources* resources, QWidget* parent);
+  // After the language changed: every chart paints its captions again.
+  void LanguageChanged();
 
   std::function<void(TfrmStockChart& frame, const std::string& symbol, bool buy)> OnSymbolTrade;
   std::function<void(const std::string& displayName, int period)> OnChartActiveEvent;

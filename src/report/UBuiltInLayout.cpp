@@ -31,7 +31,7 @@ const std::string& BuiltInReportLayout() {
 <tr><td class="num">{{#money}}{{Balance_Start}}{{/money}}</td><td class="num">{{#money}}{{Amount_PL}}{{/money}}</td><td class="num">{{#money}}{{#sum}}Amount_DP Amount_WH Amount_FC Amount_AD Amount_DV{{/sum}}{{/money}}</td><td class="num">{{#money}}{{Amount_CF}}{{/money}}</td><td class="num">{{#money}}{{Amount_PF}}{{/money}}</td><td class="num">{{#money}}{{Balance_End}}{{/money}}</td></tr>
 {{/DBFundSummary}}
 </table>
-<p class="note">*** For a complete breakdown of commissions and premiums by Ticket ID, please refer to Account Transactions Statement for same report period.</p>
+<p class="note">*** 佣金与利息按单号的明细，请见同一报表期间的账户活动报表。</p>
 
 <h2>{{#caption}}AccountSection 帐户{{/caption}}</h2>
 <table width="100%" border="1" cellspacing="0" cellpadding="3">

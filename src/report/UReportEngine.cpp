@@ -247,8 +247,9 @@ bool TReport::LoadLayoutFromFile(const std::string& fileName) {
 bool TReport::Render(std::string& bodyHtml, std::string& footerHtml) {
   mu::data context{mu::data::type::object};
   for (const auto& [name, value] : variables_) context.set(name, value);
-  if (!variables_.count("ReportDate")) context.set("ReportDate", FormatDateTime("mm/dd/yyyy", Now(), '/'));
-  if (!variables_.count("ReportTime")) context.set("ReportTime", FormatDateTime("hh:mm am/pm", Now(), '/'));
+  // Year first and a 24-hour clock: read the same way in every language.
+  if (!variables_.count("ReportDate")) context.set("ReportDate", FormatDateTime("yyyy-mm-dd", Now(), '-'));
+  if (!variables_.count("ReportTime")) context.set("ReportTime", FormatDateTime("hh:nn", Now(), '-'));
 
   for (const auto& [name, dataSet, title, columns] : dataSets_) {
     if (name.empty() || !dataSet || !dataSet->Active()) continue;
@@ -280,9 +281,9 @@ bool TReport::Render(std::string& bodyHtml, std::string& footerHtml) {
                 return t.empty() ? t : FormatPrice(4, false, "", ParseNumber(t));
               }));
   context.set("price", Formatter(PriceText));
-  context.set("date", Formatter([](const std::string& t) { return DateText(t, "mm/dd/yyyy"); }));
+  context.set("date", Formatter([](const std::string& t) { return DateText(t, "yyyy-mm-dd"); }));
   context.set("datetime",
-              Formatter([](const std::string& t) { return DateText(t, "mm/dd/yyyy hh:nn"); }));
+              Formatter([](const std::string& t) { return DateText(t, "yyyy-mm-dd hh:nn"); }));
   context.set("side", Formatter([](const std::string& t) {
                 return t.empty() ? t : ParseNumber(t) == 0 ? std::string("卖") : std::string("买");
               }));

@@ -19,6 +19,14 @@ TGridLook TGridLook::Dark() {
   look.BandSecondary = QColor::fromRgb(0x161615);
   look.Up = QColor::fromRgb(0x008000);
   look.Down = QColor::fromRgb(0xF2E37B);
+  // The same type and rows as the light (blue) look: a look changes colours only.
+  const TGridLook light = Blue();
+  look.RowHeight = light.RowHeight;
+  look.HeaderHeight = light.HeaderHeight;
+  look.FontFamily = light.FontFamily;
+  look.HeaderFontFamily = light.HeaderFontFamily;
+  look.FontSize = light.FontSize;
+  look.HeaderFontSize = light.HeaderFontSize;
   return look;
 }
 
@@ -85,6 +93,20 @@ TGridLook TGridLook::Blue() {
   look.FontSize = 11;
   look.HeaderFontSize = 9;
   return look;
+}
+
+bool TGridLook::IsDark() const {
+  const QColor base =
+      Background.isValid() ? Background : QApplication::palette().color(QPalette::Base);
+  return base.lightnessF() < 0.5;
+}
+
+void TGridLook::SetTrendColours(bool greenUp) {
+  const bool dark = IsDark();
+  const QColor red = QColor::fromRgb(dark ? 0xFF5C5C : 0xD0101B);
+  const QColor green = QColor::fromRgb(dark ? 0x35C759 : 0x008A2E);
+  Up = greenUp ? green : red;
+  Down = greenUp ? red : green;
 }
 
 TGridLook TGridLook::OfKind(TKind kind) {

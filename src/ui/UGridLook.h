@@ -21,6 +21,9 @@ struct TGridLook {
   bool Bands = false;
   QColor BandPrimary, BandSecondary;  // odd and even grid rows (row 0 is the header)
   QColor Up = QColor::fromRgb(0x0000FF), Down = QColor::fromRgb(0xFF0000);
+  // The quote board fills a price cell with the trend colour for its whole
+  // flash (the filled style) instead of tinting it until the next step.
+  bool FilledFlash = false;
   int RowHeight = 19, HeaderHeight = 19;
   QString FontFamily = "Tahoma", HeaderFontFamily = "Tahoma";
   int FontSize = 8, HeaderFontSize = 8;
@@ -33,4 +36,10 @@ struct TGridLook {
   static TGridLook Blue();
   // The look of a kind.
   static TGridLook OfKind(TKind kind);
+  // Sets Up and Down to the red and green that read well on the look's
+  // background: red rising and green falling, or the reverse with greenUp.
+  // Every look of the main window takes the same choice.
+  void SetTrendColours(bool greenUp);
+  // True when the look's background is dark.
+  bool IsDark() const;
 };

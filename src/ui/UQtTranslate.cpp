@@ -105,11 +105,24 @@ std::unique_ptr<TQtComponent> AdaptComponent(QObject& object) {
   return nullptr;
 }
 
+// A dialog the form owns is a window of its own, translated in its own scope
+// (menus are popups of the form and belong to it).
+bool OfAnotherWindow(const QObject& object, const QWidget& form) {
+  for (const QObject* o = &object; o; o = o->parent()) {
+    if (!o->isWidgetType()) continue;
+    const QWidget* window = static_cast<const QWidget*>(o)->window();
+    return window != &form && window->windowType() != Qt::Popup;
+  }
+  return false;
+}
+
 class TQtForm : public TTranslatableForm {
  public:
   explicit TQtForm(QWidget& form) : form_(form) {
-    for (QObject* child : form.findChildren<QObject*>())
+    for (QObject* child : form.findChildren<QObject*>()) {
+      if (OfAnotherWindow(*child, form)) continue;
       if (auto component = AdaptComponent(*child)) components_.push_back(std::move(component));
+    }
   }
   std::string Name() const override { return ToStd(form_.objectName()); }
   int Tag() const override { return TranslateTag(form_); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include "Public/UClientConfig.h"
 #include "Public/UIniFile.h"
 #include "Public/UStrings.h"
@@ -29,6 +31,60 @@ TEST_F(ClientConfig, DefaultsWithoutAnyFile) {
   EXPECT_EQ(config.TickCenter_Port, 4792);
   EXPECT_FALSE(config.Debug);
   EXPECT_FALSE(config.SavePassword);
+}
+
+TEST(DesktopLanguage, LocaleNamesMapToTheThreeLanguages) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"zh_CN.UTF-8", "Simplified"},
+      {"zh_SG", "Simplified"},
+      {"zh", "Simplified"},
+      {"zh_TW.UTF-8", "Traditional"},
+      {"zh_HK.Big5", "Traditional"},
+      {"zh_MO", "Traditional"},
+      {"zh_Hant", "Traditional"},
+      {"en_US.UTF-8", "English"},
+      {"de_DE@euro", "English"},
+      {"C", "English"},
+      {"POSIX", "English"},
+      {"zu_ZA", "English"},
+      {"", "English"},
+  };
+  for (const auto& [locale, word] : cases) EXPECT_EQ(LanguageOfLocale(locale), word) << locale;
+}
+
+// A first start takes the desktop's language; a remembered one always wins.
+TEST(DesktopLanguage, FirstStartFollowsTheLocaleARememberedChoiceWins) {
+  struct TRestore {
+    std::string name;
+    std::optional<std::string> value;
+    explicit TRestore(const char* n) : name(n) {
+      if (const char* v = std::getenv(n)) value = v;
+    }
+    ~TRestore() {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  } chosen("CORVANTA_LANGUAGE"), all("LC_ALL"), messages("LC_MESSAGES"), lang("LANG");
+  unsetenv("CORVANTA_LANGUAGE");
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "zh_TW.UTF-8", 1);
+  TempDir dir;
+  TClientConfig first;
+  first.Load(dir.Path());
+  EXPECT_EQ(first.SYSResourceFile, "Traditional");
+  setenv("LC_MESSAGES", "en_GB.UTF-8", 1);
+  EXPECT_EQ(DesktopLanguage(), "English") << "LC_MESSAGES comes before LANG";
+  setenv("CORVANTA_LANGUAGE", "简体中文", 1);
+  EXPECT_EQ(DesktopLanguage(), "Simplified");
+
+  WriteAll(dir.File("user.cfg"), "[userConfig]\r\nSYSResourceFile=English\r\n");
+  setenv("CORVANTA_LANGUAGE", "Traditional", 1);
+  TClientConfig remembered;
+  remembered.Load(dir.Path());
+  EXPECT_EQ(remembered.SYSResourceFile, "English");
 }
 
 TEST_F(ClientConfig, ServerSettingsComeFromCntConfigOnlyWithTheDebugSwitch) {

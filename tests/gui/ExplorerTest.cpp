@@ -7,21 +7,24 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <filesystem>
 
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
-#include "model/UCustomers.h"
-#include "model/UProducts.h"
-#include "client/UAppDM.h"
-#include "client/UTradingSession.h"
-#include "net/UTickContainer.h"
 #include "app/UChannelStatus.h"
 #include "app/UExplorer.h"
 #include "app/UExplorerArea.h"
+#include "client/UAppDM.h"
+#include "client/UTradingSession.h"
+#include "model/UCustomers.h"
+#include "model/UProducts.h"
+#include "net/UTickContainer.h"
 #include "support/TerminalHome.h"
 #include "support/TestSupport.h"
 #include "ui/UUserDialogs.h"
@@ -60,20 +63,20 @@ TEST(Explorer, SummaryLineTurnsRedBelowForceSellPlusTwenty) {
   TRiskCustomer c;
   c.CustId = "8001";
   c.Balance = 1234567.891;
+  TSYSResources resources;
   struct TCase {
     double risk;
     bool red;
   } cases[] = {{89.99, true}, {90, false}, {0, false}, {150, false}, {12.5, true}};
   for (const TCase& k : cases) {
     c.risk = k.risk;
-    const std::string html = AccountSummaryHtml(c, 70);
+    const std::string html = AccountSummaryHtml(c, 70, resources);
     EXPECT_EQ(html.rfind("<font color=\"#FF0000\">", 0) == 0, k.red) << k.risk;
     EXPECT_NE(html.find("余额 <B>1,234,567.89</B>"), std::string::npos) << html;
   }
   c.risk = 89.99;
-  EXPECT_NE(AccountSummaryHtml(c, 70).find("风险率 <B>89.99%</B>"), std::string::npos);
+  EXPECT_NE(AccountSummaryHtml(c, 70, resources).find("风险率 <B>89.99%</B>"), std::string::npos);
 
-  TSYSResources resources;
   c.FirstName = "模拟客户";
   c.itype = 0;
   EXPECT_EQ(ExplorerTitle("Corvanta", c, resources), "Corvanta  8001(模拟客户)-模拟账户");
@@ -203,7 +206,7 @@ TEST_F(TExplorerFixture, CalculatorAndTextEditorStartWhenInstalledOrSaySoWhenNot
   form.Action("actTool_Cal")->trigger();
   form.Action("actTool_Notepad")->trigger();
   EXPECT_EQ(dialogs.Shown, (std::vector<std::string>{"没有找到可用的计算器程序,请先安装一个.",
-                                                      "没有找到可用的记事本程序,请先安装一个."}));
+                                                     "没有找到可用的记事本程序,请先安装一个."}));
   // A calculator on the path that is not executable is passed over for the
   // next one that is.
   const char* script = "#!/bin/sh\n: > \"$0.ran\"\n";  // the path holds nothing else
@@ -236,6 +239,75 @@ TEST_F(TExplorerFixture, LookAndLayoutSurviveARestart) {
   EXPECT_EQ(again.size(), QSize(1000, 700));
   EXPECT_EQ(again.findChild<QTabWidget*>("pgcBills")->currentIndex(), 1);
   again.SetDarkLook(false);
+}
+
+// Rising keeps its colour in the light and the dark look (red, or green with
+// the setting); the dark look darkens the bars and menus too and keeps the
+// type's size; the choices survive a restart.
+TEST_F(TExplorerFixture, LooksKeepTheMeaningOfUpAndDown) {
+  auto hue = [](const QColor& c) { return c.hslHue(); };
+  auto red = [&](const QColor& c) { return hue(c) < 20 || hue(c) > 340; };
+  auto green = [&](const QColor& c) { return hue(c) > 90 && hue(c) < 160; };
+  {
+    TfrmExplorer form(*dm);
+    const TGridLook light = form.GridLook();
+    for (bool greenUp : {false, true}) {
+      form.SetGreenUp(greenUp);
+      for (bool dark : {false, true}) {
+        form.SetDarkLook(dark);
+        const TGridLook look = form.GridLook();
+        EXPECT_EQ(look.IsDark(), dark);
+        EXPECT_TRUE(greenUp ? green(look.Up) : red(look.Up)) << dark << greenUp;
+        EXPECT_TRUE(greenUp ? red(look.Down) : green(look.Down)) << dark << greenUp;
+        EXPECT_EQ(look.FontSize, light.FontSize);
+        EXPECT_EQ(look.RowHeight, light.RowHeight);
+        EXPECT_FALSE(look.FilledFlash);
+        const QColor bar = form.findChild<QToolBar*>("tbMain")->palette().color(QPalette::Window);
+        EXPECT_EQ(bar.lightnessF() < 0.5, dark);
+        const QColor tabs =
+            form.findChild<QTabWidget*>("pgcBills")->tabBar()->palette().color(QPalette::Window);
+        EXPECT_EQ(tabs.lightnessF() < 0.5, dark);
+      }
+    }
+    form.Action("actView_FilledQuotes")->trigger();
+    EXPECT_TRUE(form.GridLook().FilledFlash);
+  }
+  TfrmExplorer again(*dm);
+  EXPECT_TRUE(again.GreenUp());
+  EXPECT_TRUE(again.DarkLook());
+  EXPECT_TRUE(again.GridLook().FilledFlash);
+  EXPECT_TRUE(again.Action("actView_GreenUp")->isChecked());
+  again.SetDarkLook(false);
+}
+
+// At 1024 pixels every tool bar shows all its buttons: none hides behind
+// the overflow mark.
+TEST_F(TExplorerFixture, EveryToolBarActionIsReachableAt1024Pixels) {
+  TfrmExplorer form(*dm);
+  form.resize(1024, 700);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  int buttons = 0;
+  for (QToolBar* bar : form.findChildren<QToolBar*>()) {
+    if (!bar->isVisible()) continue;
+    for (QAction* action : bar->actions()) {
+      if (!action->isVisible() || action->isSeparator()) continue;
+      QWidget* button = bar->widgetForAction(action);
+      ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+      EXPECT_TRUE(button->isVisible()) << action->objectName().toStdString();
+      EXPECT_TRUE(bar->rect().contains(button->geometry())) << action->objectName().toStdString();
+      ++buttons;
+    }
+  }
+  EXPECT_GT(buttons, 30);
+
+  // On a small screen the chart keeps the larger part of the upper row.
+  form.resize(800, 515);
+  const QList<int> upper = form.findChild<QSplitter*>("splUpper")->sizes();
+  ASSERT_EQ(upper.size(), 2);
+  EXPECT_GE(upper[1], upper[0] * 3 / 2);
+  EXPECT_TRUE(form.Action("actChart_period_MN")->isVisible());
+  EXPECT_TRUE(form.Action("actSysExit")->isVisible());
 }
 
 TEST_F(TExplorerFixture, StatusBarFollowsADroppedLine) {

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -25,6 +26,9 @@
 #include "client/UAppDM.h"
 #include "app/UTerminalApp.h"
 #include "app/UloginX.h"
+#include "client/UAppDM.h"
+#include "model/UCustomers.h"
+#include "model/UProducts.h"
 #include "support/TerminalHome.h"
 #include "ui/UUserDialogs.h"
 
@@ -37,8 +41,14 @@ struct TLoginFixture : testing::Test {
   TScriptedDialogs dialogs;
 
   void SetUp() override { ASSERT_TRUE(home.Ready()); }
-  void Open() {
+  // With `agreement` the folder has the market agreement to confirm.
+  void Open(bool agreement = false) {
     dm = home.CreateCore();
+    if (agreement) {
+      QFile file(QString::fromStdString(dm->AppPath() + "/confirm.rtf"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("{\\rtf1 agreement}");
+    }
     InstallMessageBoxes(*dm->Resources);
     form = std::make_unique<TfrmLoginX>(*dm);
     form->show();
@@ -257,6 +267,32 @@ TEST_F(TLoginFixture, LanguageSwitchTranslatesAtOnce) {
   EXPECT_EQ(yes(), "&Yes");
 }
 
+// In every language each caption gets the width it needs, inside the window.
+TEST_F(TLoginFixture, EveryCaptionFitsInEveryLanguage) {
+  Open(true);
+  ASSERT_TRUE(Find<QCheckBox>("chbConfirm")->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto* language = Find<QComboBox>("cmblanguage");
+  for (int index : {0, 1, 2}) {
+    language->setCurrentIndex(index);
+    QTest::qWait(1);
+    int checked = 0;
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+      const bool captioned = qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+                             qobject_cast<QPushButton*>(widget);
+      if (!captioned || !widget->isVisible() || widget->objectName().isEmpty()) continue;
+      ++checked;
+      const QRect place(widget->mapTo(form.get(), QPoint()), widget->size());
+      EXPECT_GE(widget->width(), widget->sizeHint().width())
+          << index << " " << widget->objectName().toStdString();
+      EXPECT_TRUE(form->rect().contains(place))
+          << index << " " << widget->objectName().toStdString();
+    }
+    EXPECT_GE(checked, 6) << index;
+    EXPECT_EQ(Find<QLabel>("imgClose")->geometry().right(), form->width() - 11);
+  }
+}
+
 TEST_F(TLoginFixture, DragsByTheTopBandButNotByTheClosePicture) {
   Open();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -264,9 +300,10 @@ TEST_F(TLoginFixture, DragsByTheTopBandButNotByTheClosePicture) {
   struct TCase {
     QPoint press;
     bool moves;
-  } cases[] = {{{100, 20}, true},  {{200, 49}, true},  {{200, 50}, false},
-               {{494, 20}, false}, {{515, 9}, false},  {{516, 20}, true},
-               {{494, 8}, true}};  // the close picture's rectangle widened by one pixel
+  } cases[] = {
+      {{100, 20}, true}, {{200, 49}, true}, {{200, 50}, false}, {{494, 20}, false},
+      {{515, 9}, false}, {{516, 20}, true}, {{494, 8}, true}};  // the close picture's rectangle
+                                                                // widened by one pixel
   const QPoint by(30, 20);
   for (const TCase& k : cases) {
     const QPoint before = form->pos();

@@ -93,7 +93,7 @@ TEST_F(TOrderArea, EveryActionOpensItsDialogOnItsPage) {
   EXPECT_TRUE(WithModal<TfrmOrderSellDlg>([&] { form->Action("actTrade_Close")->trigger(); },
                                           [&](TfrmOrderSellDlg& d) {
                                             EXPECT_EQ(d.windowTitle().toStdString(),
-                                                      "Order # " + first);
+                                                      "订单 # " + first);
                                             EXPECT_EQ(d.CurrentPage()->objectName(), "pgClose");
                                           }));
   EXPECT_TRUE(WithModal<TfrmOrderSellDlg>(
@@ -104,7 +104,7 @@ TEST_F(TOrderArea, EveryActionOpensItsDialogOnItsPage) {
   EXPECT_TRUE(WithModal<TfrmOrderPendDlg>([&] { form->Action("actTrade_StopLimitDel")->trigger(); },
                                           [&](TfrmOrderPendDlg& d) {
                                             EXPECT_EQ(d.windowTitle().toStdString(),
-                                                      "Pending Order # " + pending);
+                                                      "委托订单 # " + pending);
                                           }));
   // The chart buttons and the views ask through the form's request.
   EXPECT_TRUE(WithModal<TfrmOrderNewDlg>(

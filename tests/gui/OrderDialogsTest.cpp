@@ -392,7 +392,7 @@ TEST_F(TOrderDialogs, APartialCloseShowsThreeLinesAndLeavesTheRest) {
   TfrmOrderSellDlg dialog(*dm);
   ASSERT_TRUE(dialog.PrepareClose(billId, 0));
   dialog.show();
-  EXPECT_EQ(dialog.windowTitle().toStdString(), "Order # " + billId);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), "订单 # " + billId);
   EXPECT_EQ(PageName(dialog), "pgClose");
   EXPECT_EQ(Find<QComboBox>(dialog, "cbxCloseQty")->currentText(), "2.0");
   EXPECT_EQ(Find<QLabel>(dialog, "lblCloseAmount")->text(), "200000");
@@ -474,7 +474,7 @@ TEST_F(TOrderDialogs, ARefusedPendingChangeKeepsTheOldValuesAndCancelIsImmediate
   TfrmOrderPendDlg dialog(*dm);
   ASSERT_TRUE(dialog.Prepare(billId));
   dialog.show();
-  EXPECT_EQ(dialog.windowTitle().toStdString(), "Pending Order # " + billId);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), "委托订单 # " + billId);
   EXPECT_EQ(Find<QComboBox>(dialog, "cbxKind")->currentText().toStdString(),
             dm->Resources->GetText("", "BuyES", ""));
   Click(dialog, "chkStop");

@@ -6,13 +6,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "model/UProducts.h"
-#include "ui/models/URateGridModel.h"
-#include "ui/quotes/UQvRateGrid.h"
-#include "ui/quotes/UQvQuoteBoard.h"
-#include "ui/quotes/UQvRatePanel.h"
 #include "Public/UIniFile.h"
+#include "model/UProducts.h"
 #include "support/TestSupport.h"
+#include "ui/models/URateGridModel.h"
+#include "ui/quotes/UQvQuoteBoard.h"
+#include "ui/quotes/UQvRateGrid.h"
+#include "ui/quotes/UQvRatePanel.h"
 
 namespace {
 
@@ -59,9 +59,7 @@ void Record(View& view, std::vector<TEvent>& events) {
   view.OnSymbolTrade = [&](QObject*, const std::string& s, TTradeType t) {
     events.push_back({"trade", s, static_cast<int>(t)});
   };
-  view.OnSymbolSelected = [&](QObject*, const std::string& s) {
-    events.push_back({"select", s});
-  };
+  view.OnSymbolSelected = [&](QObject*, const std::string& s) { events.push_back({"select", s}); };
   view.OnSymbolNewChart = [&](QObject*, const std::string& s) { events.push_back({"chart", s}); };
 }
 
@@ -114,7 +112,12 @@ TEST_F(RateGrid, RowsFollowTheListAndWaitForTheFirstTick) {
   EXPECT_EQ(rates().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "卖价");
 }
 
+// The filled style (a setting): the cell takes the trend colour until the
+// second step.
 TEST_F(RateGrid, TickFormatsPricesAndFlashesUntilTheSecondStep) {
+  TGridLook filled = TGridLook::Blue();
+  filled.FilledFlash = true;
+  grid.ApplyLook(filled);
   const TGridLook& look = rates().Look();
   grid.ApplyTick(Tick("xagusd", 23.4567, 23.5, 1));
   grid.ApplyTick(Tick("GBPUSD", 1.2, 1.3, 1));  // no row: nothing
@@ -140,6 +143,36 @@ TEST_F(RateGrid, TickFormatsPricesAndFlashesUntilTheSecondStep) {
   // The timer itself runs every 500 ms from the first load.
   QTRY_VERIFY_WITH_TIMEOUT(!rates().Row(1).Trend.Flashing(), 3000);
   EXPECT_EQ(role(1, 2, Qt::ForegroundRole).value<QColor>(), look.Down);
+}
+
+// The calm default: the price carries the colour and its cell is only tinted
+// until the next step; the columns share the pane's whole width.
+TEST_F(RateGrid, CalmByDefaultAndTheColumnsFillThePane) {
+  const TGridLook& look = rates().Look();
+  ASSERT_FALSE(look.FilledFlash);
+  grid.ApplyTick(Tick("XAGUSD", 23.4567, 23.5, 1));
+  const QVariant tint = role(1, 2, Qt::BackgroundRole);
+  ASSERT_TRUE(tint.isValid());
+  EXPECT_NE(tint.value<QColor>(), look.Up) << "a tint, not the full colour";
+  EXPECT_EQ(role(1, 2, Qt::ForegroundRole).value<QColor>(), look.Up);
+  rates().FlashStep();
+  EXPECT_NE(role(1, 2, Qt::BackgroundRole), tint) << "the background again after one step";
+  EXPECT_EQ(role(1, 2, Qt::ForegroundRole).value<QColor>(), look.Up);
+
+  auto columns = [&] {
+    int sum = 0;
+    for (int column = 0; column < TRateGridModel::kColumnCount; ++column)
+      sum += grid.columnWidth(column);
+    return sum;
+  };
+  EXPECT_EQ(columns(), grid.viewport()->width());
+  grid.resize(480, 300);
+  EXPECT_EQ(columns(), grid.viewport()->width());
+  EXPECT_GT(grid.columnWidth(1), grid.columnWidth(2)) << "the name takes the larger share";
+  grid.resize(100, 300);
+  EXPECT_GT(columns(), grid.viewport()->width()) << "narrower than the texts: the grid scrolls";
+  EXPECT_GE(grid.columnWidth(1), 80);
+  EXPECT_EQ(grid.columnWidth(0), 16);
 }
 
 TEST_F(RateGrid, ClosedProductIsGreyed) {

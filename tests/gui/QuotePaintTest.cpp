@@ -22,13 +22,13 @@ TEST(PriceTrend, FlashCountsDownOverTimerSteps) {
   const Step steps[] = {
       {"before any tick the step clears", -1, 0, 0, false, false},
       {"a rising tick", 1, 1, 1200, true, false},
-      {"first step still flashes", -1, 1, 700, true, false},
+      {"first step still flashes, ends the tint", -1, 1, 700, true, true},
       {"second step ends the flash", -1, 1, 200, false, true},
       {"the floor holds", -1, 1, 200, false, false},
       {"a falling tick (flag 0)", 0, -1, 1200, true, false},
-      {"first step", -1, -1, 700, true, false},
+      {"first step", -1, -1, 700, true, true},
       {"a rising tick restarts", 7, 1, 1200, true, false},
-      {"first step", -1, 1, 700, true, false},
+      {"first step", -1, 1, 700, true, true},
       {"second step", -1, 1, 200, false, true},
   };
   TPriceTrend trend;
@@ -46,7 +46,7 @@ TEST(PriceTrend, FlashCountsDownOverTimerSteps) {
 }
 
 TEST(PriceTrend, CellColoursByFlashTrendAndState) {
-  const TTrendColours colours{Qt::red, Qt::darkGreen, Qt::white, Qt::gray};
+  const TTrendColours colours{Qt::red, Qt::darkGreen, Qt::white, Qt::gray, true};
   TPriceTrend none, up, down, upSettled, downSettled;
   up.Tick(1);
   down.Tick(0);
@@ -72,6 +72,31 @@ TEST(PriceTrend, CellColoursByFlashTrendAndState) {
     EXPECT_EQ(cell.Fill, c.fill) << c.what;
     EXPECT_EQ(cell.Text, c.text) << c.what;
   }
+}
+
+// The calm style: a fresh tick tints the cell and colours the price; after the
+// first timer step only the price keeps the colour, the cell its background.
+TEST(PriceTrend, CalmStyleTintsOnlyUntilTheFirstStep) {
+  const TTrendColours colours{Qt::red, Qt::darkGreen, Qt::white, Qt::gray};
+  ASSERT_FALSE(colours.Filled) << "the calm style is the default";
+  TPriceTrend up, down, upStepped;
+  up.Tick(1);
+  down.Tick(0);
+  upStepped.Tick(1), upStepped.TimerStep();
+  const TCellColours fresh = PriceCellColours(up, true, colours);
+  ASSERT_TRUE(fresh.Fill);
+  EXPECT_EQ(fresh.Text, QColor(Qt::red));
+  EXPECT_GT(fresh.Fill->red(), 240) << "a faint tint of the rising colour";
+  EXPECT_LT(fresh.Fill->green(), 240);
+  EXPECT_GT(fresh.Fill->green(), 150);
+  const TCellColours falling = PriceCellColours(down, true, colours);
+  ASSERT_TRUE(falling.Fill);
+  EXPECT_GT(falling.Fill->green(), falling.Fill->red());
+  EXPECT_EQ(falling.Text, QColor(Qt::darkGreen));
+  const TCellColours stepped = PriceCellColours(upStepped, true, colours);
+  EXPECT_FALSE(stepped.Fill) << "back to the background while the old style still flashes";
+  EXPECT_EQ(stepped.Text, QColor(Qt::red));
+  EXPECT_EQ(PriceCellColours(up, false, colours).Fill, std::nullopt) << "not tradable";
 }
 
 TEST(PriceTrend, TriangleIsCentredAndPointsTheTrendsWay) {

@@ -65,11 +65,11 @@ class ReportTest : public ::testing::Test {
 TEST_F(ReportTest, BuiltInLayoutBandsTotalsAndFormats) {
   std::string body, footer;
   ASSERT_TRUE(report.Render(body, footer)) << report.Error();
-  for (const char* want : {"客户报表", "帐号: 8001", "张三", "03/01/2010 - 03/31/2010",
+  for (const char* want : {"客户报表", "帐号: 8001", "张三", "2010-03-01 - 2010-03-31",
                            "10,000.00", "(520.00)", "12.50%",
                            // open positions: open qty, open amount, side, price by unit
                            ">2<", "200,000.00", "买", "1.2050", "1.2061", "卖", "1900.50",
-                           "1910.25", "(1,234.50)", "03/31/2010 12:00",
+                           "1910.25", "(1,234.50)", "2010-03-31 12:00",
                            // totals: 2 + 2 open lots, 202,000 open amount, -1,014.50
                            ">4<", "202,000.00", "(1,014.50)"})
     EXPECT_NE(body.find(want), std::string::npos) << want;
@@ -90,7 +90,7 @@ TEST_F(ReportTest, ExportsEveryFormat) {
 
   ASSERT_TRUE(report.Export(dir.File("r.csv"), TReportFormat::Csv));
   std::string csv = ReadAll(dir.File("r.csv"));
-  EXPECT_NE(csv.find("B2,黄金,2,\"2,000.00\",卖,04/01/2010 00:00,1900.50,1910.25,\"(1,234.50)\"\r\n"),
+  EXPECT_NE(csv.find("B2,黄金,2,\"2,000.00\",卖,2010-04-01 00:00,1900.50,1910.25,\"(1,234.50)\"\r\n"),
             std::string::npos)
       << csv;
 

@@ -25,8 +25,16 @@ struct TShotContext {
   TfrmExplorer& Explorer;
   QString Dir;
   int Saved = 0;
+  // Run in English: every saved window is searched for Chinese captions, and
+  // each one found is printed and counted here.
+  bool CheckEnglish = false;
+  int ChineseTexts = 0;
   // Lets pending paints and frames happen, then writes DIR/<name>.png.
   bool Save(QWidget& widget, const QString& name);
+  // Prints and counts the texts of the widget and its children that hold
+  // Chinese characters beyond the dealer's own data (product names, the
+  // account's name, news).
+  void CheckTexts(QWidget& widget, const QString& name);
 };
 
 using TShotFunction = std::function<void(TShotContext&)>;

@@ -12,18 +12,19 @@
 #include "Public/UClientConfig.h"
 #include "Public/UDateTime.h"
 #include "Public/UNumbers.h"
+#include "app/UExplorer.h"
+#include "app/UExplorerArea.h"
 #include "chart/UChartPeriods.h"
+#include "chart/UChartTexts.h"
 #include "chart/UChartTools.h"
 #include "chart/UGP.h"
 #include "chart/UQvChartXMng.h"
 #include "chart/UStockChart.h"
 #include "chart/dialogs/UIndicatorWindows.h"
-#include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "client/UTradingSession.h"
+#include "model/UProducts.h"
 #include "net/UTickContainer.h"
-#include "app/UExplorer.h"
-#include "app/UExplorerArea.h"
 #include "ui/UQtTranslate.h"
 
 namespace {
@@ -54,9 +55,15 @@ QString Q(const std::string& text) {
 class TChartArea : public TExplorerArea {
  public:
   using TExplorerArea::TExplorerArea;
+  ~TChartArea() override { SetChartResources(nullptr); }
+
+  void LanguageChanged() override {
+    if (tabs_) tabs_->LanguageChanged();
+  }
 
   void CreateViews() override {
     TAppDM& dm = Form.DM();
+    SetChartResources(dm.Resources.get());
     THistoryEndpoint endpoint;
     endpoint.Host = dm.Config->TickCenter_Host;
     endpoint.Port = dm.Config->TickCenter_Port;
@@ -157,11 +164,12 @@ class TChartArea : public TExplorerArea {
   void ShowBarHint(int digits, double dateTime, double open, double high, double low,
                    double close) {
     auto price = [digits](double v) { return FormatPrice(digits, false, "", v); };
-    const std::string text = "开:<b>" + price(open) + "</B>&nbsp;&nbsp;&nbsp;&nbsp;高:<b>" +
-                             price(high) + "</B>&nbsp;&nbsp;&nbsp;&nbsp;低:<b>" + price(low) +
-                             "</B>&nbsp;&nbsp;&nbsp;&nbsp;收:<b>" + price(close) +
-                             "</B>&nbsp;&nbsp;&nbsp;&nbsp;时间:<b>" +
-                             FormatDateTime("yyyy.mm.dd hh:nn", dateTime, '.') + "</B>";
+    const std::string gap = "</B>&nbsp;&nbsp;&nbsp;&nbsp;";
+    const std::string text =
+        ChartText("BarOpen", "开:") + "<b>" + price(open) + gap + ChartText("BarHigh", "高:") +
+        "<b>" + price(high) + gap + ChartText("BarLow", "低:") + "<b>" + price(low) + gap +
+        ChartText("BarClose", "收:") + "<b>" + price(close) + gap + ChartText("Time", "时间:") +
+        "<b>" + FormatDateTime("yyyy.mm.dd hh:nn", dateTime, '.') + "</B>";
     if (Form.ChartHint()->text() != Q(text)) Form.ChartHint()->setText(Q(text));
   }
 

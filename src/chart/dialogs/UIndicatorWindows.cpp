@@ -7,6 +7,7 @@
 #include "Public/UStrings.h"
 #include "Public/UTextCodec.h"
 #include "chart/UChartFiles.h"
+#include "chart/UChartTexts.h"
 #include "chart/UGP.h"
 #include "chart/dialogs/UChartObjs.h"
 #include "chart/dialogs/UChartOptions.h"
@@ -72,7 +73,7 @@ void ShowPaneNotes(TGP& chart, int pane, const std::string& appFolder, TSYSResou
     const std::string source = ReplaceCommentLines(engine.SourceText(), edited);
     std::string error;
     if (!WriteFileAtomic(path, Utf8ToGbk(source), &error)) {
-      result = "保存:" + path + " 失败!";
+      result = ChartText("SaveFailed", "保存:%s 失败!", path);
       Log("TNotes " + error);
       return false;
     }
@@ -81,7 +82,7 @@ void ShowPaneNotes(TGP& chart, int pane, const std::string& appFolder, TSYSResou
       return false;
     }
     chart.PanesChanged();
-    result = "保存到:" + path;
+    result = ChartText("SavedTo", "保存到:%s", path);
     return true;
   };
   window.exec();

@@ -11,7 +11,8 @@ TQvAccountInfoGrid::TQvAccountInfoGrid(QWidget* parent)
       rows_(static_cast<TAccountGridModel*>(&Model())) {
   FitColumnsToTexts(*this);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A short window scrolls the figures rather than cutting them off.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void TQvAccountInfoGrid::SetCustomer(TCustomerItem* customer) {

@@ -137,7 +137,7 @@ TTrendColours TRateGridModel::TrendColours() const {
   return {look.Up, look.Down,
           look.Background.isValid() ? look.Background
                                     : QApplication::palette().color(QPalette::Base),
-          InactiveText()};
+          InactiveText(), look.FilledFlash};
 }
 
 QVariant TRateGridModel::data(const QModelIndex& index, int role) const {

@@ -17,14 +17,26 @@ bool TPriceTrend::TimerStep() {
   }
   const int32_t before = Countdown;
   Countdown = std::max(Countdown - kStep, kFloor);
-  // A cell repaints only when its look changes: the step that ends the flash.
-  return before >= kFlashFrom && !Flashing();
+  // A cell repaints only when its look changes: the step that ends the calm
+  // tint, and the step that ends the flash.
+  return before == kTickCountdown || (before >= kFlashFrom && !Flashing());
 }
 
 TCellColours PriceCellColours(const TPriceTrend& trend, bool tradable,
                               const TTrendColours& colours) {
   TCellColours cell;
-  if (trend.Flashing()) {
+  if (!colours.Filled && trend.Fresh() && tradable) {
+    const QColor& mark = trend.Rising() ? colours.Up : colours.Down;
+    QColor tint = colours.Background;
+    constexpr float kTint = 0.22f;
+    tint.setRgbF(tint.redF() + (mark.redF() - tint.redF()) * kTint,
+                 tint.greenF() + (mark.greenF() - tint.greenF()) * kTint,
+                 tint.blueF() + (mark.blueF() - tint.blueF()) * kTint);
+    cell.Fill = tint;
+    cell.Text = mark;
+    return cell;
+  }
+  if (colours.Filled && trend.Flashing()) {
     cell.Fill = trend.Rising() ? colours.Up : colours.Down;
     cell.Text = colours.Background;
     return cell;

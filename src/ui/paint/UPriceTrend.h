@@ -5,6 +5,10 @@
 // A tick sets the countdown to 1200; every 500 ms step lowers it by 500 to a
 // floor of 200, so the price cells flash (countdown 501 or more) until the
 // second step after the tick and then keep their trend colour.
+//
+// The calm style (the default) only tints a cell until the first step after
+// its tick and writes the price in the trend colour; the filled style fills
+// the cell with the trend colour for the whole flash.
 #include <QColor>
 #include <cstdint>
 #include <optional>
@@ -28,6 +32,8 @@ class TPriceTrend {
   bool TimerStep();
 
   bool Flashing() const { return Countdown >= kFlashFrom; }
+  // No timer step since the last tick.
+  bool Fresh() const { return Countdown == kTickCountdown; }
   bool Rising() const { return Direction >= 1; }
   // 1 rising, -1 falling, 0 no tick yet; kNotTradable for a product not traded.
   int16_t RowTrend(bool tradable) const { return tradable ? Direction : kNotTradable; }
@@ -42,11 +48,13 @@ struct TTrendColours {
   QColor Down{0xFF, 0x00, 0x00};
   QColor Background{0xFF, 0xFF, 0xFF};  // the grid's background: text of a flashing cell
   QColor Inactive{0x80, 0x80, 0x80};    // greyed text of a product not traded
+  bool Filled = false;                  // the filled style instead of the calm one
 };
 
-// What a price cell paints over its band: a flash fills the cell with the trend
-// colour and writes in the grid's background colour; otherwise the text takes
-// the trend colour (grey when not tradable) and the band stays.
+// What a price cell paints over its band. Filled style: a flash fills the cell
+// with the trend colour and writes in the grid's background colour. Calm
+// style: a fresh tick tints the cell faintly with the trend colour. Otherwise
+// the text takes the trend colour (grey when not tradable) and the band stays.
 struct TCellColours {
   std::optional<QColor> Fill;
   std::optional<QColor> Text;

@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QTimerEvent>
+#include <algorithm>
 
 #include "model/UProducts.h"
-#include "ui/delegates/URateGridDelegate.h"
 #include "ui/UColumnFit.h"
+#include "ui/delegates/URateGridDelegate.h"
 
 TQvRateGrid::TQvRateGrid(QWidget* parent)
     : TQvColGrid(new TRateGridModel, "TQvRateGrid", parent),
@@ -19,6 +20,35 @@ TQvRateGrid::TQvRateGrid(QWidget* parent)
   horizontalHeader()->setSectionResizeMode(TRateGridModel::colTrend, QHeaderView::Fixed);
   for (int column : {TRateGridModel::colTrend, TRateGridModel::colChart})
     setColumnWidth(column, Rates().Column(column).Width);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { FillPane(); });
+}
+
+bool TQvRateGrid::viewportEvent(QEvent* event) {
+  // The viewport also narrows when a scroll bar appears.
+  if (event->type() == QEvent::Resize) FillPane();
+  return TQvColGrid::viewportEvent(event);
+}
+
+void TQvRateGrid::FillPane() {
+  if (filling_) return;
+  filling_ = true;
+  constexpr int kFilled[3] = {TRateGridModel::colName, TRateGridModel::colBid,
+                              TRateGridModel::colAsk};
+  // The name takes two parts of the spare width, each price one.
+  constexpr int kParts[3] = {2, 1, 1};
+  int used = 0;
+  for (int column = 0; column < TRateGridModel::kColumnCount; ++column) used += columnWidth(column);
+  for (int i = 0; i < 3; ++i) used -= spare_[i];
+  const int spare = std::max(0, viewport()->width() - used);
+  int given = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int share = i == 2 ? spare - given : spare * kParts[i] / 4;
+    given += share;
+    const int own = columnWidth(kFilled[i]) - spare_[i];
+    spare_[i] = share;
+    setColumnWidth(kFilled[i], own + share);
+  }
+  filling_ = false;
 }
 
 void TQvRateGrid::SetProducts(TProducts* products) {
@@ -59,7 +89,7 @@ void TQvRateGrid::timerEvent(QTimerEvent* event) {
 
 void TQvRateGrid::ApplyLook(const TGridLook& look) {
   TGridLook own = look;
-  if (look.Kind == TGridLook::TKind::Blue) {
+  if (look.Kind == TGridLook::TKind::Blue || look.Kind == TGridLook::TKind::Dark) {
     own.RowHeight = 30;
     own.HeaderHeight = 18;
     own.FontFamily = QStringLiteral("宋体");

@@ -39,7 +39,7 @@ class TQvRateGrid : public TQvColGrid {
   const std::string& SelectedSymbol() const { return selectedSymbol_; }
   TRateGridModel& Rates() const { return *rates_; }
 
-  // The blue look with the grid's taller rows and larger type.
+  // The blue and the dark look with the grid's taller rows and larger type.
   void ApplyLook(const TGridLook& look) override;
   void ClearData() override;
 
@@ -50,6 +50,7 @@ class TQvRateGrid : public TQvColGrid {
   // Letters typed in quick succession select the first product whose symbol
   // or name starts with them.
   void keyboardSearch(const QString& search) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   QString typed_;
@@ -60,4 +61,11 @@ class TQvRateGrid : public TQvColGrid {
   std::recursive_mutex lock_;
   QBasicTimer flash_;
   unsigned flashSteps_ = 0;
+  // The width each of the name, bid and ask columns was given beyond its own
+  // so that the columns fill the pane.
+  int spare_[3] = {0, 0, 0};
+  bool filling_ = false;
+  // Spreads the pane's width left over by the columns over the name, bid and
+  // ask columns (and takes it back when the pane narrows).
+  void FillPane();
 };
