@@ -772,8 +772,6 @@ void TfrmExplorer::StartUp() {
   ageing->start(1000);
 }
 
-}
-
 void TfrmExplorer::RefreshTitle() {
   setWindowTitle(Q(ExplorerTitle(dm_.Distribution->SoftName, *dm_.Customer, Resources())));
 }

@@ -4,6 +4,7 @@
 
 #include "Public/UFiles.h"
 #include "Public/UMemDataSet.h"
+#include "Public/UStrings.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"
 #include "model/UCustBillItem.h"

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "Public/UCappedRead.h"
+#include "Public/UFiles.h"
+#include "Public/ULog.h"
 #include "Public/URtfReader.h"
 #include "Public/USYSResources.h"
 #include "Public/USoftDistribution.h"

@@ -73,11 +73,11 @@ TfrmOrderNewDlg::TfrmOrderNewDlg(TAppDM& core, QWidget* parent)
     quantity->installEventFilter(this);
     quantity->lineEdit()->installEventFilter(this);
   }
-  for (QDoubleSpinBox* editor :
-       {spnMarketStop_, spnMarketLimit_, spnPendPrice_, spnPendStop_, spnPendLimit_})
+  for (QDoubleSpinBox* editor : std::initializer_list<QDoubleSpinBox*>{
+           spnMarketStop_, spnMarketLimit_, spnPendPrice_, spnPendStop_, spnPendLimit_})
     connect(editor, &QDoubleSpinBox::valueChanged, this, &TfrmOrderNewDlg::InputChanged);
-  for (QCheckBox* box : {chkMarketStop_, chkMarketLimit_, chkPendStop_, chkPendLimit_})
-    connect(box, &QCheckBox::toggled, this, &TfrmOrderNewDlg::InputChanged);
+  for (TStopLimitEditor* row : {spnMarketStop_, spnMarketLimit_, spnPendStop_, spnPendLimit_})
+    connect(row, &TStopLimitEditor::switched, this, &TfrmOrderNewDlg::InputChanged);
 }
 
 QWidget* TfrmOrderNewDlg::BuildMarketPage() {

@@ -158,6 +158,7 @@ TStopLimitEditor::TStopLimitEditor(QWidget& page, const QString& stem, const QSt
   // By keyboard the box comes first, then its editor.
   QWidget::setTabOrder(box_, this);
   connect(box_, &QCheckBox::toggled, this, [this](bool on) { setReadOnly(!on); });
+  connect(box_, &QCheckBox::toggled, this, &TStopLimitEditor::switched);
   // A user's tick gives an empty editor its starting price; a bill shown
   // from code keeps its own.
   connect(box_, &QCheckBox::clicked, this, [this](bool on) {

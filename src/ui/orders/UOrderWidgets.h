@@ -97,6 +97,10 @@ class TStopLimitEditor : public QDoubleSpinBox {
   // The price a box the user ticks starts with while its editor is 0.
   void SetStartingPrice(std::function<double()> startingPrice);
 
+ signals:
+  // The box was ticked or cleared.
+  void switched(bool on);
+
  private:
   QCheckBox* box_;
   QLabel* hint_;
