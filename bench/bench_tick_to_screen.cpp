@@ -87,18 +87,20 @@ class TTickToScreen {
     startedUs_ = TickSendStampNow();
     measuring_ = true;
   }
-  void Stop() { measuring_ = false; }
+  void Stop() {
+    measuring_ = false;
+    seconds_ = (TickSendStampNow() - startedUs_) / 1e6;
+  }
 
   void Report(benchmark::State& state) {
     std::vector<double> sorted = latenciesMs_;
     std::sort(sorted.begin(), sorted.end());
     size_t unpainted = 0;
     for (const TRowWatch& w : waiting_) unpainted += w.SentUs.size();
-    const double seconds = kMeasureMs / 1000.0;
     state.counters["rows"] = rows_;
     state.counters["ticks"] = static_cast<double>(sorted.size());
-    state.counters["ticks_per_s"] = static_cast<double>(received_) / seconds;
-    state.counters["paints_per_s"] = static_cast<double>(paints_) / seconds;
+    state.counters["ticks_per_s"] = static_cast<double>(received_) / seconds_;
+    state.counters["paints_per_s"] = static_cast<double>(paints_) / seconds_;
     state.counters["unpainted"] = static_cast<double>(unpainted);
     if (sorted.empty()) {
       state.SkipWithError("no tick reached the screen");
@@ -130,7 +132,7 @@ class TTickToScreen {
   std::vector<TRowWatch> waiting_;
   std::vector<double> latenciesMs_;
   std::vector<double> arrivalsMs_;  // from the send to the grid taking the tick
-  double startedUs_ = 0;
+  double startedUs_ = 0, seconds_ = 0;
   bool measuring_ = false;
   int rows_ = 0;
   size_t received_ = 0, paints_ = 0;
