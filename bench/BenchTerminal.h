@@ -6,11 +6,13 @@
 #include <QPaintEvent>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Public/UClientConfig.h"
 #include "Public/ULog.h"
 #include "client/UAppDM.h"
+#include "app/UExplorer.h"
 #include "app/UTerminalApp.h"
 #include "ui/quotes/UQvRateGrid.h"
 
@@ -48,6 +50,16 @@ inline bool LogInToDealer(TAppDM& dm, const TLocalDealer& dealer, std::string& e
   dm.Config->TickCenter_Port = dealer.ports.at("history");
   int server = 0, line = 0;
   return dm.LoginAccount("8001", "8001", error, server, line, 0) && dm.LoadInitData(error);
+}
+
+// The main window on `dm`, shown at 1440 x 900; `grid` gets its quote grid
+// (null without one).
+inline std::unique_ptr<TfrmExplorer> ShowMainWindow(TAppDM& dm, TQvRateGrid*& grid) {
+  auto form = std::make_unique<TfrmExplorer>(dm);
+  form->resize(1440, 900);
+  form->show();
+  grid = form->findChild<TQvRateGrid*>();
+  return form;
 }
 
 // Calls Painted after every paint of the quote grid's viewport, once the

@@ -154,11 +154,9 @@ void BM_LoginToFirstPricePainted(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
-    TfrmExplorer form(dm);
-    form.resize(1440, 900);
-    form.show();
+    TQvRateGrid* grid = nullptr;
+    const auto form = ShowMainWindow(dm, grid);
     const qint64 shown = clock.nsecsElapsed();
-    auto* grid = form.findChild<TQvRateGrid*>();
     if (!grid) {
       state.SkipWithError("no quote grid");
       return;

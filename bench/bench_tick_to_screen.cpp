@@ -26,7 +26,6 @@
 #include "client/UAppDM.h"
 #include "net/UTickContainer.h"
 #include "protocol/UTickWire.h"
-#include "app/UExplorer.h"
 #include "server/USimProducts.h"
 
 #include "BenchTerminal.h"
@@ -153,10 +152,8 @@ void BM_TickToScreen(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  TfrmExplorer form(dm);
-  form.resize(1440, 900);
-  form.show();
-  auto* grid = form.findChild<TQvRateGrid*>();
+  TQvRateGrid* grid = nullptr;
+  const auto form = ShowMainWindow(dm, grid);
   if (!grid) {
     state.SkipWithError("no quote grid");
     return;
