@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -12,12 +13,15 @@
 
 class TLocalDealer {
  public:
-  bool Start() {
+  // `extra`: further options (a tick rate, test switches).
+  bool Start(const QStringList& extra = {}) {
     if (!dir_.isValid()) return false;
     const QString ready = dir_.filePath("ready");
     process_.setProgram(CORVANTA_DEALER_PATH);
-    process_.setArguments({"--data", dir_.filePath("data"), "--trade-port", "0", "--tick-port", "0",
-                           "--history-port", "0", "--http-port", "0", "--ready-file", ready});
+    process_.setArguments(QStringList{"--data", dir_.filePath("data"), "--trade-port", "0",
+                                      "--tick-port", "0", "--history-port", "0", "--http-port",
+                                      "0", "--ready-file", ready} +
+                          extra);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start();
     QElapsedTimer clock;

@@ -21,18 +21,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "Public/UClientConfig.h"
-#include "Public/ULog.h"
 #include "model/UCustBillItem.h"
 #include "model/UCustomers.h"
 #include "model/UProducts.h"
 #include "client/UAppDM.h"
 #include "net/UTickContainer.h"
 #include "app/UExplorer.h"
-#include "app/UTerminalApp.h"
-#include "ui/quotes/UQvRateGrid.h"
 
-#include "BenchDealer.h"
+#include "BenchTerminal.h"
 
 namespace {
 
@@ -141,69 +137,42 @@ void BM_TickThroughExplorer(benchmark::State& state) {
 }
 BENCHMARK(BM_TickThroughExplorer)->Unit(benchmark::kMicrosecond);
 
-// Notes a paint of `widget` that shows a price: the frame being painted
-// holds it.
-class TPricePaintWatch : public QObject {
- public:
-  explicit TPricePaintWatch(TQvRateGrid& grid) : grid_(grid) { grid.viewport()->installEventFilter(this); }
-  bool Painted() const { return painted_; }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      for (int row = 0; row < grid_.Rates().DataRowCount() && !painted_; ++row)
-        painted_ = grid_.Rates().Row(row).HasTick;
-    return false;
-  }
-
- private:
-  TQvRateGrid& grid_;
-  bool painted_ = false;
-};
-
 void BM_LoginToFirstPricePainted(benchmark::State& state) {
   TLocalDealer dealer;
   if (!dealer.Start()) {
     state.SkipWithError("corvanta-dealer did not start");
     return;
   }
-  SetDebugSwitch(true);  // the configured host and ports, not the profile's
   double afterWindowMs = 0;
   int runs = 0;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
     TAppDM dm(dealer.dir_.path().toStdString());
-    dm.Config->CVT_Host = "127.0.0.1";
-    dm.Config->Trade_Port = dealer.ports.at("trade");
-    dm.Config->Tick_Port = dealer.ports.at("tick");
-    dm.Config->TickCenter_Host = "127.0.0.1";
-    dm.Config->TickCenter_Port = dealer.ports.at("history");
     std::string error;
-    int server = 0, line = 0;
-    if (!dm.LoginAccount("8001", "8001", error, server, line, 0) || !dm.LoadInitData(error)) {
+    if (!LogInToDealer(dm, dealer, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    TfrmExplorer form(dm);
-    form.resize(1440, 900);
-    form.show();
+    TQvRateGrid* grid = nullptr;
+    const auto form = ShowMainWindow(dm, grid);
     const qint64 shown = clock.nsecsElapsed();
-    auto* grid = form.findChild<TQvRateGrid*>();
     if (!grid) {
       state.SkipWithError("no quote grid");
       return;
     }
-    TPricePaintWatch watch(*grid);
+    // The frame that holds a price ends the wait.
+    bool painted = false;
     QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-      if (watch.Painted()) loop.quit();
-    });
-    check.start(1);
+    TQuoteGridPaintHook hook(*grid);
+    hook.Painted = [&](const QRegion&) {
+      for (int row = 0; row < grid->Rates().DataRowCount() && !painted; ++row)
+        painted = grid->Rates().Row(row).HasTick;
+      if (painted) loop.quit();
+    };
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
-    if (!watch.Painted()) {
+    if (!painted) {
       state.SkipWithError("no price painted within 10 s");
       return;
     }
@@ -211,7 +180,6 @@ void BM_LoginToFirstPricePainted(benchmark::State& state) {
     afterWindowMs += static_cast<double>(clock.nsecsElapsed() - shown) / 1e6;
     ++runs;
   }
-  SetDebugSwitch(false);
   if (runs) state.counters["after_window_ms"] = afterWindowMs / runs;
 }
 BENCHMARK(BM_LoginToFirstPricePainted)
@@ -222,11 +190,7 @@ BENCHMARK(BM_LoginToFirstPricePainted)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TCorvantaApplication app(argc, argv);
-  QApplication::setStyle("Fusion");
-  RegisterFontSubstitutes();
-  SetLogFileName("/dev/null");
+  TBenchApplication app(argc, argv);
   core = std::make_unique<TFilledCore>();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,8 @@ const char* const kDealerUsage =
     "usage: corvanta-dealer [--data DIR] [--listen ADDR] [--trade-port P] [--tick-port P]\n"
     "                       [--history-port P] [--http-port P] [--seed N] [--tick-rate N]\n"
     "                       [--ready-file F]\n"
+    "       test switches (server/PROTOCOL.md): [--test-exit-before-order-result 1]\n"
+    "                       [--test-stamp-send-time 1]\n"
     "       corvanta-dealer [--data DIR] admin <command> [arguments]\n"
     "       corvanta-dealer --version\n";
 
@@ -71,6 +73,9 @@ bool ParseDealerOptions(const std::vector<std::string>& args, TDealerOptions& op
     } else if (arg == "--test-exit-before-order-result") {
       ok = ParseNumber(value, 0, 1, n);
       options.ExitBeforeOrderResult = n == 1;
+    } else if (arg == "--test-stamp-send-time") {
+      ok = ParseNumber(value, 0, 1, n);
+      options.StampSendTime = n == 1;
     } else if (arg == "--ready-file")
       options.ReadyFile = value;
     else {

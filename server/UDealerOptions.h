@@ -17,6 +17,10 @@ struct TDealerOptions {
   // Test switch: after executing a new order and committing it, exit at once
   // without sending its result (a dealer lost between executing and replying).
   bool ExitBeforeOrderResult = false;
+  // Test switch: every price record sent carries, in place of the day's low,
+  // the time it was sent (for measuring how long a tick takes to reach a
+  // screen).
+  bool StampSendTime = false;
   // "admin" followed by the command and its arguments
   std::vector<std::string> AdminCommand;
 };

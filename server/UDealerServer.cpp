@@ -35,7 +35,12 @@ TDealerServer::~TDealerServer() {
 bool TDealerServer::Start(std::string& error) {
   if (!OpenBooks(error) || !ListenTrading(error) || !StartWebSide(error) || !StartAdmin(error))
     return false;
-  stepTimer_.start(std::max(1, 1000 / options_.TickRate));
+  // The timer looks twice a step (at most every millisecond), so rates
+  // that do not divide a second into whole milliseconds keep their pace.
+  stepPeriod_ = std::chrono::nanoseconds(1'000'000'000 / options_.TickRate);
+  nextStep_ = std::chrono::steady_clock::now();
+  stepTimer_.setTimerType(Qt::PreciseTimer);
+  stepTimer_.start(std::max(1, 500 / options_.TickRate));
   started_ = true;
   if (!options_.ReadyFile.empty()) {
     std::string text = "trade=" + std::to_string(trade_->Port()) +
@@ -94,6 +99,7 @@ bool TDealerServer::ListenTrading(std::string& error) {
   trade_ = new TTradeServer(*book_, this);
   trade_->Dispatcher().ExitBeforeOrderResult = options_.ExitBeforeOrderResult;
   prices_ = new TPriceServer(this);
+  prices_->StampSendTime = options_.StampSendTime;
   history_ = new THistoryServer(this);
   prices_->CurrentQuotes = [this] { return engine_->Quotes(); };
   history_->BarsFor = [this](const std::string& dsymbol, int period) {
@@ -182,6 +188,11 @@ void TDealerServer::Publish(const std::vector<TTickRecord>& ticks, int64_t now) 
 
 void TDealerServer::Step() {
   if (paused_) return;
+  const auto clock = std::chrono::steady_clock::now();
+  if (clock < nextStep_) return;
+  // At most one step a look: a dealer held up (a busy machine, a stop)
+  // resumes its pace from now instead of publishing the missed steps at once.
+  nextStep_ = std::max(nextStep_ + stepPeriod_, clock);
   const int64_t now = UnixNow();
   Publish(engine_->Step(now), now);
 }

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ class TDealerServer : public QObject {
   THttpSite http_;
   QLocalServer admin_;
   QTimer stepTimer_;
+  std::chrono::steady_clock::duration stepPeriod_{};
+  std::chrono::steady_clock::time_point nextStep_;  // when the next price step is due
   bool paused_ = false;
   bool started_ = false;
 };

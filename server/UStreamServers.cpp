@@ -59,7 +59,15 @@ void TPriceServer::Accept() {
 
 void TPriceServer::Publish(const std::vector<TTickRecord>& ticks) {
   if (ticks.empty() || peers_.empty()) return;
-  const std::string frame = EncodeTickFrame(ticks);
+  std::string frame;
+  if (StampSendTime) {
+    std::vector<TTickRecord> stamped = ticks;
+    const double now = TickSendStampNow();
+    for (TTickRecord& t : stamped) t.Low = now;
+    frame = EncodeTickFrame(stamped);
+  } else {
+    frame = EncodeTickFrame(ticks);
+  }
   std::vector<TFramedPeer*> copy(peers_.begin(), peers_.end());
   for (TFramedPeer* p : copy) p->SendFramed(frame);
 }

@@ -20,6 +20,9 @@ class TPriceServer : public QObject {
   int ClientCount() const { return static_cast<int>(peers_.size()); }
   // One price message with every tick, compressed once, sent to every client.
   void Publish(const std::vector<TTickRecord>& ticks);
+  // Test switch: Publish puts the time of sending in each record's day low
+  // (TickSendStampNow).
+  bool StampSendTime = false;
   void DropAll();
   // Bytes handed to the sockets and not yet written.
   qint64 PendingOutput() const;

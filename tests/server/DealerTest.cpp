@@ -1065,6 +1065,40 @@ TEST(DealerStart, RelativeDataFolderServesTheAdminCommands) {
   EXPECT_EQ(rc, 0);
 }
 
+// The stamp a latency benchmark reads: the time of sending, the same in every
+// record of a message, never behind the previous message; the snapshot on
+// connecting keeps the real day low.
+TEST(DealerStart, TestFeedCarriesTheSendTimeInTheDayLow) {
+  TempDir dir;
+  TDealerProcess dealer("data", dir.Path());
+  ASSERT_TRUE(dealer.Start({"--tick-rate", "50", "--test-stamp-send-time", "1"}));
+  TFrameClient client;
+  const double connecting = TickSendStampNow();
+  ASSERT_TRUE(client.Connect(dealer.Port("tick")));
+  auto next = [&client](std::vector<TTickRecord>& ticks) {
+    std::string body;
+    TPriceMessage message;
+    return client.NextBody(body) && DecodePriceMessage(body, message) &&
+           DecodeTickPayload(message.Payload, ticks);
+  };
+  std::vector<TTickRecord> ticks;
+  ASSERT_TRUE(next(ticks));
+  for (const TTickRecord& t : ticks) EXPECT_LE(t.Low, t.Bid) << t.Symbol;
+  double previous = connecting;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(next(ticks));
+    const double received = TickSendStampNow();
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_GE(ticks[0].Low, previous);
+    EXPECT_LE(ticks[0].Low, received);
+    for (const TTickRecord& t : ticks) {
+      EXPECT_EQ(t.Low, ticks[0].Low) << t.Symbol;
+      EXPECT_GE(t.High, t.Bid) << t.Symbol;
+    }
+    previous = ticks[0].Low;
+  }
+}
+
 TEST_F(DealerTest, HttpRequestHeadsAreCapped) {
   httplib::Client web("127.0.0.1", dealer.Port("http"));
   httplib::Headers many;

@@ -149,16 +149,23 @@ void TQvGridModel::sort(int column, Qt::SortOrder order) {
 void TQvGridModel::MarkRowDirty(int row) {
   if (row < 0 || row >= rowCount()) return;
   dirty_.insert(row);
-  if (!frame_.isActive()) frame_.start(kFrameMs, Qt::PreciseTimer, this);
+  ScheduleFrame();
 }
 
 void TQvGridModel::MarkAllDirty() {
   for (int row = 0; row < rowCount(); ++row) dirty_.insert(row);
-  if (!frame_.isActive()) frame_.start(kFrameMs, Qt::PreciseTimer, this);
+  ScheduleFrame();
+}
+
+void TQvGridModel::ScheduleFrame() {
+  if (frame_.isActive()) return;
+  const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
+  frame_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)), Qt::PreciseTimer, this);
 }
 
 void TQvGridModel::FlushDirty() {
   frame_.stop();
+  sinceFlush_.start();
   const int rows = rowCount(), last = columnCount() - 1;
   auto it = dirty_.begin();
   while (it != dirty_.end() && *it < rows) {

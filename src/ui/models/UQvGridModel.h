@@ -17,9 +17,13 @@
 // Ticks mark, frames paint: MarkRowDirty records a changed row; once per
 // frame the dirty rows are announced with one dataChanged per run of
 // adjacent rows, so the view repaints only those rows and at most once per
-// frame however many ticks arrive.
+// frame however many ticks arrive. Frames follow the last announcement: a
+// change after a quiet frame is announced on the event loop's next pass,
+// one during a stream of ticks at the next frame's start, never a whole
+// frame after the change.
 #include <QAbstractTableModel>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -126,6 +130,7 @@ class TQvGridModel : public QAbstractTableModel {
   // The row order for a column (-1: the list's), stable.
   std::vector<int> RowOrder(int column, Qt::SortOrder order) const;
   void Reorder(const std::vector<int>& order);
+  void ScheduleFrame();
 
   std::vector<TGridColumn> columns_;
   QHash<int, QString> titles_;
@@ -137,6 +142,7 @@ class TQvGridModel : public QAbstractTableModel {
   std::vector<int> listIndex_;  // per row: its place in the list
   std::set<int> dirty_;
   QBasicTimer frame_;
+  QElapsedTimer sinceFlush_;
 };
 
 // A grid of text cells set one by one: the plain grid of the base, and the
