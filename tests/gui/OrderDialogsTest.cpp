@@ -373,6 +373,12 @@ TEST_F(TOrderDialogs, OneEnterInTheQuantitySubmits) {
       dialog.PreparePending("XAUUSD", TTradeType::ttBuy);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    if (!market) {
+      // Well below the market, so a tick while the order travels cannot bring
+      // it inside the pending distance.
+      auto* price = Find<QDoubleSpinBox>(dialog, "spnPendPrice");
+      price->setValue(price->value() - 20.0);
+    }
     const QByteArray name = QByteArray("cbx") + page + "Qty";
     Type(dialog, name, "3");
     QTest::keyClick(Find<QComboBox>(dialog, name)->lineEdit(), Qt::Key_Return);
