@@ -108,22 +108,22 @@ std::map<std::string, std::string> ReportCaptions(TSYSResources& resources) {
   for (const auto& [key, text] : headings)
     captions[key] = resources.GetText("ReportColumn", key, text);
   for (const auto& [dataSet, specs] : AllColumnSpecs())
-    for (const TColumnSpec& spec : specs)
-      captions[spec.Key] = resources.GetText("ReportColumn", spec.Key, spec.Caption);
+    for (const TColumnSpec& declared : specs)
+      captions[declared.Key] = resources.GetText("ReportColumn", declared.Key, declared.Caption);
   return captions;
 }
 
 std::vector<TSpreadsheetColumn> SheetColumns(TSYSResources& resources, const std::string& dataSet) {
   std::vector<TSpreadsheetColumn> columns;
-  for (const TColumnSpec& spec : ColumnSpecs(dataSet)) {
+  for (const TColumnSpec& declared : ColumnSpecs(dataSet)) {
     TSpreadsheetColumn column;
-    column.Caption = resources.GetText("ReportColumn", spec.Key, spec.Caption);
-    column.Fields = spec.Fields;
-    column.PresentIf = spec.PresentIf;
-    if (spec.Words == TCodeWords::Side)
+    column.Caption = resources.GetText("ReportColumn", declared.Key, declared.Caption);
+    column.Fields = declared.Fields;
+    column.PresentIf = declared.PresentIf;
+    if (declared.Words == TCodeWords::Side)
       column.Words = {{"0", resources.GetText("", "Sell", "卖出")},
                       {"1", resources.GetText("", "Buy", "买入")}};
-    else if (spec.Words == TCodeWords::FundType)
+    else if (declared.Words == TCodeWords::FundType)
       column.Words = FundTypeWords(resources);
     columns.push_back(std::move(column));
   }
