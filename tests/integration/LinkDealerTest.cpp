@@ -71,8 +71,10 @@ TEST_F(TLinkFixture, AStoppedDealerIsFoundStalledAndTheLinkRecoversAfterItResume
 }
 
 TEST_F(TLinkFixture, APositionOpenedDuringADropIsThereAfterTheReconnectionWithTheDealersFigures) {
+  // Prices stand still from before the log-in, so the prices the terminal
+  // loaded are the ones the dealer values the account at.
+  dealer->Admin({"pause-prices"});
   LoginAndLoad();
-  dealer->Admin({"pause-prices"});  // the figures then stand still
   int customerEvents = 0, billEvents = 0;
   QObject context;
   QObject::connect(dm->Session.get(), &TTradingSession::customerChanged, &context,

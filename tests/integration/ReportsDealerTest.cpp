@@ -12,6 +12,7 @@
 #include "Public/UDateTime.h"
 #include "Public/UMemDataSet.h"
 #include "client/UAccountReports.h"
+#include "net/UTickContainer.h"
 
 namespace {
 
@@ -53,8 +54,18 @@ TEST_F(TReportsDealerTest, ReportMadeBeforeTheFirstTickShowsTheAccountFigures) {
     EXPECT_DOUBLE_EQ(Field(customer, "usedMrg"), dm->Customer->usedMrg);
     EXPECT_NE(Field(customer, "Equity"), Field(customer, "Balance"));
   });
-  // The same figures as the account line once prices stream.
+  // The same figures as the account line once prices stream. The prices
+  // stand still first, and the first price of every product held is in, so
+  // no tick can move the account line while the report is being made.
+  dealer->Admin({"pause-prices"});
   StartPrices();
+  ASSERT_TRUE(WaitUntil([&] {
+    for (int i = 0; i < dm->Bills->Count(); ++i) {
+      TTickRecord tick;
+      if (!dm->Ticks->GetLastTick(dm->Bills->Items(i)->Symbol, tick)) return false;
+    }
+    return true;
+  }));
   ShowStatementReport(*dm, end, start, [&](TAccountReport& report, bool) {
     TMemDataSet& customer = *report.DataSet("DBCustomer");
     EXPECT_DOUBLE_EQ(Field(customer, "Equity"), dm->Customer->Equity);
