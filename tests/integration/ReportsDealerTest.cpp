@@ -66,6 +66,11 @@ TEST_F(TReportsDealerTest, ReportMadeBeforeTheFirstTickShowsTheAccountFigures) {
     }
     return true;
   }));
+  // A round trip after the dealer's answers to the stream's start, so every
+  // push it sent before is applied when the report begins.
+  TCustomerItem scratch;
+  std::string error;
+  ASSERT_TRUE(dm->Trading->LoadCustomer("8001", &scratch, error)) << error;
   ShowStatementReport(*dm, end, start, [&](TAccountReport& report, bool) {
     TMemDataSet& customer = *report.DataSet("DBCustomer");
     EXPECT_DOUBLE_EQ(Field(customer, "Equity"), dm->Customer->Equity);
