@@ -18,6 +18,7 @@
 #include "model/UCustBillItem.h"
 #include "net/UTickContainer.h"
 #include "support/TerminalHome.h"
+#include "support/WithModal.h"
 #include "ui/UUserDialogs.h"
 #include "ui/orders/UOrderNewDlg.h"
 #include "ui/quotes/UQvRateGrid.h"
@@ -58,22 +59,14 @@ struct TLinkWindow : testing::Test {
   // dialog to `inspect` once its page is no longer the input page.
   void SubmitGold(const std::function<void(TfrmOrderNewDlg&)>& inspect) {
     form->SelectSymbol("XAUUSD", "XAUUSD");
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<TfrmOrderNewDlg*>(QApplication::activeModalWidget());
-      if (!dialog || seen) return;
-      seen = true;
-      poll.stop();
-      QTest::mouseClick(dialog->findChild<QWidget*>("btnMarketSubmit"), Qt::LeftButton);
-      EXPECT_TRUE(WaitUntil([&] { return dialog->CurrentPage()->objectName() != "pgMarket"; }));
-      inspect(*dialog);
-      if (dialog->isVisible()) dialog->done(QDialog::Rejected);
-    });
-    poll.start();
-    form->Action("actTrade_New")->trigger();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(WithModal<TfrmOrderNewDlg>(
+        [&] { form->Action("actTrade_New")->trigger(); },
+        [&](TfrmOrderNewDlg& dialog) {
+          QTest::mouseClick(dialog.findChild<QWidget*>("btnMarketSubmit"), Qt::LeftButton);
+          EXPECT_TRUE(
+              WaitUntil([&] { return dialog.CurrentPage()->objectName() != "pgMarket"; }));
+          inspect(dialog);
+        }));
   }
 };
 

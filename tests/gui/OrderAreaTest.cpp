@@ -18,6 +18,7 @@
 #include "client/UAppDM.h"
 #include "app/UExplorer.h"
 #include "support/TerminalHome.h"
+#include "support/WithModal.h"
 #include "ui/UUserDialogs.h"
 #include "ui/orders/UOrderNewDlg.h"
 #include "ui/orders/UOrderPendDlg.h"
@@ -47,26 +48,6 @@ struct TOrderArea : testing::Test {
     dm.reset();
   }
 
-  // Runs `trigger`; when a modal dialog of type D comes up, `inspect` runs on
-  // it and, unless it closed the dialog itself, the dialog is cancelled.
-  template <class D>
-  bool WithModal(const std::function<void()>& trigger, const std::function<void(D&)>& inspect) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-      if (!dialog || seen) return;
-      seen = true;
-      poll.stop();
-      inspect(*dialog);
-      if (dialog->isVisible()) dialog->reject();
-    });
-    poll.start();
-    trigger();  // returns once the modal dialog has closed
-    poll.stop();
-    return seen;
-  }
   std::string FirstPosition() { return dm->Bills->Items(0)->BillId; }
 };
 
